@@ -112,7 +112,12 @@ HRESULT Blitter::TryIdentical() {
     const PixelCodec& src = *sourceCodec;
     PixelCodec& dst = *destCodec;
     if (src.format != dst.format || src.colorKey != 0 || !SameExtents(src, dst)) return E_FAIL;
-    if (!dst.byteAddressable || !src.byteAddressable) return TryIdenticalBlocks();
+    // Formats without whole bytes per pixel: DXT blocks, and the YUV pairs
+    // whose two pixels share their chroma, so that a box starting at an odd
+    // column cannot be copied as bytes even by a codec that addresses the
+    // pairs byte-wise.
+    if (!dst.byteAddressable || !src.byteAddressable || D3DIsYuvFormat(dst.format))
+        return TryIdenticalBlocks();
     // The same indices mean the same colours only under the same palette.
     if (IsPalettized(dst.format) && !SamePalette(src, dst)) return E_FAIL;
 

@@ -288,13 +288,31 @@ TEST(BlitterIdenticalBlocks, DeclinesBoxesThatCutBlocks) {
     }
 }
 
-TEST(BlitterIdenticalBlocks, DeclinesFormatsWithoutBlocks) {
-    // Same alignment rules pass, but a YUV format is not made of 4x4 blocks.
-    DxtImage src(2, 1, 1, 1), dst(2, 1, 1, 100);
-    src.block.format = dst.block.format = D3DFMT_YUY2;
-    auto run = RunStrategy(&Blitter::TryIdentical, std::make_unique<RawDxt1Codec>(dst.block),
-                           std::make_unique<RawDxt1Codec>(src.block), TX_FILTER_NONE);
-    EXPECT_EQ(run.result, E_FAIL);
+// YUV pixels come in pairs sharing their chroma: they are never copied raw,
+// neither as blocks (they have none) nor as bytes, even by a codec that
+// addresses them two bytes per pixel.
+class RawYuvCodec : public PixelCodec {
+public:
+    RawYuvCodec(const PixelBlock& block, UINT bitsPerPixel)
+        : PixelCodec(block, bitsPerPixel, ChannelType::Unsigned) {}
+};
+
+TEST(BlitterIdenticalBlocks, DeclinesYuvFormats) {
+    for (D3DFORMAT format : {D3DFMT_YUY2, D3DFMT_UYVY}) {
+        for (UINT bitsPerPixel : {0u, 16u}) {
+            SCOPED_TRACE(testing::Message() << format << " " << bitsPerPixel);
+            // Boxes on 4-pixel boundaries, so only the format can decline.
+            DxtImage src(2, 1, 1, 1), dst(2, 1, 1, 100);
+            src.block.format = dst.block.format = format;
+            src.block.box.Right = dst.block.box.Right = 4;
+            const std::vector<BYTE> before = dst.bytes;
+            auto run = RunStrategy(
+                &Blitter::TryIdentical, std::make_unique<RawYuvCodec>(dst.block, bitsPerPixel),
+                std::make_unique<RawYuvCodec>(src.block, bitsPerPixel), TX_FILTER_NONE);
+            EXPECT_EQ(run.result, E_FAIL);
+            EXPECT_EQ(dst.bytes, before);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -386,20 +404,30 @@ TEST(BlitterPoint, LargeExtentsSampleExactly) {
 }
 
 TEST(BlitterPoint, RowsAndSlicesFollowTheSameRule) {
-    FloatImage src(1, 3, 2), dst(1, 2, 5);
+    FloatImage src(1, 3, 2), dst(1, 5, 5);
     for (UINT z = 0; z < 2; ++z)
         for (UINT y = 0; y < 3; ++y)
             src.at(0, y, z) = {float(y), float(z), 0, 0};
-    auto run = RunStrategy(&Blitter::TryPoint, dst.Codec(), src.Codec(), TX_FILTER_POINT);
-    ASSERT_EQ(run.result, S_OK);
+    auto source = src.Codec();
+    const blittest::FloatCodec* sourceCodec = source.get();
+    Blitter blitter;
+    blitter.filter = TX_FILTER_POINT;
+    blitter.sourceCodec = std::move(source);
+    blitter.destCodec = dst.Codec();
+    ASSERT_EQ(blitter.TryPoint(), S_OK);
+    // 3 -> 5 rows and 2 -> 5 slices: steps 39321 and 26214.
+    const float rows[5] = {0, 0, 1, 1, 2};
     const float slices[5] = {0, 0, 0, 1, 1};
     for (UINT z = 0; z < 5; ++z) {
-        EXPECT_EQ(dst.at(0, 0, z).r, 0.0f);
-        EXPECT_EQ(dst.at(0, 1, z).r, 1.0f);
-        EXPECT_EQ(dst.at(0, 1, z).g, slices[z]);
+        for (UINT y = 0; y < 5; ++y) {
+            EXPECT_EQ(dst.at(0, y, z).r, rows[y]) << y << "," << z;
+            EXPECT_EQ(dst.at(0, y, z).g, slices[z]) << y << "," << z;
+        }
     }
-    // Each source row is decoded once per slice run: two rows per slice.
-    EXPECT_EQ(static_cast<blittest::FloatCodec*>(run.destCodec.get())->encoded.size(), 10u);
+    // A source row is decoded once per run of destination rows that sample
+    // it, and afresh in every slice: 3 rows in each of 5 slices.
+    EXPECT_EQ(sourceCodec->decodes, 15);
+    EXPECT_EQ(static_cast<blittest::FloatCodec*>(blitter.destCodec.get())->encoded.size(), 25u);
 }
 
 TEST(BlitterPoint, EmptyBoxes) {
