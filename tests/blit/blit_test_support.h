@@ -22,13 +22,16 @@ constexpr BYTE kGuard = 0xCD;
 // A box of width x height x depth pixels of a byte-addressed format, placed
 // inside a larger image whose other bytes (a margin of `margin` pixels, rows
 // and, for volumes, slices around the box, plus padding at the end of every
-// row) hold kGuard, so that writes outside the box show up.
+// row) hold kGuard, so that writes outside the box show up. With
+// `sliceMargin` a box of depth 1 (or 0) is a volume slice too, with slices of
+// margin before and after it.
 class TestImage {
 public:
     TestImage(D3DFORMAT format, UINT bytesPerPixel, UINT width, UINT height, UINT depth = 1,
-              UINT margin = 1)
+              UINT margin = 1, bool sliceMargin = false)
         : bpp_(bytesPerPixel), width_(width), height_(height), depth_(depth), margin_(margin) {
-        const UINT zMargin = depth > 1 ? margin : 0;
+        const bool volume = depth > 1 || sliceMargin;
+        const UINT zMargin = volume ? margin : 0;
         const UINT fullWidth = width + 2 * margin;
         const UINT fullHeight = height + 2 * margin;
         const UINT fullDepth = depth + 2 * zMargin;
@@ -38,7 +41,7 @@ public:
         block_.data = bytes_.data();
         block_.format = format;
         block_.rowPitch = rowPitch_;
-        block_.slicePitch = depth > 1 ? slicePitch_ : 0;
+        block_.slicePitch = volume ? slicePitch_ : 0;
         block_.bounds = {0, 0, fullWidth, fullHeight, 0, fullDepth};
         block_.box = {margin, margin, margin + width, margin + height, zMargin, zMargin + depth};
         zMargin_ = zMargin;
@@ -80,18 +83,32 @@ public:
 
     // True when every byte outside the box still holds kGuard.
     bool MarginIntact() const {
+        const std::vector<bool> inside = InsideMask();
+        for (size_t i = 0; i < bytes_.size(); ++i)
+            if (!inside[i] && bytes_[i] != kGuard) return false;
+        return true;
+    }
+    // Every byte outside the box set to v: a source whose result changes with
+    // it was read outside its box.
+    void FillMargin(BYTE v) {
+        const std::vector<bool> inside = InsideMask();
+        for (size_t i = 0; i < bytes_.size(); ++i)
+            if (!inside[i]) bytes_[i] = v;
+    }
+    // All bytes, margin included.
+    const std::vector<BYTE>& bytes() const { return bytes_; }
+
+private:
+    std::vector<bool> InsideMask() const {
         std::vector<bool> inside(bytes_.size(), false);
         for (UINT z = 0; z < depth_; ++z)
             for (UINT y = 0; y < height_; ++y)
                 for (UINT x = 0; x < width_; ++x)
                     for (UINT b = 0; b < bpp_; ++b)
                         inside[Offset(x, y, z) + b] = true;
-        for (size_t i = 0; i < bytes_.size(); ++i)
-            if (!inside[i] && bytes_[i] != kGuard) return false;
-        return true;
+        return inside;
     }
 
-private:
     size_t Offset(UINT x, UINT y, UINT z) const {
         return static_cast<size_t>(z + zMargin_) * slicePitch_ +
                static_cast<size_t>(y + margin_) * rowPitch_ +

@@ -269,9 +269,9 @@ TEST(TriangleFilter, FlatImagesStayFlat) {
     }
 }
 
-// The specified order of operations, spelled out plainly: for each source
-// pixel, each (z pair), each y pair, each x pair, in record order,
-// acc += wz * (wx * wy) * pixel (2-D: (wx * wy) * pixel).
+// The order of operations that defines the result, spelled out plainly: for
+// each source pixel, each (z pair), each y pair, each x pair, in record
+// order, acc += wz * (wx * wy) * pixel (2-D: (wx * wy) * pixel).
 std::vector<ColorF> ReferenceTriangle(FloatImage& src, UINT sw, UINT sh, UINT sd, UINT dw, UINT dh,
                                       UINT dd, DWORD filter) {
     ContributionTable xs, ys, zs;
