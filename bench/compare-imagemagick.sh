@@ -8,7 +8,9 @@
 #
 # ImageMagick is timed as whole `convert` runs reading a memory-mappable
 # cache (.mpc) and writing nowhere (null:); the time of the same run without
-# the resize is subtracted, leaving the resize alone. Each figure is the
+# the resize is subtracted, leaving the resize alone. All three of ours are
+# set against `-filter Triangle -resize` to the same size; the linear one also
+# against `-interpolative-resize` with bilinear interpolation. Each figure is the
 # median of RUNS runs, as wall time and as CPU time (user + system; the
 # steadier one on a shared machine). Our figures come from bench/blit_filters.
 set -euo pipefail
@@ -78,5 +80,10 @@ report() { # name "ours_real ours_cpu" "im_real im_cpu"
 echo "ImageMagick no-op run (read + null write), real cpu: $noop ms (subtracted)"
 report "triangle 2048->1000" "$(ours BM_Triangle/1000)" "$im_tri1000"
 report "triangle 2048->3000" "$(ours BM_Triangle/3000)" "$im_tri3000"
-report "linear   2048->1000" "$(ours BM_Linear/1000)" "$im_lin1000"
+# The target sets the linear resample against ImageMagick's triangle resize
+# (its -filter Triangle -resize is the operation the targets name); its own
+# two-sample interpolative resize, a cheaper operation closer to ours, is
+# printed beside it.
+report "linear   2048->1000" "$(ours BM_Linear/1000)" "$im_tri1000"
+report "linear vs interp." "$(ours BM_Linear/1000)" "$im_lin1000"
 echo "(ratio = ours / ImageMagick; below 1 is faster)"
