@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "codec/pixel_fields.h"
 #include "codec_test_util.h"
+#include "texture/pixel_format.h"
 
 namespace {
 
@@ -289,6 +291,9 @@ TEST(CodecColorKey, AZeroKeyMeansNoKey) {
 // The rounding frame
 // ---------------------------------------------------------------------------
 
+// Every encoder that quantises gives the same bytes whatever the caller's
+// rounding mode, and hands that mode back. The P8 encoder quantises nothing
+// and leaves the mode alone.
 TEST(CodecRounding, EncodeRowRestoresTheCallersModeAndDoesNotDependOnIt) {
     // Values next to the steps of the 8-bit fields, where the rounding of the
     // multiply and the add decides the stored value.
@@ -298,46 +303,136 @@ TEST(CodecRounding, EncodeRowRestoresTheCallersModeAndDoesNotDependOnIt) {
         c = {codectest::NearFieldStep(random, 8, 0.5f), codectest::NearFieldStep(random, 8, 0.5f),
              codectest::NearFieldStep(random, 8, 0.5f), codectest::NearFieldStep(random, 8, 0.5f)};
     }
-    TestImage reference(D3DFMT_A8R8G8B8, 4, 37);
-    reference.Codec()->EncodeRow(0, 0, row.data());
+    std::vector<PALETTEENTRY> palette(256);
+    for (PALETTEENTRY& e : palette) {
+        e = {BYTE(random.Next()), BYTE(random.Next()), BYTE(random.Next()), BYTE(random.Next())};
+    }
+    const struct {
+        D3DFORMAT format;
+        UINT bytes;
+    } formats[] = {
+        {D3DFMT_A8R8G8B8, 4}, {D3DFMT_R5G6B5, 2}, {D3DFMT_L8, 1}, {D3DFMT_A8P8, 2}, {D3DFMT_P8, 1}};
+    for (const auto& f : formats) {
+        for (UINT dither = 0; dither < 2; ++dither) {
+            SCOPED_TRACE(::testing::Message() << "format " << f.format << " dither " << dither);
+            TestImage reference(f.format, f.bytes, 37);
+            reference.block.palette = palette.data();
+            reference.block.dither = dither;
+            reference.Codec()->EncodeRow(0, 0, row.data());
 
-    for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
-        TestImage image(D3DFMT_A8R8G8B8, 4, 37);
-        auto codec = image.Codec();
-        ASSERT_EQ(std::fesetround(mode), 0);
-        codec->EncodeRow(0, 0, row.data());
-        const int after = std::fegetround();
-        std::fesetround(FE_TONEAREST);
-        EXPECT_EQ(after, mode);
-        EXPECT_EQ(image.bytes, reference.bytes) << "mode " << mode;
+            for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+                TestImage image(f.format, f.bytes, 37);
+                image.block.palette = palette.data();
+                image.block.dither = dither;
+                auto codec = image.Codec();
+                ASSERT_EQ(std::fesetround(mode), 0);
+                codec->EncodeRow(0, 0, row.data());
+                const int after = std::fegetround();
+                std::fesetround(FE_TONEAREST);
+                EXPECT_EQ(after, mode);
+                if (f.format != D3DFMT_P8) {
+                    EXPECT_EQ(image.bytes, reference.bytes) << "mode " << mode;
+                }
+            }
+        }
     }
 }
 
+// The sixteen formats with a codec so far, and their pixel sizes.
+const struct {
+    D3DFORMAT format;
+    UINT bytes;
+} kFormatsWithCodec[] = {
+    {D3DFMT_R8G8B8, 3},   {D3DFMT_A8R8G8B8, 4}, {D3DFMT_X8R8G8B8, 4}, {D3DFMT_R5G6B5, 2},
+    {D3DFMT_X1R5G5B5, 2}, {D3DFMT_A1R5G5B5, 2}, {D3DFMT_A4R4G4B4, 2}, {D3DFMT_R3G3B2, 1},
+    {D3DFMT_A8, 1},       {D3DFMT_A8R3G3B2, 2}, {D3DFMT_X4R4G4B4, 2}, {D3DFMT_A8P8, 2},
+    {D3DFMT_P8, 1},       {D3DFMT_L8, 1},       {D3DFMT_A8L8, 2},     {D3DFMT_A4L4, 1},
+};
+
 TEST(CodecRows, RowsOfWidthZeroTouchNothing) {
-    std::vector<BYTE> bytes(16, 0xAB);
-    PixelBlock block{};
-    block.data = bytes.data();
-    block.format = D3DFMT_A8R8G8B8;
-    block.rowPitch = 16;
-    block.box = {2, 0, 2, 1, 0, 1};
-    block.bounds = {0, 0, 4, 1, 0, 1};
-    auto codec = CreatePixelCodec(block);
-    ASSERT_NE(codec, nullptr);
-    EXPECT_EQ(codec->width, 0u);
-    ColorF sentinel{9, 9, 9, 9};
-    codec->DecodeRow(0, 0, &sentinel);
-    EXPECT_TRUE(SameColor(sentinel, {9, 9, 9, 9}));
-    const ColorF in{0, 0, 0, 0};
-    codec->EncodeRow(0, 0, &in);
-    EXPECT_EQ(bytes, std::vector<BYTE>(16, 0xAB));
+    for (const auto& f : kFormatsWithCodec) {
+        for (UINT dither = 0; dither < 2; ++dither) {
+            SCOPED_TRACE(::testing::Message() << "format " << f.format << " dither " << dither);
+            std::vector<BYTE> bytes(4 * f.bytes, 0xAB);
+            PixelBlock block{};
+            block.data = bytes.data();
+            block.format = f.format;
+            block.rowPitch = 4 * f.bytes;
+            block.box = {2, 0, 2, 1, 0, 1};
+            block.bounds = {0, 0, 4, 1, 0, 1};
+            block.dither = dither;
+            auto codec = CreatePixelCodec(block);
+            ASSERT_NE(codec, nullptr);
+            EXPECT_EQ(codec->width, 0u);
+            EXPECT_EQ(codec->rowBytes, 0u);
+            ColorF sentinel{9, 9, 9, 9};
+            codec->DecodeRow(0, 0, &sentinel);
+            EXPECT_TRUE(SameColor(sentinel, {9, 9, 9, 9}));
+            const ColorF in{0, 0, 0, 0};
+            codec->EncodeRow(0, 0, &in);
+            EXPECT_EQ(bytes, std::vector<BYTE>(4 * f.bytes, 0xAB));
+        }
+    }
 }
 
+// The codec is chosen by the format alone and carries the format's constants:
+// pixel size, unsigned channels, palette flag.
+TEST(CodecFactory, MakesACodecOfTheFormatsConstantsForEachFormatWithCodec) {
+    for (const auto& f : kFormatsWithCodec) {
+        SCOPED_TRACE(::testing::Message() << "format " << f.format);
+        TestImage image(f.format, f.bytes, 5, 3);
+        image.block.dither = 1;
+        auto codec = image.Codec();
+        ASSERT_NE(codec, nullptr);
+        EXPECT_EQ(codec->format, f.format);
+        EXPECT_EQ(codec->channelType, ChannelType::Unsigned);
+        EXPECT_EQ(codec->bytesPerPixel, f.bytes);
+        EXPECT_EQ(codec->rowBytes, 5 * f.bytes);
+        EXPECT_TRUE(codec->byteAddressable);
+        EXPECT_EQ(bool(codec->palettized), f.format == D3DFMT_P8 || f.format == D3DFMT_A8P8);
+        EXPECT_EQ(codec->thresholds, DitherThresholds);
+        EXPECT_EQ(codec->convertFrom, ChannelType::None);
+    }
+}
+
+// Formats of the families still to come (signed, lockable depth, wide
+// channels, extended 16-bit, YUV, DXT) give null until their codecs are
+// written; each family removes its formats from this list. Depth formats
+// other than D16_LOCKABLE and formats outside the table never get one.
 TEST(CodecFactory, FormatsWithoutCodecGiveNull) {
-    for (DWORD format : {DWORD(D3DFMT_UNKNOWN), DWORD(D3DFMT_D32), DWORD(D3DFMT_D24S8),
-                         DWORD(D3DFMT_D16), DWORD(D3DFMT_D15S1), DWORD(D3DFMT_VERTEXDATA),
-                         DWORD(D3DFMT_INDEX16), DWORD(0x12345678u)}) {
+    const DWORD later[] = {
+        DWORD(D3DFMT_A2B10G10R10),  DWORD(D3DFMT_G16R16),      DWORD(D3DFMT_V8U8),
+        DWORD(D3DFMT_L6V5U5),       DWORD(D3DFMT_X8L8V8U8),    DWORD(D3DFMT_Q8W8V8U8),
+        DWORD(D3DFMT_V16U16),       DWORD(D3DFMT_W11V11U10),   DWORD(D3DFMT_A2W10V10U10),
+        DWORD(D3DFMT_D16_LOCKABLE), DWORD(TXFMT_L16),          DWORD(TXFMT_A16L16),
+        DWORD(TXFMT_R16G16B16),     DWORD(TXFMT_A16R16G16B16), DWORD(D3DFMT_UYVY),
+        DWORD(D3DFMT_YUY2),         DWORD(D3DFMT_DXT1),        DWORD(D3DFMT_DXT2),
+        DWORD(D3DFMT_DXT3),         DWORD(D3DFMT_DXT4),        DWORD(D3DFMT_DXT5),
+    };
+    const DWORD never[] = {DWORD(D3DFMT_UNKNOWN), DWORD(D3DFMT_D32),        DWORD(D3DFMT_D24S8),
+                           DWORD(D3DFMT_D16),     DWORD(D3DFMT_D15S1),      DWORD(D3DFMT_D24X8),
+                           DWORD(D3DFMT_D24X4S4), DWORD(D3DFMT_VERTEXDATA), DWORD(D3DFMT_INDEX16),
+                           DWORD(0x12345678u)};
+    auto expectNull = [](DWORD format) {
         TestImage image(static_cast<D3DFORMAT>(format), 4, 2);
-        EXPECT_EQ(image.Codec(), nullptr) << format;
+        EXPECT_EQ(image.Codec(), nullptr) << std::hex << format;
+    };
+    for (DWORD format : later)
+        expectNull(format);
+    for (DWORD format : never)
+        expectNull(format);
+}
+
+// The decode factors are the single-precision values nearest to
+// 1 / (2^k - 1), so that the largest value of every field decodes to exactly
+// 1.0; the encode scales are 2^k - 1.
+TEST(CodecFields, DecodeFactorsAreTheNearestFloatsAndTheLargestValueIsOne) {
+    for (UINT bits : {1u, 2u, 3u, 4u, 5u, 6u, 8u, 10u, 16u}) {
+        const UINT largest = (1u << bits) - 1u;
+        EXPECT_EQ(UnormDecodeFactor(bits), static_cast<float>(1.0 / largest)) << bits;
+        EXPECT_EQ(UnormEncodeScale(bits), static_cast<float>(largest)) << bits;
+        volatile float product = static_cast<float>(largest) * UnormDecodeFactor(bits);
+        EXPECT_EQ(product, 1.0f) << bits;
     }
 }
 

@@ -270,28 +270,39 @@ TEST_P(PackedCodec, WhiteSetsEveryStoredBit) {
 
 // Whatever one channel holds (far out of range, infinite or NaN), the other
 // fields stay exactly as the in-range channels make them; the field itself
-// saturates, and NaN stores 0.
+// saturates, and NaN stores 0. Every path meets these values: with AVX2
+// allowed, pixels 0-7 take the eight-pixel loop, 8-11 the four-pixel loop and
+// 12 the scalar one; without AVX2, 0-11 the four-pixel loop. Dithering puts
+// each threshold column on every path.
 TEST_P(PackedCodec, OutOfRangeValuesNeverSpillIntoNeighbouringFields) {
     const PackedCase& c = GetParam();
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float wild[] = {-1.0f, 1.01f, 2.0f, 255.0f, 65536.0f, 1e30f, -1e30f, inf, -inf, nan};
+    const float wild[] = {-1.0f, -0.001f, 1.01f,  2.0f, 255.0f, 65536.0f,
+                          3e9f,  1e30f,   -1e30f, inf,  -inf,   nan};
     const float base[] = {0.0f, 1.0f, 0.5f};
-    for (int channel = 0; channel < 4; ++channel) {
-        for (float w : wild) {
-            for (float b : base) {
-                // Thirteen pixels: a group of eight, one of four and one more,
-                // so that every vector width meets these values.
-                std::vector<ColorF> row(13, ColorF{b, b, b, b});
-                for (ColorF& p : row)
-                    (&p.r)[channel] = w;
-                TestImage image(c.format, c.bytes, 13);
-                image.Codec()->EncodeRow(0, 0, row.data());
-                for (int x = 0; x < 13; ++x) {
-                    const uint32_t got = LoadPixel(&image.bytes[size_t(x) * c.bytes], c.bytes);
-                    ASSERT_EQ(got & ~c.UsedMask(), 0u);
-                    ASSERT_EQ(got, ReferenceEncode(c, row[x], 0.5f))
-                        << "channel " << channel << " value " << w << " others " << b;
+    for (bool avx2 : {true, false}) {
+        codectest::Avx2Paths paths(avx2);
+        for (UINT dither = 0; dither < 2; ++dither) {
+            const float* thresholds = dither ? DitherThresholds[0] : NeutralThresholds[0];
+            for (int channel = 0; channel < 4; ++channel) {
+                for (float w : wild) {
+                    for (float b : base) {
+                        std::vector<ColorF> row(13, ColorF{b, b, b, b});
+                        for (ColorF& p : row)
+                            (&p.r)[channel] = w;
+                        TestImage image(c.format, c.bytes, 13);
+                        image.block.dither = dither;
+                        image.Codec()->EncodeRow(0, 0, row.data());
+                        for (int x = 0; x < 13; ++x) {
+                            const uint32_t got =
+                                LoadPixel(&image.bytes[size_t(x) * c.bytes], c.bytes);
+                            ASSERT_EQ(got & ~c.UsedMask(), 0u);
+                            ASSERT_EQ(got, ReferenceEncode(c, row[x], thresholds[x % 4]))
+                                << "channel " << channel << " value " << w << " others " << b
+                                << " x " << x << " dither " << dither << " avx2 " << avx2;
+                        }
+                    }
                 }
             }
         }

@@ -1,6 +1,7 @@
 // The palette codecs: decoding through the palette, the nearest-entry search
 // (against a sequential reference), ties, and A8P8's own alpha.
 #include <cfloat>
+#include <limits>
 
 #include "codec_test_util.h"
 
@@ -137,17 +138,39 @@ TEST(PaletteCodecs, P8SearchesWithAlphaAndA8P8WithoutIt) {
     EXPECT_EQ(a8p8.bytes[1], 255);
 }
 
+const float kWild[] = {std::numeric_limits<float>::quiet_NaN(),
+                       std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity(),
+                       1e19f,
+                       -1e19f,
+                       1.3e19f,
+                       1.9e19f,
+                       1e30f};
+
 void CheckSearch() {
     for (uint32_t seed = 1; seed <= 8; ++seed) {
         const std::vector<PALETTEENTRY> palette = MakePalette(seed);
         Random random(seed * 977);
         std::vector<ColorF> row(300);
         for (ColorF& c : row) {
-            if (random.Next() % 4 == 0) {
+            const uint32_t kind = random.Next() % 8;
+            if (kind < 2) {
                 c = EntryColor(palette[random.Next() % 256]); // exactly on an entry
             } else {
                 c = {random.Uniform(-0.2f, 1.2f), random.Uniform(-0.2f, 1.2f),
                      random.Uniform(-0.2f, 1.2f), random.Uniform(-0.2f, 1.2f)};
+            }
+            if (kind == 7) {
+                // One channel, or all four, far outside: distances that
+                // overflow, reach the largest float or are NaN, where only
+                // "strictly below the best so far" decides.
+                const float wild = kWild[random.Next() % (sizeof kWild / sizeof kWild[0])];
+                const uint32_t channel = random.Next() % 5;
+                if (channel == 4) {
+                    c = {wild, wild, wild, wild};
+                } else {
+                    (&c.r)[channel] = wild;
+                }
             }
         }
         for (UINT dither = 0; dither < 2; ++dither) {
@@ -175,7 +198,8 @@ void CheckSearch() {
     }
 }
 
-// Random pixels (in and out of range) against the sequential search, on
+// Random pixels (in range, out of range, infinite, NaN, and so large that the
+// distances overflow) against the sequential search, on
 // palettes full of ties, written into the second row, with AVX2 allowed and
 // without; dithering changes nothing in P8 and only the alpha byte of A8P8.
 TEST(PaletteCodecs, SearchMatchesTheSequentialReference) {

@@ -389,6 +389,38 @@ TEST_F(DeviceFormatTest, ADeviceWithoutDxtGetsTheEarliestOfTheCheapestSubstitute
     EXPECT_EQ(Closest(D3DFMT_DXT1, D3DRTYPE_CUBETEXTURE), D3DFMT_A8R8G8B8);
 }
 
+// Render targets of the profile are colour formats only, and depth-stencil
+// surfaces depth formats only: signed and depth formats find nothing among the
+// first, colour formats nothing among the second, while luminance and DXT
+// wishes become the colour format that holds them best.
+TEST_F(DeviceFormatTest, SignedAndDepthNeverBecomeColourNorColourDepth) {
+    UseProfile("default");
+    const struct {
+        DWORD usage;
+        D3DFORMAT wanted;
+        D3DFORMAT expected;
+    } cases[] = {
+        {D3DUSAGE_RENDERTARGET, D3DFMT_V8U8, D3DFMT_UNKNOWN},
+        {D3DUSAGE_RENDERTARGET, D3DFMT_Q8W8V8U8, D3DFMT_UNKNOWN},
+        {D3DUSAGE_RENDERTARGET, D3DFMT_A2W10V10U10, D3DFMT_UNKNOWN},
+        {D3DUSAGE_RENDERTARGET, D3DFMT_D24S8, D3DFMT_UNKNOWN},
+        {D3DUSAGE_RENDERTARGET, D3DFMT_D16_LOCKABLE, D3DFMT_UNKNOWN},
+        {D3DUSAGE_RENDERTARGET, D3DFMT_L8, D3DFMT_X8R8G8B8},     // cost 0
+        {D3DUSAGE_RENDERTARGET, D3DFMT_A8, D3DFMT_A8R8G8B8},     // three unwanted channels
+        {D3DUSAGE_RENDERTARGET, D3DFMT_DXT1, D3DFMT_A8R8G8B8},   // 15 surplus bits
+        {D3DUSAGE_RENDERTARGET, D3DFMT_R3G3B2, D3DFMT_X1R5G5B5}, // 2 + 2 + 3 surplus bits
+        {D3DUSAGE_DEPTHSTENCIL, D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN},
+        {D3DUSAGE_DEPTHSTENCIL, D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN},
+        {D3DUSAGE_DEPTHSTENCIL, D3DFMT_V16U16, D3DFMT_UNKNOWN},
+        {D3DUSAGE_DEPTHSTENCIL, D3DFMT_D24X4S4, D3DFMT_D24X4S4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TxFindClosestDeviceFormat(device, c.usage, D3DRTYPE_SURFACE, Row(c.wanted)),
+                  c.expected)
+            << "usage " << c.usage << " wanted " << std::hex << c.wanted;
+    }
+}
+
 // The runtime does not create the extended formats: they are replaced by the
 // cheapest format that it does create. Ten bits of A2B10G10R10 miss fewer of
 // the 16 than eight do (an unwanted alpha costs less than a missing bit);
