@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "blit/blitter.h"
 #include "dib_builder.h"
 #include "imagefile/image_file.h"
 #include "support/test_support.h"
@@ -144,6 +145,49 @@ TEST_F(ImageSave, ConvertsToTheClosestStorableFormat) {
     const Bytes rows(bytes.begin() + 54, bytes.begin() + 70);
     EXPECT_EQ(rows, (Bytes{70, 80, 90, 100, 110, 120, 0, 0, 10, 20, 30, 40, 50, 60, 0, 0}));
     EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"shot.bmp"});
+}
+
+// The in-place conversion dithers: 5- and 6-bit channels stored as 24-bit
+// colour are the blit engine's dithered result, which differs from the
+// plain one.
+TEST_F(ImageSave, ConversionIsDithered) {
+    constexpr UINT kSide = 8;
+    WORD packed[kSide * kSide];
+    for (UINT i = 0; i < kSide * kSide; ++i)
+        packed[i] = WORD((i % 32) << 11 | (i % 64) << 5 | (31 - i % 32));
+    const D3DBOX whole = {0, 0, kSide, kSide, 0, 1};
+    PixelBlock source = {};
+    source.data = packed;
+    source.format = D3DFMT_R5G6B5;
+    source.rowPitch = kSide * 2;
+    source.bounds = source.box = whole;
+    auto convert = [&](DWORD filter) {
+        Bytes out(kSide * kSide * 3);
+        PixelBlock dest = {};
+        dest.data = out.data();
+        dest.format = D3DFMT_R8G8B8;
+        dest.rowPitch = kSide * 3;
+        dest.bounds = dest.box = whole;
+        Blitter blitter;
+        EXPECT_EQ(blitter.Execute(dest, source, filter), S_OK);
+        return out;
+    };
+    const Bytes dithered = convert(TX_FILTER_NONE | TX_FILTER_DITHER);
+    ASSERT_NE(dithered, convert(TX_FILTER_NONE));
+
+    ImageFile image;
+    image.InitFromBlock(source);
+    const std::string path = dir_.File("packed.bmp");
+    ASSERT_EQ(image.Save(path.c_str(), TX_IFF_BMP, FALSE), S_OK);
+    EXPECT_EQ(image.format, D3DFMT_R8G8B8);
+    const Bytes bytes = txtest::ReadFileBytes(path);
+    ASSERT_EQ(bytes.size(), 54u + kSide * kSide * 3 + 2);
+    for (UINT y = 0; y < kSide; ++y) {
+        SCOPED_TRACE(y);
+        const auto stored = bytes.begin() + 54 + (kSide - 1 - y) * kSide * 3;
+        EXPECT_EQ(Bytes(stored, stored + kSide * 3),
+                  Bytes(dithered.begin() + y * kSide * 3, dithered.begin() + (y + 1) * kSide * 3));
+    }
 }
 
 TEST_F(ImageSave, PalettizedWithoutPaletteIsNotStoredAsIndices) {
