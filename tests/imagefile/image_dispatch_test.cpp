@@ -206,6 +206,14 @@ TEST_F(ImageSave, PalettizedWithoutPaletteIsNotStoredAsIndices) {
     ASSERT_GE(bytes.size(), 40u);
     EXPECT_EQ(bytes[0], 40); // no file header
     EXPECT_EQ(bytes[14], 24);
+
+    // As DDS: converted the same way, then refused before any file exists.
+    ImageFile again;
+    again.InitFromBlock(block);
+    EXPECT_EQ(again.Save(dir_.File("p8.dds").c_str(), TX_IFF_DDS, FALSE), E_NOTIMPL);
+    EXPECT_NE(again.format, D3DFMT_P8);
+    EXPECT_TRUE(again.ownsPixels);
+    EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"p8.dib"});
 }
 
 TEST_F(ImageSave, FormatsWithoutWriterCreateNoFile) {
@@ -217,6 +225,8 @@ TEST_F(ImageSave, FormatsWithoutWriterCreateNoFile) {
                           {TX_IFF_JPG, TXERR_INVALIDDATA},
                           {TX_IFF_TGA, TXERR_INVALIDDATA},
                           {TX_IFF_PPM, TXERR_INVALIDDATA},
+                          // The DDS writer is still to come.
+                          {TX_IFF_DDS, E_NOTIMPL},
                           {static_cast<TxImageFileFormat>(7), D3DERR_INVALIDCALL}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
