@@ -66,11 +66,25 @@ TEST(ImageLoad, UnrecognisedDataIsInvalidDataAndLeavesTheImageEmpty) {
     shortDds.resize(127, 0);
     Bytes refusedDib = SmallDib();
     refusedDib[16] = 4; // embedded JPEG: the DIB reader's own answer is E_NOTIMPL
-    for (const Bytes& bytes : {shortDds, refusedDib, Bytes{}}) {
+    // A run-length stream that stops half-way: refused after the reader had
+    // described the image and allocated its pixels.
+    dibtest::Dib cut;
+    cut.width = 4;
+    cut.height = 2;
+    cut.bitCount = 8;
+    cut.compression = 1;
+    cut.colorsUsed = 2;
+    cut.table = {0, 0xFFFFFF};
+    cut.pixels = {4, 1};
+    const Bytes cutRle = dibtest::WithFileHeader(cut.Build());
+    for (const Bytes& bytes : {shortDds, refusedDib, cutRle, Bytes{}}) {
         ImageFile image;
         ImageInfo info = {};
         info.Width = 77;
         EXPECT_EQ(LoadBytes(image, bytes, &info), TXERR_INVALIDDATA);
+        EXPECT_EQ(image.format, D3DFMT_UNKNOWN);
+        EXPECT_EQ(image.width, 0u);
+        EXPECT_EQ(image.height, 0u);
         EXPECT_EQ(image.pixels, nullptr);
         EXPECT_EQ(image.palette, nullptr);
         EXPECT_EQ(image.nextLevel, nullptr);
