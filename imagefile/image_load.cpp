@@ -41,7 +41,11 @@ HRESULT ImageFile::Load(const void* data, UINT size, ImageInfo* info, BOOL wantP
     }
     // A reader's own reason (unknown data, unsupported variant, no memory) is
     // not passed on: to the caller the data are simply not a usable image.
-    if (!accepted) return TXERR_INVALIDDATA;
+    // Nor is a description that a reader set before it gave up.
+    if (!accepted) {
+        Clear();
+        return TXERR_INVALIDDATA;
+    }
 
     if (info) {
         *info = ImageInfo{};

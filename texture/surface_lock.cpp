@@ -65,9 +65,6 @@ HRESULT SurfaceLock::MakeCopy(IDirect3DSurface8* source, const D3DSURFACE_DESC& 
         hr = device->CopyRects(source, nullptr, 0, copy, nullptr);
         if (FAILED(hr)) return hr;
     }
-    // A DXT copy may be larger than the surface; only the surface's own
-    // extent goes back.
-    surfaceBounds_ = RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
     return S_OK;
 }
 
@@ -192,15 +189,17 @@ HRESULT SurfaceLock::Unlock() {
             surface->UnlockRect();
         locked_ = false;
     }
+    // The whole copy goes back. A DXT copy rounded up to whole blocks holds
+    // the same blocks as the surface; a rectangle of the surface's own size
+    // would end inside a block of the copy, which no copy accepts.
     if (surface && copy && device && !(flags & TX_LOCK_READONLY))
-        device->CopyRects(copy, &surfaceBounds_, 1, surface, nullptr);
+        device->CopyRects(copy, nullptr, 0, surface, nullptr);
     if (copy) copy->Release();
     if (device) device->Release();
     copy = nullptr;
     device = nullptr;
     surface = nullptr;
     flags = 0;
-    surfaceBounds_ = RECT{};
     return S_OK;
 }
 

@@ -40,8 +40,7 @@ public:
 
 private:
     HRESULT MakeCopy(IDirect3DSurface8* source, const D3DSURFACE_DESC& desc, bool fill);
-    RECT surfaceBounds_ = {}; // what the copy writes back
-    bool locked_ = false;     // LockRect succeeded on the copy or the surface
+    bool locked_ = false; // LockRect succeeded on the copy or the surface
 };
 
 // Locks a box of a volume. Volumes are never copied: a default-pool volume

@@ -59,6 +59,12 @@ const std::map<std::string, std::string> kRefused = {
     {"b/shortfile.bmp", "file size field beyond the data"},
 };
 
+// Questionable files that load but differ from their references, and why.
+const std::map<std::string, std::string> kDiffering = {
+    {"q/pal8offs.bmp", "a gap before the pixels, which the unused bfOffBits points past"},
+    {"q/rgb24prof2.bmp", "the reference is colour-managed through the embedded profile"},
+};
+
 struct CorpusEntry {
     std::string file;
     std::vector<std::string> references; // empty for invalid files
@@ -213,11 +219,15 @@ TEST_F(BmpCorpus, EveryFileLoadsOrIsRefusedAsListed) {
         EXPECT_TRUE(seen.count(refused.first)) << refused.first;
 }
 
-// Every good file that the reader supports decodes to its reference.
-TEST_F(BmpCorpus, GoodFilesMatchTheirReferences) {
+// Every good file that the reader supports decodes to its reference, and so
+// does every questionable file it loads, but for the listed ones.
+TEST_F(BmpCorpus, LoadedFilesMatchTheirReferences) {
     int compared = 0;
     for (const CorpusEntry& entry : entries_) {
-        if (entry.file.rfind("g/", 0) != 0 || kRefused.count(entry.file)) continue;
+        const bool good = entry.file.rfind("g/", 0) == 0;
+        const bool questionable = entry.file.rfind("q/", 0) == 0;
+        if (!(good || questionable) || kRefused.count(entry.file) || kDiffering.count(entry.file))
+            continue;
         SCOPED_TRACE(entry.file);
         const std::vector<unsigned char> bytes = txtest::ReadFileBytes(dir_ + "/bmp/" + entry.file);
         ImageFile image;

@@ -400,6 +400,12 @@ const FailCase kFailCases[] = {
     {"NegativeWidth", WithTable(Make(-127, 64, 1, Bytes(64)), kTwoColors).Build(), E_FAIL},
     {"HugeRle", Compressed(WithTable(Make(65535, 65535, 8, {0, 1}), kTwoColors, 2), 1).Build(),
      E_OUTOFMEMORY},
+    // 65536 x 65537 bytes is 65536 in 32-bit arithmetic: a buffer that small
+    // would take the rows of the delta below far outside it.
+    {"RleSizeWrapsIn32Bits",
+     Compressed(WithTable(Make(65536, 65537, 8, {0, 2, 0, 255, 1, 7, 0, 1}), kTwoColors, 2), 1)
+         .Build(),
+     E_OUTOFMEMORY},
     {"MostNegativeHeight", Make(1, INT32_MIN, 24, Bytes(4)).Build(), E_FAIL},
 };
 

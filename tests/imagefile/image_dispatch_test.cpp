@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "blit/blitter.h"
 #include "dib_builder.h"
 #include "imagefile/image_file.h"
 #include "support/test_support.h"
@@ -65,11 +66,25 @@ TEST(ImageLoad, UnrecognisedDataIsInvalidDataAndLeavesTheImageEmpty) {
     shortDds.resize(127, 0);
     Bytes refusedDib = SmallDib();
     refusedDib[16] = 4; // embedded JPEG: the DIB reader's own answer is E_NOTIMPL
-    for (const Bytes& bytes : {shortDds, refusedDib, Bytes{}}) {
+    // A run-length stream that stops half-way: refused after the reader had
+    // described the image and allocated its pixels.
+    dibtest::Dib cut;
+    cut.width = 4;
+    cut.height = 2;
+    cut.bitCount = 8;
+    cut.compression = 1;
+    cut.colorsUsed = 2;
+    cut.table = {0, 0xFFFFFF};
+    cut.pixels = {4, 1};
+    const Bytes cutRle = dibtest::WithFileHeader(cut.Build());
+    for (const Bytes& bytes : {shortDds, refusedDib, cutRle, Bytes{}}) {
         ImageFile image;
         ImageInfo info = {};
         info.Width = 77;
         EXPECT_EQ(LoadBytes(image, bytes, &info), TXERR_INVALIDDATA);
+        EXPECT_EQ(image.format, D3DFMT_UNKNOWN);
+        EXPECT_EQ(image.width, 0u);
+        EXPECT_EQ(image.height, 0u);
         EXPECT_EQ(image.pixels, nullptr);
         EXPECT_EQ(image.palette, nullptr);
         EXPECT_EQ(image.nextLevel, nullptr);
@@ -146,6 +161,49 @@ TEST_F(ImageSave, ConvertsToTheClosestStorableFormat) {
     EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"shot.bmp"});
 }
 
+// The in-place conversion dithers: 5- and 6-bit channels stored as 24-bit
+// colour are the blit engine's dithered result, which differs from the
+// plain one.
+TEST_F(ImageSave, ConversionIsDithered) {
+    constexpr UINT kSide = 8;
+    WORD packed[kSide * kSide];
+    for (UINT i = 0; i < kSide * kSide; ++i)
+        packed[i] = WORD((i % 32) << 11 | (i % 64) << 5 | (31 - i % 32));
+    const D3DBOX whole = {0, 0, kSide, kSide, 0, 1};
+    PixelBlock source = {};
+    source.data = packed;
+    source.format = D3DFMT_R5G6B5;
+    source.rowPitch = kSide * 2;
+    source.bounds = source.box = whole;
+    auto convert = [&](DWORD filter) {
+        Bytes out(kSide * kSide * 3);
+        PixelBlock dest = {};
+        dest.data = out.data();
+        dest.format = D3DFMT_R8G8B8;
+        dest.rowPitch = kSide * 3;
+        dest.bounds = dest.box = whole;
+        Blitter blitter;
+        EXPECT_EQ(blitter.Execute(dest, source, filter), S_OK);
+        return out;
+    };
+    const Bytes dithered = convert(TX_FILTER_NONE | TX_FILTER_DITHER);
+    ASSERT_NE(dithered, convert(TX_FILTER_NONE));
+
+    ImageFile image;
+    image.InitFromBlock(source);
+    const std::string path = dir_.File("packed.bmp");
+    ASSERT_EQ(image.Save(path.c_str(), TX_IFF_BMP, FALSE), S_OK);
+    EXPECT_EQ(image.format, D3DFMT_R8G8B8);
+    const Bytes bytes = txtest::ReadFileBytes(path);
+    ASSERT_EQ(bytes.size(), 54u + kSide * kSide * 3 + 2);
+    for (UINT y = 0; y < kSide; ++y) {
+        SCOPED_TRACE(y);
+        const auto stored = bytes.begin() + 54 + (kSide - 1 - y) * kSide * 3;
+        EXPECT_EQ(Bytes(stored, stored + kSide * 3),
+                  Bytes(dithered.begin() + y * kSide * 3, dithered.begin() + (y + 1) * kSide * 3));
+    }
+}
+
 TEST_F(ImageSave, PalettizedWithoutPaletteIsNotStoredAsIndices) {
     BYTE indices[4] = {1, 2, 3, 4};
     PixelBlock block = {};
@@ -162,6 +220,14 @@ TEST_F(ImageSave, PalettizedWithoutPaletteIsNotStoredAsIndices) {
     ASSERT_GE(bytes.size(), 40u);
     EXPECT_EQ(bytes[0], 40); // no file header
     EXPECT_EQ(bytes[14], 24);
+
+    // As DDS: converted the same way, then refused before any file exists.
+    ImageFile again;
+    again.InitFromBlock(block);
+    EXPECT_EQ(again.Save(dir_.File("p8.dds").c_str(), TX_IFF_DDS, FALSE), E_NOTIMPL);
+    EXPECT_NE(again.format, D3DFMT_P8);
+    EXPECT_TRUE(again.ownsPixels);
+    EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"p8.dib"});
 }
 
 TEST_F(ImageSave, FormatsWithoutWriterCreateNoFile) {
@@ -173,6 +239,8 @@ TEST_F(ImageSave, FormatsWithoutWriterCreateNoFile) {
                           {TX_IFF_JPG, TXERR_INVALIDDATA},
                           {TX_IFF_TGA, TXERR_INVALIDDATA},
                           {TX_IFF_PPM, TXERR_INVALIDDATA},
+                          // The DDS writer is still to come.
+                          {TX_IFF_DDS, E_NOTIMPL},
                           {static_cast<TxImageFileFormat>(7), D3DERR_INVALIDCALL}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);

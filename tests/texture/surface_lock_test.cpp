@@ -8,6 +8,7 @@
 #include "texture/surface_lock.h"
 
 using surfacetest::SpySurface;
+using surfacetest::SpyVolume;
 
 namespace {
 
@@ -235,6 +236,58 @@ TEST_F(SurfaceLockTest, UseCopyAlwaysWorksOnACopy) {
     surface->UnlockRect();
 }
 
+// DXT levels smaller than a block (or not a multiple of 4) are copied into a
+// block-sized surface; what is written there must still reach the level.
+TEST_F(SurfaceLockTest, DefaultPoolDxtLevelsOfAnySizeGetTheirCopyBack) {
+    IDirect3DTexture8* texture = Texture(8, 8, 4, 0, D3DFMT_DXT1, D3DPOOL_DEFAULT);
+    const BYTE block[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
+    struct Case {
+        UINT level;
+        const RECT* rect;
+    };
+    const RECT corner = {1, 1, 2, 2};
+    for (const Case& c : {Case{2, nullptr}, Case{3, nullptr}, Case{2, &corner}}) {
+        SCOPED_TRACE(::testing::Message() << "level " << c.level << (c.rect ? ", corner" : ""));
+        IDirect3DSurface8* level = Level(texture, c.level);
+        D3DSURFACE_DESC desc;
+        ASSERT_EQ(level->GetDesc(&desc), D3D_OK);
+        {
+            SurfaceLock lock;
+            PixelBlock locked = {};
+            ASSERT_EQ(lock.Lock(&locked, level, nullptr, c.rect, 0, 0), S_OK);
+            ASSERT_NE(lock.copy, nullptr);
+            EXPECT_TRUE(SameBox(locked.bounds, D3DBOX{0, 0, desc.Width, desc.Height, 0, 1}));
+            std::memcpy(locked.data, block, sizeof(block));
+        }
+        IDirect3DSurface8* staging = ImageSurface(desc.Width, desc.Height, D3DFMT_DXT1);
+        ASSERT_EQ(device_->CopyRects(level, nullptr, 0, staging, nullptr), D3D_OK);
+        D3DLOCKED_RECT read;
+        ASSERT_EQ(staging->LockRect(&read, nullptr, D3DLOCK_READONLY), D3D_OK);
+        EXPECT_EQ(std::memcmp(read.pBits, block, sizeof(block)), 0);
+        staging->UnlockRect();
+    }
+}
+
+// A lock that fails after the copy was made keeps the copy and the device
+// until Unlock, which gives both back (the fixture counts live objects).
+TEST_F(SurfaceLockTest, FailedCopiesAreGivenBackAtUnlock) {
+    IDirect3DSurface8* depth = nullptr;
+    ASSERT_EQ(device_->CreateDepthStencilSurface(4, 4, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &depth),
+              D3D_OK);
+    Keep(depth);
+    SurfaceLock lock;
+    PixelBlock block = {};
+    // Not lockable, and the runtime copies no depth-stencil surface.
+    EXPECT_TRUE(FAILED(lock.Lock(&block, depth, nullptr, nullptr, 0, TX_LOCK_READONLY)));
+    EXPECT_EQ(lock.surface, nullptr);
+    EXPECT_NE(lock.copy, nullptr);
+    EXPECT_NE(lock.device, nullptr);
+    EXPECT_EQ(lock.Unlock(), S_OK);
+    EXPECT_EQ(lock.copy, nullptr);
+    EXPECT_EQ(lock.device, nullptr);
+    EXPECT_EQ(lock.Unlock(), S_OK); // nothing left to undo
+}
+
 class VolumeLockTest : public surfacetest::DeviceTest {
 protected:
     IDirect3DVolume8* Volume(UINT size, UINT depth, UINT levels, DWORD usage, D3DFORMAT format,
@@ -293,6 +346,36 @@ TEST_F(VolumeLockTest, DefaultPoolVolumesMustBeDynamic) {
     IDirect3DVolume8* dynamic = Volume(4, 2, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
     ASSERT_NE(dynamic, nullptr);
     EXPECT_EQ(lock.Lock(&block, dynamic, nullptr, nullptr, 0, 0), S_OK);
+}
+
+// As for surfaces: D3DLOCK_DISCARD only for whole writes of a dynamic volume
+// texture's only level.
+TEST_F(VolumeLockTest, DiscardOnlyForWholeWritesOfSingleLevelDynamicTextures) {
+    struct Case {
+        UINT levels;
+        bool partial;
+        DWORD flags;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {1, false, 0, D3DLOCK_NOSYSLOCK | D3DLOCK_DISCARD},
+        {2, false, 0, D3DLOCK_NOSYSLOCK},
+        {1, true, 0, D3DLOCK_NOSYSLOCK},
+        {1, false, TX_LOCK_READONLY, D3DLOCK_NOSYSLOCK | D3DLOCK_READONLY},
+    };
+    const D3DBOX part = {0, 0, 4, 4, 0, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.levels << " levels, flags " << c.flags);
+        IDirect3DVolume8* real =
+            Volume(4, 2, c.levels, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
+        ASSERT_NE(real, nullptr);
+        SpyVolume spy(real);
+        VolumeLock lock;
+        PixelBlock block = {};
+        ASSERT_EQ(lock.Lock(&block, &spy, nullptr, c.partial ? &part : nullptr, 0, c.flags), S_OK);
+        ASSERT_EQ(spy.lockFlags.size(), 1u);
+        EXPECT_EQ(spy.lockFlags[0], c.expected);
+    }
 }
 
 } // namespace

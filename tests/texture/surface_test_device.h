@@ -107,18 +107,12 @@ private:
     std::vector<IUnknown*> owned_;
 };
 
-// Forwards to a real surface and records every LockRect.
-class SpySurface final : public IDirect3DSurface8 {
+// Forwards the calls that every locked resource shares to the real one. The
+// spy lives on the test's stack: its reference count is not kept.
+template <typename Interface, typename Desc>
+class Forwarder : public Interface {
 public:
-    explicit SpySurface(IDirect3DSurface8* real) : real_(real) {}
-
-    struct LockCall {
-        bool whole;
-        RECT rect;
-        DWORD flags;
-    };
-    std::vector<LockCall> locks;
-    int unlocks = 0;
+    explicit Forwarder(Interface* real) : real_(real) {}
 
     HRESULT QueryInterface(REFIID riid, void** object) override {
         return real_->QueryInterface(riid, object);
@@ -129,7 +123,25 @@ public:
     HRESULT GetContainer(REFIID riid, void** container) override {
         return real_->GetContainer(riid, container);
     }
-    HRESULT GetDesc(D3DSURFACE_DESC* desc) override { return real_->GetDesc(desc); }
+    HRESULT GetDesc(Desc* desc) override { return real_->GetDesc(desc); }
+
+protected:
+    Interface* real_;
+};
+
+// Forwards to a real surface and records every LockRect.
+class SpySurface final : public Forwarder<IDirect3DSurface8, D3DSURFACE_DESC> {
+public:
+    using Forwarder::Forwarder;
+
+    struct LockCall {
+        bool whole;
+        RECT rect;
+        DWORD flags;
+    };
+    std::vector<LockCall> locks;
+    int unlocks = 0;
+
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override {
         locks.push_back({rect == nullptr, rect ? *rect : RECT{}, flags});
         return real_->LockRect(locked, rect, flags);
@@ -138,9 +150,20 @@ public:
         ++unlocks;
         return real_->UnlockRect();
     }
+};
 
-private:
-    IDirect3DSurface8* real_;
+// Forwards to a real volume and records the flags of every LockBox.
+class SpyVolume final : public Forwarder<IDirect3DVolume8, D3DVOLUME_DESC> {
+public:
+    using Forwarder::Forwarder;
+
+    std::vector<DWORD> lockFlags;
+
+    HRESULT LockBox(D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) override {
+        lockFlags.push_back(flags);
+        return real_->LockBox(locked, box, flags);
+    }
+    HRESULT UnlockBox() override { return real_->UnlockBox(); }
 };
 
 } // namespace surfacetest
