@@ -166,11 +166,20 @@ TEST_F(FilterTextureTest, FailuresAreReturnedAndReleaseEverything) {
               D3DERR_INVALIDCALL);
     EXPECT_EQ(TxFilterTexture(texture, nullptr, 0, 0), D3DERR_INVALIDCALL);
     // A locked level cannot be loaded: the error comes back after level 1 was
-    // made, and the lock is the caller's to undo.
+    // made, level 2 keeps its old contents, and the lock is the caller's to
+    // undo.
+    std::vector<std::vector<DWORD>> before;
+    for (UINT i = 0; i < 3; ++i) {
+        const UINT size = 8 >> i;
+        before.push_back(NoisePixels(size_t(size) * size, 70 + i));
+        WritePixels32(Level(texture, i), before[i]);
+    }
     D3DLOCKED_RECT locked;
     ASSERT_EQ(texture->LockRect(2, &locked, nullptr, 0), D3D_OK);
     EXPECT_EQ(TxFilterTexture(texture, nullptr, 0, TX_DEFAULT), D3DERR_INVALIDCALL);
     texture->UnlockRect(2);
+    EXPECT_EQ(ReadPixels32(Level(texture, 1)), HalveByBox(before[0], 8, 8));
+    EXPECT_EQ(ReadPixels32(Level(texture, 2)), before[2]);
     // The fixture's live-object check shows that every level was released.
 }
 
