@@ -18,6 +18,7 @@ namespace {
 using texturetest::HalveByBox;
 using texturetest::NoisePixels;
 using texturetest::ReadPixels32;
+using texturetest::ReadVolume32;
 using texturetest::WritePixels32;
 
 const DWORD kTriangleDither = TX_FILTER_TRIANGLE | TX_FILTER_DITHER;
@@ -658,29 +659,6 @@ TEST_F(CreateTextureTest, CubeAndVolumeFailuresAfterCreationReleaseEverything) {
     }
 }
 
-// Every byte of each level of a lockable volume texture, slice by slice.
-std::vector<std::vector<BYTE>> VolumeLevels(IDirect3DVolumeTexture8* texture) {
-    std::vector<std::vector<BYTE>> levels;
-    for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
-        D3DVOLUME_DESC desc;
-        EXPECT_EQ(texture->GetLevelDesc(level, &desc), D3D_OK);
-        D3DLOCKED_BOX locked;
-        levels.emplace_back();
-        if (texture->LockBox(level, &locked, nullptr, D3DLOCK_READONLY) != D3D_OK) {
-            ADD_FAILURE() << "level " << level << " cannot be read";
-            continue;
-        }
-        for (UINT z = 0; z < desc.Depth; ++z)
-            for (UINT y = 0; y < desc.Height; ++y) {
-                const BYTE* row = static_cast<const BYTE*>(locked.pBits) +
-                                  size_t(z) * locked.SlicePitch + size_t(y) * locked.RowPitch;
-                levels.back().insert(levels.back().end(), row, row + size_t(desc.Width) * 4);
-            }
-        texture->UnlockBox(level);
-    }
-    return levels;
-}
-
 // Level 0 holds the image; the others are what box filtering of the volume
 // makes of it, or, with a triangle mip filter, the image resampled with the
 // image filter. A default-pool volume texture, which cannot be locked, is
@@ -738,12 +716,11 @@ TEST_F(CreateTextureTest, VolumeTextureFromADeepImage) {
         if (c.cascade) {
             ASSERT_EQ(TxFilterTexture(byHand, nullptr, 0, TX_FILTER_BOX), S_OK);
         }
-        const std::vector<std::vector<BYTE>> made = VolumeLevels(texture);
-        const std::vector<std::vector<BYTE>> expected = VolumeLevels(byHand);
-        ASSERT_EQ(made.size(), 3u);
-        EXPECT_EQ(std::memcmp(made[0].data(), pixels.data(), made[0].size()), 0);
+        EXPECT_EQ(ReadVolume32(VolumeLevel(texture, 0)), pixels);
         for (UINT level = 0; level < 3; ++level)
-            EXPECT_EQ(made[level], expected[level]) << "level " << level;
+            EXPECT_EQ(ReadVolume32(VolumeLevel(texture, level)),
+                      ReadVolume32(VolumeLevel(byHand, level)))
+                << "level " << level;
     }
 }
 
