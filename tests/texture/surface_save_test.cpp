@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imagefile/image_file.h"
+#include "texture/surface_save.h"
 #include "texture/texture.h"
 #include "texture_test_device.h"
 
@@ -179,6 +180,24 @@ TEST_F(SaveSurfaceTest, RefusedSavesCreateNoFile) {
         EXPECT_TRUE(FilesIn(dir_.path()).empty()) << c.name;
     }
     EXPECT_EQ(RawBytes(surface), before);
+}
+
+// The body takes UTF-16 names too; the public operation passes narrow ones.
+TEST_F(SaveSurfaceTest, WideNamesWriteTheSameFile) {
+    IDirect3DSurface8* surface = ImageSurface(device_, 5, 3, D3DFMT_A8R8G8B8);
+    WritePixels32(surface, NoisePixels(15, 6));
+    const std::string narrow = dir_.File("narrow.bmp");
+    ASSERT_EQ(TxSaveSurfaceToFile(narrow.c_str(), TX_IFF_BMP, surface, nullptr, nullptr), S_OK);
+    // A name outside ASCII is stored in UTF-8.
+    const std::u16string wide =
+        std::u16string(dir_.path().begin(), dir_.path().end()) + u"/wide-\u00e4.bmp";
+    ASSERT_EQ(SaveSurfaceToFileCommon(wide.c_str(), TX_IFF_BMP, surface, nullptr, nullptr, TRUE),
+              S_OK);
+    const std::vector<unsigned char> saved = txtest::ReadFileBytes(dir_.File("wide-\xC3\xA4.bmp"));
+    EXPECT_FALSE(saved.empty());
+    EXPECT_EQ(saved, txtest::ReadFileBytes(narrow));
+    EXPECT_EQ(SaveSurfaceToFileCommon(nullptr, TX_IFF_BMP, surface, nullptr, nullptr, TRUE),
+              D3DERR_INVALIDCALL);
 }
 
 TEST_F(SaveSurfaceTest, ExistingFileIsReplaced) {

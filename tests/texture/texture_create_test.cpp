@@ -18,6 +18,7 @@ namespace {
 using texturetest::HalveByBox;
 using texturetest::NoisePixels;
 using texturetest::ReadPixels32;
+using texturetest::ReadVolume32;
 using texturetest::WritePixels32;
 
 const DWORD kTriangleDither = TX_FILTER_TRIANGLE | TX_FILTER_DITHER;
@@ -511,24 +512,72 @@ void BuildCube(CubeImage* cube, UINT size, UINT levels, UINT faces = 6) {
     }
 }
 
+// Each face's levels come from its own file images; the levels below the
+// file's come from the file's smallest level of that face, by the box cascade
+// or resampled straight from that image. A default-pool cube is filled the
+// same way in system memory and copied over.
 TEST_F(CreateTextureTest, CubeTextureFromSixFaces) {
+    struct Case {
+        const char* name;
+        DWORD mipFilter;
+        D3DPOOL pool;
+        bool cascade; // levels 2 and 3 halved from level 1, else resampled from it
+    };
+    const Case cases[] = {
+        {"BoxCascade", TX_DEFAULT, D3DPOOL_MANAGED, true},
+        {"TriangleFromTheSmallestImage", TX_FILTER_TRIANGLE, D3DPOOL_MANAGED, false},
+        {"StagedInTheDefaultPool", TX_DEFAULT, D3DPOOL_DEFAULT, true},
+    };
     IDirect3DDevice8* device = Device();
     CubeImage file;
     BuildCube(&file, 8, 2);
-    IDirect3DBaseTexture8* created = nullptr;
-    ASSERT_EQ(CreateResourceFromImage(device, file.root, ResourceRequest{}, &created), S_OK);
-    Keep(created);
-    ASSERT_EQ(created->GetType(), D3DRTYPE_CUBETEXTURE);
-    auto* cube = static_cast<IDirect3DCubeTexture8*>(created);
-    ASSERT_EQ(cube->GetLevelCount(), 4u);
-    for (UINT face = 0; face < 6; ++face) {
-        SCOPED_TRACE(face);
-        // Both levels from the file, the others halved from the second.
-        EXPECT_EQ(ReadPixels32(Face(cube, face, 0)), file.pixels[face * 2]);
-        EXPECT_EQ(ReadPixels32(Face(cube, face, 1)), file.pixels[face * 2 + 1]);
-        const std::vector<DWORD> level2 = HalveByBox(file.pixels[face * 2 + 1], 4, 4);
-        EXPECT_EQ(ReadPixels32(Face(cube, face, 2)), level2);
-        EXPECT_EQ(ReadPixels32(Face(cube, face, 3)), HalveByBox(level2, 2, 2));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResourceRequest request;
+        request.mipFilter = c.mipFilter;
+        request.pool = c.pool;
+        IDirect3DBaseTexture8* created = nullptr;
+        ASSERT_EQ(CreateResourceFromImage(device, file.root, request, &created), S_OK);
+        Keep(created);
+        ASSERT_EQ(created->GetType(), D3DRTYPE_CUBETEXTURE);
+        auto* cube = static_cast<IDirect3DCubeTexture8*>(created);
+        ASSERT_EQ(cube->GetLevelCount(), 4u);
+        D3DSURFACE_DESC desc;
+        ASSERT_EQ(cube->GetLevelDesc(0, &desc), D3D_OK);
+        EXPECT_EQ(desc.Pool, c.pool);
+        auto read = [&](UINT face, UINT level) {
+            IDirect3DSurface8* surface = Face(cube, face, level);
+            if (c.pool != D3DPOOL_DEFAULT) return ReadPixels32(surface);
+            const UINT extent = 8 >> level;
+            IDirect3DSurface8* copy = ImageSurface(device, extent, extent, D3DFMT_A8R8G8B8);
+            EXPECT_EQ(device->CopyRects(surface, nullptr, 0, copy, nullptr), D3D_OK);
+            return ReadPixels32(copy);
+        };
+        for (UINT face = 0; face < 6; ++face) {
+            SCOPED_TRACE(face);
+            const std::vector<DWORD>& second = file.pixels[face * 2 + 1];
+            EXPECT_EQ(read(face, 0), file.pixels[face * 2]);
+            EXPECT_EQ(read(face, 1), second);
+            std::vector<DWORD> expected[2];
+            if (c.cascade) {
+                expected[0] = HalveByBox(second, 4, 4);
+                expected[1] = HalveByBox(expected[0], 2, 2);
+            } else {
+                // The image filter, with the mirroring every cube face gets.
+                IDirect3DTexture8* byHand = Texture(device, 4, 4, 3, D3DFMT_A8R8G8B8);
+                const RECT rect = {0, 0, 4, 4};
+                for (UINT i = 0; i < 2; ++i) {
+                    ASSERT_EQ(TxLoadSurfaceFromMemory(Level(byHand, i + 1), nullptr, nullptr,
+                                                      second.data(), D3DFMT_A8R8G8B8, 16, nullptr,
+                                                      &rect, kTriangleDither | TX_FILTER_MIRROR, 0),
+                              S_OK);
+                    expected[i] = ReadPixels32(Level(byHand, i + 1));
+                }
+                EXPECT_NE(expected[0], HalveByBox(second, 4, 4));
+            }
+            EXPECT_EQ(read(face, 2), expected[0]);
+            EXPECT_EQ(read(face, 3), expected[1]);
+        }
     }
 }
 
@@ -573,53 +622,105 @@ TEST_F(CreateTextureTest, CubeFilesWithoutSixEqualFacesAreRefused) {
     }
 }
 
+// Failures once the resource (and its system-memory twin) exist: nothing is
+// handed out and the fixture finds nothing left alive.
+TEST_F(CreateTextureTest, CubeAndVolumeFailuresAfterCreationReleaseEverything) {
+    IDirect3DDevice8* device = Device();
+    CubeImage cube;
+    BuildCube(&cube, 4, 1);
+    const std::vector<DWORD> pixels = NoisePixels(4 * 4 * 2, 61);
+    ImageFile volume;
+    Describe(&volume, pixels, 4, 4, 2);
+    volume.resourceType = D3DRTYPE_VOLUMETEXTURE;
+    const DWORD reserved = 0x00100000u; // a bit no filter word may have
+    struct Case {
+        const char* name;
+        const ImageFile* image;
+        D3DPOOL pool;
+        DWORD filter, mipFilter;
+    };
+    const Case cases[] = {
+        {"CubeStagedBadMipFilter", &cube.root, D3DPOOL_DEFAULT, TX_DEFAULT,
+         TX_FILTER_BOX | reserved},
+        {"CubeBadFilter", &cube.root, D3DPOOL_MANAGED, TX_FILTER_TRIANGLE | reserved, TX_DEFAULT},
+        {"VolumeStagedBadFilter", &volume, D3DPOOL_DEFAULT, TX_FILTER_TRIANGLE | reserved,
+         TX_DEFAULT},
+        {"VolumeBadMipFilter", &volume, D3DPOOL_MANAGED, TX_DEFAULT, TX_FILTER_BOX | reserved},
+    };
+    for (const Case& c : cases) {
+        ResourceRequest request;
+        request.pool = c.pool;
+        request.filter = c.filter;
+        request.mipFilter = c.mipFilter;
+        IDirect3DBaseTexture8* created = reinterpret_cast<IDirect3DBaseTexture8*>(1);
+        EXPECT_EQ(CreateResourceFromImage(device, *c.image, request, &created), D3DERR_INVALIDCALL)
+            << c.name;
+        EXPECT_EQ(created, nullptr) << c.name;
+    }
+}
+
+// Level 0 holds the image; the others are what box filtering of the volume
+// makes of it, or, with a triangle mip filter, the image resampled with the
+// image filter. A default-pool volume texture, which cannot be locked, is
+// filled in system memory; a dynamic one is filled directly.
 TEST_F(CreateTextureTest, VolumeTextureFromADeepImage) {
+    struct Case {
+        const char* name;
+        DWORD mipFilter;
+        D3DPOOL pool;
+        DWORD usage;
+        bool cascade;
+    };
+    const Case cases[] = {
+        {"BoxCascade", TX_DEFAULT, D3DPOOL_MANAGED, 0, true},
+        {"TriangleFromTheImage", TX_FILTER_TRIANGLE, D3DPOOL_MANAGED, 0, false},
+        {"Staged", TX_DEFAULT, D3DPOOL_DEFAULT, 0, true},
+        {"Dynamic", TX_DEFAULT, D3DPOOL_DEFAULT, D3DUSAGE_DYNAMIC, true},
+    };
     IDirect3DDevice8* device = Device();
     const std::vector<DWORD> pixels = NoisePixels(4 * 4 * 4, 60);
     ImageFile image;
     Describe(&image, pixels, 4, 4, 4);
     image.resourceType = D3DRTYPE_VOLUMETEXTURE;
-    IDirect3DBaseTexture8* created = nullptr;
-    ASSERT_EQ(CreateResourceFromImage(device, image, ResourceRequest{}, &created), S_OK);
-    Keep(created);
-    ASSERT_EQ(created->GetType(), D3DRTYPE_VOLUMETEXTURE);
-    auto* texture = static_cast<IDirect3DVolumeTexture8*>(created);
-    ASSERT_EQ(texture->GetLevelCount(), 3u);
-
-    // Level 0 holds the image; the others are what box filtering of the
-    // volume makes of it.
-    IDirect3DVolumeTexture8* byHand = nullptr;
-    ASSERT_EQ(device->CreateVolumeTexture(4, 4, 4, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &byHand),
-              D3D_OK);
-    Keep(byHand);
-    IDirect3DVolume8* top = nullptr;
-    ASSERT_EQ(byHand->GetVolumeLevel(0, &top), D3D_OK);
-    Keep(top);
     const D3DBOX box = {0, 0, 4, 4, 0, 4};
-    ASSERT_EQ(TxLoadVolumeFromMemory(top, nullptr, nullptr, pixels.data(), D3DFMT_A8R8G8B8, 16, 64,
-                                     nullptr, &box, TX_FILTER_NONE, 0),
-              S_OK);
-    ASSERT_EQ(TxFilterTexture(byHand, nullptr, 0, TX_FILTER_BOX), S_OK);
-    for (UINT level = 0; level < 3; ++level) {
-        D3DLOCKED_BOX made, expected;
-        ASSERT_EQ(texture->LockBox(level, &made, nullptr, D3DLOCK_READONLY), D3D_OK);
-        ASSERT_EQ(byHand->LockBox(level, &expected, nullptr, D3DLOCK_READONLY), D3D_OK);
-        const UINT extent = 4 >> level;
-        for (UINT z = 0; z < extent; ++z)
-            for (UINT y = 0; y < extent; ++y)
-                EXPECT_EQ(std::memcmp(static_cast<const BYTE*>(made.pBits) +
-                                          size_t(z) * made.SlicePitch + size_t(y) * made.RowPitch,
-                                      static_cast<const BYTE*>(expected.pBits) +
-                                          size_t(z) * expected.SlicePitch +
-                                          size_t(y) * expected.RowPitch,
-                                      extent * 4),
-                          0)
-                    << "level " << level << " slice " << z << " row " << y;
-        if (level == 0) {
-            EXPECT_EQ(std::memcmp(made.pBits, pixels.data(), 16), 0) << "first row";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResourceRequest request;
+        request.mipFilter = c.mipFilter;
+        request.pool = c.pool;
+        request.usage = c.usage;
+        IDirect3DBaseTexture8* created = nullptr;
+        ASSERT_EQ(CreateResourceFromImage(device, image, request, &created), S_OK);
+        Keep(created);
+        ASSERT_EQ(created->GetType(), D3DRTYPE_VOLUMETEXTURE);
+        auto* texture = static_cast<IDirect3DVolumeTexture8*>(created);
+        ASSERT_EQ(texture->GetLevelCount(), 3u);
+        D3DVOLUME_DESC desc;
+        ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+        EXPECT_EQ(desc.Pool, c.pool);
+        EXPECT_EQ(desc.Usage, c.usage);
+        // Nothing reads a default-pool volume back; its creation shows that
+        // it was not filled by locking it.
+        if (c.pool == D3DPOOL_DEFAULT && !(c.usage & D3DUSAGE_DYNAMIC)) continue;
+
+        IDirect3DVolumeTexture8* byHand = nullptr;
+        ASSERT_EQ(
+            device->CreateVolumeTexture(4, 4, 4, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &byHand),
+            D3D_OK);
+        Keep(byHand);
+        for (UINT level = 0; level < (c.cascade ? 1u : 3u); ++level)
+            ASSERT_EQ(TxLoadVolumeFromMemory(VolumeLevel(byHand, level), nullptr, nullptr,
+                                             pixels.data(), D3DFMT_A8R8G8B8, 16, 64, nullptr, &box,
+                                             level == 0 ? TX_FILTER_NONE : kTriangleDither, 0),
+                      S_OK);
+        if (c.cascade) {
+            ASSERT_EQ(TxFilterTexture(byHand, nullptr, 0, TX_FILTER_BOX), S_OK);
         }
-        texture->UnlockBox(level);
-        byHand->UnlockBox(level);
+        EXPECT_EQ(ReadVolume32(VolumeLevel(texture, 0)), pixels);
+        for (UINT level = 0; level < 3; ++level)
+            EXPECT_EQ(ReadVolume32(VolumeLevel(texture, level)),
+                      ReadVolume32(VolumeLevel(byHand, level)))
+                << "level " << level;
     }
 }
 

@@ -12,41 +12,9 @@ namespace {
 using texturetest::HalveByBox;
 using texturetest::NoisePixels;
 using texturetest::ReadPixels32;
+using texturetest::ReadVolume32;
 using texturetest::WritePixels32;
-
-std::vector<DWORD> ReadVolume32(IDirect3DVolume8* volume) {
-    D3DVOLUME_DESC desc;
-    EXPECT_EQ(volume->GetDesc(&desc), D3D_OK);
-    D3DLOCKED_BOX locked;
-    std::vector<DWORD> pixels;
-    EXPECT_EQ(volume->LockBox(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    for (UINT z = 0; z < desc.Depth; ++z)
-        for (UINT y = 0; y < desc.Height; ++y) {
-            const auto* row = reinterpret_cast<const DWORD*>(
-                static_cast<const BYTE*>(locked.pBits) + size_t(z) * locked.SlicePitch +
-                size_t(y) * locked.RowPitch);
-            pixels.insert(pixels.end(), row, row + desc.Width);
-        }
-    volume->UnlockBox();
-    return pixels;
-}
-
-void WriteVolume32(IDirect3DVolume8* volume, const std::vector<DWORD>& pixels) {
-    D3DVOLUME_DESC desc;
-    ASSERT_EQ(volume->GetDesc(&desc), D3D_OK);
-    D3DLOCKED_BOX locked;
-    ASSERT_EQ(volume->LockBox(&locked, nullptr, 0), D3D_OK);
-    size_t next = 0;
-    for (UINT z = 0; z < desc.Depth; ++z)
-        for (UINT y = 0; y < desc.Height; ++y) {
-            auto* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) +
-                                                 size_t(z) * locked.SlicePitch +
-                                                 size_t(y) * locked.RowPitch);
-            for (UINT x = 0; x < desc.Width; ++x)
-                row[x] = pixels[next++];
-        }
-    volume->UnlockBox();
-}
+using texturetest::WriteVolume32;
 
 class FilterTextureTest : public texturetest::ProfileDeviceTest {
 protected:
@@ -166,11 +134,20 @@ TEST_F(FilterTextureTest, FailuresAreReturnedAndReleaseEverything) {
               D3DERR_INVALIDCALL);
     EXPECT_EQ(TxFilterTexture(texture, nullptr, 0, 0), D3DERR_INVALIDCALL);
     // A locked level cannot be loaded: the error comes back after level 1 was
-    // made, and the lock is the caller's to undo.
+    // made, level 2 keeps its old contents, and the lock is the caller's to
+    // undo.
+    std::vector<std::vector<DWORD>> before;
+    for (UINT i = 0; i < 3; ++i) {
+        const UINT size = 8 >> i;
+        before.push_back(NoisePixels(size_t(size) * size, 70 + i));
+        WritePixels32(Level(texture, i), before[i]);
+    }
     D3DLOCKED_RECT locked;
     ASSERT_EQ(texture->LockRect(2, &locked, nullptr, 0), D3D_OK);
     EXPECT_EQ(TxFilterTexture(texture, nullptr, 0, TX_DEFAULT), D3DERR_INVALIDCALL);
     texture->UnlockRect(2);
+    EXPECT_EQ(ReadPixels32(Level(texture, 1)), HalveByBox(before[0], 8, 8));
+    EXPECT_EQ(ReadPixels32(Level(texture, 2)), before[2]);
     // The fixture's live-object check shows that every level was released.
 }
 

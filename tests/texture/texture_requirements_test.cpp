@@ -68,7 +68,10 @@ const Case kCases[] = {
     {"TooManyLevelsIsFullChain", "default", kTexture, D3DPOOL_MANAGED, {64, 64, 1, 8, D3DFMT_X8R8G8B8}, {64, 64, 1, 7, D3DFMT_X8R8G8B8}},
     {"VolumeChainCountsDepth", "default", kVolume, D3DPOOL_MANAGED, {4, 4, 32, D, D3DFMT_X8R8G8B8}, {4, 4, 32, 6, D3DFMT_X8R8G8B8}},
     {"NoMipmaps", "no-mipmaps", kTexture, D3DPOOL_MANAGED, {64, 64, 1, D, D3DFMT_X8R8G8B8}, {64, 64, 1, 1, D3DFMT_X8R8G8B8}},
+    {"NoMipmapsCube", "no-mipmaps", kCube, D3DPOOL_MANAGED, {64, 64, 1, D, D3DFMT_X8R8G8B8}, {64, 64, 1, 1, D3DFMT_X8R8G8B8}},
+    {"NoMipmapsVolume", "no-mipmaps", kVolume, D3DPOOL_MANAGED, {8, 8, 8, D, D3DFMT_X8R8G8B8}, {8, 8, 8, 1, D3DFMT_X8R8G8B8}},
     {"NonPow2ConditionalOneLevel", "nonpow2-conditional", kTexture, D3DPOOL_MANAGED, {100, 60, 1, D, D3DFMT_X8R8G8B8}, {100, 60, 1, 1, D3DFMT_X8R8G8B8}},
+    {"NonPow2ConditionalVolumeDepth", "nonpow2-conditional", kVolume, D3DPOOL_MANAGED, {4, 4, 3, D, D3DFMT_X8R8G8B8}, {4, 4, 3, 1, D3DFMT_X8R8G8B8}},
     {"NonPow2ConditionalPow2Chain", "nonpow2-conditional", kTexture, D3DPOOL_MANAGED, {128, 64, 1, D, D3DFMT_X8R8G8B8}, {128, 64, 1, 8, D3DFMT_X8R8G8B8}},
     // Formats: the device's closest, DXT in whole blocks.
     {"DxtBlocks", "default", kTexture, D3DPOOL_MANAGED, {10, 6, 1, D, D3DFMT_DXT1}, {12, 8, 1, 4, D3DFMT_DXT1}},

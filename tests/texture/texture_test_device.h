@@ -128,6 +128,41 @@ inline void WritePixels32(IDirect3DSurface8* surface, const std::vector<DWORD>& 
     surface->UnlockRect();
 }
 
+// Pixels of a 32-bit volume of a lockable pool, slice by slice, row by row.
+inline std::vector<DWORD> ReadVolume32(IDirect3DVolume8* volume) {
+    D3DVOLUME_DESC desc;
+    EXPECT_EQ(volume->GetDesc(&desc), D3D_OK);
+    D3DLOCKED_BOX locked;
+    std::vector<DWORD> pixels;
+    EXPECT_EQ(volume->LockBox(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (UINT z = 0; z < desc.Depth; ++z)
+        for (UINT y = 0; y < desc.Height; ++y) {
+            const auto* row = reinterpret_cast<const DWORD*>(
+                static_cast<const BYTE*>(locked.pBits) + size_t(z) * locked.SlicePitch +
+                size_t(y) * locked.RowPitch);
+            pixels.insert(pixels.end(), row, row + desc.Width);
+        }
+    volume->UnlockBox();
+    return pixels;
+}
+
+inline void WriteVolume32(IDirect3DVolume8* volume, const std::vector<DWORD>& pixels) {
+    D3DVOLUME_DESC desc;
+    ASSERT_EQ(volume->GetDesc(&desc), D3D_OK);
+    D3DLOCKED_BOX locked;
+    ASSERT_EQ(volume->LockBox(&locked, nullptr, 0), D3D_OK);
+    size_t next = 0;
+    for (UINT z = 0; z < desc.Depth; ++z)
+        for (UINT y = 0; y < desc.Height; ++y) {
+            auto* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) +
+                                                 size_t(z) * locked.SlicePitch +
+                                                 size_t(y) * locked.RowPitch);
+            for (UINT x = 0; x < desc.Width; ++x)
+                row[x] = pixels[next++];
+        }
+    volume->UnlockBox();
+}
+
 // Reproducible noise: every channel of every pixel differs from its
 // neighbours, so that any change of filter or source shows.
 inline std::vector<DWORD> NoisePixels(size_t count, DWORD seed) {

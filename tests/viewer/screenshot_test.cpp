@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "imagefile/image_file.h"
+#include "platform/window_host.h"
 #include "texture/texture.h"
+#include "viewer/frame.h"
 #include "viewer/screenshot.h"
 #include "viewer_fixture.h"
 
@@ -158,39 +160,57 @@ TEST_F(ScreenshotTest, FailedSaveLeavesItsNumberFree) {
     EXPECT_STREQ(name, "1.bmp");
 }
 
-TEST_F(ScreenshotTest, CaptureSavesTheWholeDisplayOrNothing) {
+// In a window the front buffer is the whole desktop: the saved picture has
+// the display's size and shows the viewer's window where it is. The key runs
+// the same capture; without a device nothing is written.
+TEST_F(ScreenshotTest, CaptureSavesTheWholeDisplay) {
     IDirect3DDevice8* device = viewerState.device;
     D3DDISPLAYMODE mode;
     ASSERT_EQ(device->GetDisplayMode(&mode), D3D_OK);
+    ShowWindow(viewerState.window, SW_SHOWDEFAULT);
+    viewerState.spinY = false;
+    viewerState.angleY = 0.8f;
+    DrawFrame();
+    std::vector<uint32_t> shown;
+    int width = 0, height = 0;
+    ASSERT_TRUE(txplatform::ReadWindowImage(viewerState.window, &shown, &width, &height));
+    POINT origin;
+    ASSERT_TRUE(txplatform::WindowClientOrigin(viewerState.window, &origin));
+    ASSERT_GT(width, 0);
+    ASSERT_LE(origin.x + width, LONG(mode.Width));
+    ASSERT_LE(origin.y + height, LONG(mode.Height));
+
     ASSERT_TRUE(txtest::WriteFileBytes("0.bmp", {'o', 'l', 'd'}));
-    const HRESULT captured = CaptureFrontBuffer();
-
-    // Whether this runtime can read its front buffer decides what the
-    // capture could do.
-    IDirect3DSurface8* probe = nullptr;
-    ASSERT_EQ(device->CreateImageSurface(mode.Width, mode.Height, D3DFMT_A8R8G8B8, &probe), D3D_OK);
-    const HRESULT frontBuffer = device->GetFrontBuffer(probe);
-    probe->Release();
-    if (FAILED(frontBuffer)) {
-        EXPECT_EQ(captured, frontBuffer);
-        EXPECT_EQ(Screenshots(), std::vector<std::string>{"0.bmp"});
-    } else {
-        ASSERT_EQ(captured, S_OK);
-        EXPECT_EQ(Screenshots(), (std::vector<std::string>{"0.bmp", "1.bmp"}));
-        const std::vector<unsigned char> file = Contents("1.bmp");
-        ImageFile image;
-        ASSERT_EQ(image.Load(file.data(), UINT(file.size()), nullptr, TRUE), S_OK);
-        EXPECT_EQ(image.width, mode.Width);
-        EXPECT_EQ(image.height, mode.Height);
-    }
+    ASSERT_EQ(CaptureFrontBuffer(), S_OK);
+    EXPECT_EQ(Screenshots(), (std::vector<std::string>{"0.bmp", "1.bmp"}));
     EXPECT_EQ(Contents("0.bmp"), (std::vector<unsigned char>{'o', 'l', 'd'}));
+    const std::vector<unsigned char> file = Contents("1.bmp");
+    ImageFile image;
+    ASSERT_EQ(image.Load(file.data(), UINT(file.size()), nullptr, TRUE), S_OK);
+    ASSERT_EQ(image.format, D3DFMT_R8G8B8);
+    EXPECT_EQ(image.width, mode.Width);
+    EXPECT_EQ(image.height, mode.Height);
+    auto pixel = [&](LONG x, LONG y) {
+        const BYTE* bgr = image.pixels + size_t(y) * image.rowPitch + 3 * size_t(x);
+        return uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0];
+    };
+    // A real screen may show other windows over this one.
+    if (!txplatform::HasRealDisplay()) {
+        size_t different = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                different +=
+                    pixel(origin.x + x, origin.y + y) != (shown[size_t(y) * width + x] & 0xFFFFFFu);
+        EXPECT_EQ(different, 0u) << "pixels of the window that the picture does not show";
+        EXPECT_EQ(pixel(0, 0), 0u) << "the desktop around the window";
+    }
 
-    // The key runs the same capture; without a device there is nothing to
-    // capture from.
     Type("h");
+    EXPECT_EQ(Screenshots(), (std::vector<std::string>{"0.bmp", "1.bmp", "2.bmp"}));
     ReleaseViewerObjects();
     EXPECT_EQ(CaptureFrontBuffer(), D3DERR_INVALIDCALL);
     Type("h");
+    EXPECT_EQ(Screenshots().size(), 3u);
 }
 
 } // namespace
