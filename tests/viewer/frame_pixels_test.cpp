@@ -249,8 +249,9 @@ public:
                         v[0] * t.m[0][c] + v[1] * t.m[1][c] + v[2] * t.m[2][c] + v[3] * t.m[3][c];
                 std::copy(out, out + 4, v);
             }
-            // Pixel centres at whole coordinates: the viewport's left edge is
-            // x = -0.5 of the first pixel's centre.
+            // Pixel centres lie at whole coordinates, so the viewport's left
+            // edge (x = -1 after the divide) runs through the centres of the
+            // first column.
             corners_[i][0] = (v[0] / v[3] + 1.0) * 0.5 * size;
             corners_[i][1] = (1.0 - v[1] / v[3]) * 0.5 * size;
             corners_[i][2] = v[2] / v[3];
