@@ -68,7 +68,8 @@ if [ ! -s "$work/display" ]; then
   echo "The virtual X server did not report a display." >&2
   exit 1
 fi
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+export DISPLAY
 unset SDL_VIDEODRIVER
 echo "Virtual X server on $DISPLAY"
 
@@ -104,6 +105,20 @@ await_title() {
   return 1
 }
 
+# ImageMagick's own name for its converter: plain "convert" may be another
+# program's, and the name differs between ImageMagick 6 and 7.
+converter=""
+for candidate in convert-im6.q16 convert-im7.q16 magick; do
+  if command -v "$candidate" >/dev/null 2>&1; then
+    converter=$candidate
+    break
+  fi
+done
+if [ -z "$converter" ]; then
+  echo "ImageMagick's converter was not found; it turns the window dumps into PNG files." >&2
+  exit 1
+fi
+
 count=0
 shot() {
   count=$((count + 1))
@@ -112,7 +127,7 @@ shot() {
   # Let a few frames reach the window first.
   sleep 0.5
   xwd -silent -id "$window" -out "$work/shot.xwd"
-  convert-im6.q16 "xwd:$work/shot.xwd" "$shots/$name"
+  "$converter" "xwd:$work/shot.xwd" "$shots/$name"
   echo "  $name  ($(title))"
 }
 

@@ -50,6 +50,18 @@ TEST(MatrixMultiply, ComputesTheRowByColumnProduct) {
     identity.m[3][0] = 0.0f;
     TxMatrixMultiply(&out, &identity, &move);
     EXPECT_TRUE(SameBits(out, move));
+
+    // The products are summed in single precision from k = 0 upwards:
+    // 1e8 + 1 rounds back to 1e8, so ((1e8 + 1) - 1e8) + 1 is 1, where
+    // another order would give 0 or 2.
+    D3DMATRIX row{}, column{};
+    const float terms[4] = {1e8f, 1.0f, -1e8f, 1.0f};
+    for (int k = 0; k < 4; ++k) {
+        row.m[0][k] = terms[k];
+        column.m[k][0] = 1.0f;
+    }
+    TxMatrixMultiply(&out, &row, &column);
+    EXPECT_EQ(out.m[0][0], 1.0f);
 }
 
 TEST(MatrixMultiply, OutputMayBeEitherOperandOrBoth) {

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/raster/sample_pattern.h"
 #include "platform/window_host.h"
 #include "viewer/frame.h"
+#include "viewer/scene.h"
 #include "viewer_fixture.h"
 
 namespace viewertest {
@@ -216,6 +218,149 @@ TEST_F(FramePixelsTest, MultisamplingBlendsTheEdgesAndOnlyTheEdges) {
             EXPECT_GT(mixed, 50u);
         EXPECT_EQ(ColourAt({0.5, -0.6, 0.0}), kWhite);
         EXPECT_EQ(picture_.At(0, 0), kClear);
+    }
+}
+
+// The scene as an exact reference sees it at one sample position: which
+// triangle, if any, is nearest, and whether the answer hangs on rounding
+// (the sample lies on an edge, or both triangles have the same 16-bit
+// depth there, where draw order decides).
+struct ReferenceSample {
+    uint32_t colour;
+    bool ambiguous;
+};
+
+class ExactScene {
+public:
+    // Projects the scene's six vertices with the transforms of the last
+    // frame, in double precision.
+    explicit ExactScene(IDirect3DDevice8* device, int size) {
+        D3DMATRIX m[3];
+        device->GetTransform(D3DTS_WORLD, &m[0]);
+        device->GetTransform(D3DTS_VIEW, &m[1]);
+        device->GetTransform(D3DTS_PROJECTION, &m[2]);
+        for (UINT i = 0; i < kSceneVertexCount; ++i) {
+            const SceneVertex& s = kSceneVertices[i];
+            double v[4] = {s.x, s.y, s.z, 1.0};
+            for (const D3DMATRIX& t : m) {
+                double out[4];
+                for (int c = 0; c < 4; ++c)
+                    out[c] =
+                        v[0] * t.m[0][c] + v[1] * t.m[1][c] + v[2] * t.m[2][c] + v[3] * t.m[3][c];
+                std::copy(out, out + 4, v);
+            }
+            // Pixel centres lie at whole coordinates, so the viewport's left
+            // edge (x = -1 after the divide) runs through the centres of the
+            // first column.
+            corners_[i][0] = (v[0] / v[3] + 1.0) * 0.5 * size;
+            corners_[i][1] = (1.0 - v[1] / v[3]) * 0.5 * size;
+            corners_[i][2] = v[2] / v[3];
+            colour_[i / 3] = s.colour & 0xFFFFFFu;
+        }
+    }
+
+    ReferenceSample At(double x, double y) const {
+        // Samples this close to an edge may go either way once the corners
+        // are snapped to the rasterizer's fixed point.
+        const double kEdgeSlack = 1.0 / 32.0;
+        double depth[2];
+        bool inside[2], nearEdge = false;
+        for (int t = 0; t < 2; ++t) {
+            const double* a = corners_[3 * t];
+            const double* b = corners_[3 * t + 1];
+            const double* c = corners_[3 * t + 2];
+            const double area = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+            // Edge functions over the area: the barycentric weights, and
+            // distances from the edges in pixels.
+            const double* p[3] = {a, b, c};
+            double weight[3];
+            bool in = area != 0.0;
+            for (int k = 0; k < 3 && area != 0.0; ++k) {
+                const double* from = p[(k + 1) % 3];
+                const double* to = p[(k + 2) % 3];
+                const double e =
+                    (to[0] - from[0]) * (y - from[1]) - (to[1] - from[1]) * (x - from[0]);
+                weight[k] = e / area;
+                const double length = std::hypot(to[0] - from[0], to[1] - from[1]);
+                in = in && weight[k] >= 0.0;
+                if (std::fabs(e) / length < kEdgeSlack) nearEdge = true;
+            }
+            inside[t] = in;
+            // Depth after the divide is affine on the screen.
+            depth[t] = in ? weight[0] * a[2] + weight[1] * b[2] + weight[2] * c[2] : 0.0;
+        }
+        ReferenceSample r{kClear, nearEdge};
+        if (inside[0] && inside[1]) {
+            r.colour = depth[0] <= depth[1] ? colour_[0] : colour_[1];
+            if (std::fabs(depth[0] - depth[1]) * 65535.0 < 2.0) r.ambiguous = true;
+        } else if (inside[0] || inside[1]) {
+            r.colour = colour_[inside[0] ? 0 : 1];
+        }
+        return r;
+    }
+
+private:
+    double corners_[kSceneVertexCount][3];
+    uint32_t colour_[2];
+};
+
+// The mean of the samples' colours, channel by channel, rounded to nearest.
+uint32_t Average(const std::vector<uint32_t>& colours) {
+    const uint32_t n = static_cast<uint32_t>(colours.size());
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        uint32_t sum = n / 2;
+        for (uint32_t c : colours)
+            sum += (c >> shift) & 0xFF;
+        out |= (sum / n) << shift;
+    }
+    return out;
+}
+
+TEST_F(FramePixelsTest, FrameMatchesAnExactRenderingSampleBySample) {
+    // Every pixel whose samples all have a clear answer must show exactly
+    // the average of the colours an exact renderer finds at the sample
+    // positions: this covers the transforms, the viewport, coverage, depth
+    // and the resolve together. The initial view (turned about Y only) puts
+    // the intersection on a column of pixel centres.
+    struct View {
+        float x, y, z;
+    };
+    const View views[] = {{0.0f, 0.4f, 0.0f}, {0.3f, 0.785398f, 0.2f}, {-1.1f, 2.5f, -0.6f}};
+    for (int samples : {0, 2, 4, 8, 16, 5}) {
+        const int n = samples == 0 ? 1 : samples;
+        const txraster::SampleOffset* pattern = txraster::SamplePattern(n);
+        ASSERT_NE(pattern, nullptr);
+        for (const View& view : views) {
+            SCOPED_TRACE(testing::Message() << samples << " samples, angles " << view.x << ", "
+                                            << view.y << ", " << view.z);
+            DrawStill(view.x, view.y, view.z, samples);
+            const ExactScene exact(viewerState.device, picture_.width);
+            size_t checked = 0, covered = 0, wrong = 0;
+            std::vector<uint32_t> colours(static_cast<size_t>(n));
+            for (int y = 0; y < picture_.height; ++y) {
+                for (int x = 0; x < picture_.width; ++x) {
+                    bool ambiguous = false;
+                    for (int s = 0; s < n; ++s) {
+                        const ReferenceSample r =
+                            exact.At(x + pattern[s].x / 16.0, y + pattern[s].y / 16.0);
+                        colours[static_cast<size_t>(s)] = r.colour;
+                        ambiguous = ambiguous || r.ambiguous;
+                    }
+                    if (ambiguous) continue;
+                    ++checked;
+                    const uint32_t expected = Average(colours);
+                    covered += expected != kClear;
+                    if (picture_.At(x, y) != expected && ++wrong <= 5)
+                        ADD_FAILURE() << "pixel " << x << ", " << y << " shows " << std::hex
+                                      << picture_.At(x, y) << " instead of " << expected;
+                }
+            }
+            EXPECT_EQ(wrong, 0u);
+            // Only a thin seam along the edges is left out.
+            EXPECT_GT(checked, 400u * 400u * 98 / 100);
+            EXPECT_GT(covered, 2000u);
+        }
     }
 }
 

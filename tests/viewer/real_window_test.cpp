@@ -1,7 +1,7 @@
 // The viewer program in a real X window: keys typed through the X server,
-// the title, a screen capture of the magnified view, and the window
-// manager's close request. Runs on a private Xvfb; skipped when Xvfb,
-// xdotool or xwd is missing.
+// the title, a screen capture of the magnified view, the screenshot key
+// reading the real screen, and the window manager's close request. Runs on a private Xvfb; skipped
+// when Xvfb, xdotool or xwd is missing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "imagefile/image_file.h"
 #include "support/test_support.h"
 #include "viewer_fixture.h"
 #include "x_session.h"
@@ -115,6 +116,44 @@ TEST(RealWindowTest, ViewerAnswersKeysShowsMagnifiedPixelsAndClosesOnRequest) {
     int offsetX = -1, offsetY = -1;
     EXPECT_TRUE(FindUniformBlocks(image, &offsetX, &offsetY))
         << "no grid of 4 by 4 single-colour blocks";
+
+    // 'h' saves the front buffer, which on an X server is what the server
+    // shows: the whole white desktop with the window at its place, the same
+    // as the server's own dump of its root window.
+    display.Run("xdotool key --clearmodifiers h");
+    ImageFile shot;
+    const std::string shotFile = workDir.File("0.bmp");
+    const bool saved =
+        !Poll(10.0, [&] {
+             // The file exists, empty, before the picture is
+             // written into it.
+             const std::vector<unsigned char> bytes = txtest::ReadFileBytes(shotFile);
+             shot.Release();
+             const bool loaded =
+                 !bytes.empty() &&
+                 shot.Load(bytes.data(), static_cast<UINT>(bytes.size()), nullptr, TRUE) == S_OK;
+             return loaded ? std::string("loaded") : std::string();
+         }).empty();
+    ASSERT_TRUE(saved) << "'h' wrote no readable " << shotFile;
+    const std::string rootDump = workDir.File("root.xwd");
+    display.Run("xwd -silent -root -out " + rootDump, &captured);
+    ASSERT_TRUE(captured) << "xwd could not capture the screen";
+    RgbImage root;
+    ASSERT_TRUE(ReadXwdFile(rootDump, &root, &error)) << error;
+    ASSERT_EQ(shot.format, D3DFMT_R8G8B8);
+    ASSERT_EQ(static_cast<int>(shot.width), root.width);
+    ASSERT_EQ(static_cast<int>(shot.height), root.height);
+    int differing = 0;
+    for (int y = 0; y < root.height; ++y) {
+        const BYTE* row = shot.pixels + static_cast<size_t>(y) * shot.rowPitch;
+        for (int x = 0; x < root.width; ++x) {
+            const BYTE* p = row + 3 * static_cast<size_t>(x);
+            const uint32_t rgb = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+            differing += rgb != root.At(x, y);
+        }
+    }
+    EXPECT_EQ(differing, 0) << "the screenshot differs from the screen";
+    EXPECT_EQ(root.At(0, 0), 0xFFFFFFu) << "the desktop is not the server's white";
 
     ASSERT_TRUE(display.SendCloseRequest(std::stoul(window)));
     int status = -2;

@@ -139,8 +139,10 @@ bool VirtualDisplay::Start(double seconds) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         env.push_back(*e);
+    // A white desktop, so that a screen read from the server cannot be
+    // mistaken for one composed from the program's own windows on black.
     const bool started = server_.Start({xvfb, "-displayfd", std::to_string(pipeFds[1]), "-screen",
-                                        "0", "1024x768x24", "-nolisten", "tcp"},
+                                        "0", "1024x768x24", "-wr", "-nolisten", "tcp"},
                                        env, "", pipeFds[1]);
     close(pipeFds[1]);
     if (!started) {

@@ -38,7 +38,8 @@ private:
     pid_t pid_ = -1;
 };
 
-// Xvfb on the first free display number, which it reports itself.
+// Xvfb on the first free display number, which it reports itself; its
+// desktop is white.
 class VirtualDisplay {
 public:
     // Empty name when the server did not come up within `seconds`.
