@@ -23,6 +23,12 @@ std::string OutputOfCalls(IDirect3DDevice8* device) {
     return capture.Text();
 }
 
+// The runtime's "DebugSetMute" export, as a program finds it.
+void (*RuntimeMuteExport())(DWORD) {
+    return reinterpret_cast<void (*)(DWORD)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("d3d8.dll"), "DebugSetMute")));
+}
+
 TEST_F(RuntimeDebugOutputTest, EveryFailingCallWritesOneLineNamingCallAndReason) {
     txplatform::SetDebugOutput(true);
     const std::string text = OutputOfCalls(device_.get());
@@ -70,8 +76,7 @@ TEST_F(RuntimeDebugOutputTest, TheEnvironmentTurnsItOnUntilTheProgramDecides) {
 
 TEST_F(RuntimeDebugOutputTest, MutingSilencesWithoutChangingTheSwitch) {
     txplatform::SetDebugOutput(true);
-    auto mute = reinterpret_cast<void (*)(DWORD)>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("d3d8.dll"), "DebugSetMute")));
+    auto mute = RuntimeMuteExport();
     ASSERT_NE(mute, nullptr);
     mute(1);
     EXPECT_EQ(OutputOfCalls(device_.get()), "");
@@ -138,8 +143,7 @@ TEST_F(RuntimeDebugOutputTest, RefusedInterfacesAndContainersWriteOneLine) {
 
     // The library mutes the runtime around the container questions it
     // expects to be refused.
-    auto mute = reinterpret_cast<void (*)(DWORD)>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("d3d8.dll"), "DebugSetMute")));
+    auto mute = RuntimeMuteExport();
     ASSERT_NE(mute, nullptr);
     mute(1);
     {
