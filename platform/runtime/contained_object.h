@@ -14,11 +14,10 @@ template <class Interface>
 class ContainedObject : public Implements<Interface> {
 public:
     HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
+        if (!object) return RefuseInterface(riid, object);
         if (riid == IID_IUnknown || riid == OwnIid())
             return AnswerInterface<Interface>(this, object);
-        *object = nullptr;
-        return E_NOINTERFACE;
+        return RefuseInterface(riid, object);
     }
 
     HRESULT GetDevice(IDirect3DDevice8** device) override {
@@ -28,13 +27,20 @@ public:
     }
 
     // The container answers for itself: a texture level gives its texture
-    // for the texture interfaces and nothing for the device's.
+    // for the texture interfaces and nothing for the device's. A refusal is
+    // reported as GetContainer's, not as the container's QueryInterface.
     HRESULT GetContainer(REFIID riid, void** container) override {
         if (!container) return Fail(D3DERR_INVALIDCALL, "GetContainer", "null result pointer");
         *container = nullptr;
-        if (FAILED(containerInterface_.QueryInterface(riid, container))) {
+        HRESULT hr;
+        {
+            QuietFailures quiet;
+            hr = containerInterface_.QueryInterface(riid, container);
+        }
+        if (FAILED(hr)) {
             *container = nullptr;
-            return E_NOINTERFACE;
+            return Fail(E_NOINTERFACE, "GetContainer", "the container has no interface %s",
+                        InterfaceName(riid));
         }
         return D3D_OK;
     }

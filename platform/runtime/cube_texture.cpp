@@ -39,12 +39,11 @@ HRESULT CubeTexture::Create(Device& device, const TextureRequest& request,
 }
 
 HRESULT CubeTexture::QueryInterface(REFIID riid, void** object) {
-    if (!object) return E_POINTER;
+    if (!object) return RefuseInterface(riid, object);
     if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 ||
         riid == IID_IDirect3DBaseTexture8 || riid == IID_IDirect3DCubeTexture8)
         return AnswerInterface<IDirect3DCubeTexture8>(this, object);
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return RefuseInterface(riid, object);
 }
 
 Surface* CubeTexture::SurfaceAt(UINT face, UINT level) const {

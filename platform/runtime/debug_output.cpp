@@ -14,13 +14,15 @@ namespace {
 // -1 until first asked: the environment decides unless a program has chosen.
 int outputSwitch = -1;
 bool muted = false;
+// Nesting depth of QuietFailures.
+int quietDepth = 0;
 
 bool OutputOn() {
     if (outputSwitch < 0) {
         const char* value = std::getenv("TX_D3D_DEBUG");
         outputSwitch = (value && std::strcmp(value, "1") == 0) ? 1 : 0;
     }
-    return outputSwitch == 1 && !muted;
+    return outputSwitch == 1 && !muted && quietDepth == 0;
 }
 
 void WriteLine(const char* call, const char* format, va_list args) {
@@ -58,6 +60,13 @@ void Warn(const char* format, ...) {
     va_end(args);
     std::fprintf(stderr, "d3d8: warning: %s\n", text);
     std::fflush(stderr);
+}
+
+QuietFailures::QuietFailures() {
+    ++quietDepth;
+}
+QuietFailures::~QuietFailures() {
+    --quietDepth;
 }
 
 void SetDebugMuted(bool mute) {

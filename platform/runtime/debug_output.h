@@ -20,6 +20,16 @@ void DebugLine(const char* call, const char* format, ...) __attribute__((format(
 // otherwise go unnoticed, such as an unknown profile name in the environment.
 void Warn(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Keeps failing calls quiet while it lives: for a call the runtime makes on
+// its own behalf, whose failure the outer call reports in its own words.
+class QuietFailures {
+public:
+    QuietFailures();
+    ~QuietFailures();
+    QuietFailures(const QuietFailures&) = delete;
+    QuietFailures& operator=(const QuietFailures&) = delete;
+};
+
 void SetDebugMuted(bool muted);
 // Forgets what txplatform::SetDebugOutput chose, so that TX_D3D_DEBUG decides
 // again at the next line (for tests).

@@ -99,11 +99,10 @@ HRESULT Device::Create(Direct3D& direct3d, D3DDEVTYPE deviceType, HWND focusWind
 }
 
 HRESULT Device::QueryInterface(REFIID riid, void** object) {
-    if (!object) return E_POINTER;
+    if (!object) return RefuseInterface(riid, object);
     if (riid == IID_IUnknown || riid == IID_IDirect3DDevice8)
         return AnswerInterface<IDirect3DDevice8>(this, object);
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return RefuseInterface(riid, object);
 }
 
 // The software device is never lost.

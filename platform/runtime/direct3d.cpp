@@ -32,11 +32,10 @@ Direct3D* Direct3D::Create(const AdapterProfile& profile) {
 }
 
 HRESULT Direct3D::QueryInterface(REFIID riid, void** object) {
-    if (!object) return E_POINTER;
+    if (!object) return RefuseInterface(riid, object);
     if (riid == IID_IUnknown || riid == IID_IDirect3D8)
         return AnswerInterface<IDirect3D8>(this, object);
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return RefuseInterface(riid, object);
 }
 
 HRESULT Direct3D::CheckAdapter(const char* call, UINT adapter, D3DDEVTYPE deviceType) const {

@@ -68,6 +68,13 @@ void RuntimeObject::ReleaseBinding() {
     if (--bindings_ == 0 && references_ == 0) delete this;
 }
 
+HRESULT RefuseInterface(REFIID riid, void** object) {
+    if (!object) return Fail(E_POINTER, "QueryInterface", "null result pointer");
+    *object = nullptr;
+    return Fail(E_NOINTERFACE, "QueryInterface", "the object has no interface %s",
+                InterfaceName(riid));
+}
+
 } // namespace txruntime
 
 namespace txplatform {

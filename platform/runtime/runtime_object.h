@@ -83,6 +83,14 @@ HRESULT AnswerInterface(Object* object, void** out) {
     return S_OK;
 }
 
+// The answer of QueryInterface when `riid` names none of the object's
+// interfaces, or when there is no place for the answer (`object` null).
+HRESULT RefuseInterface(REFIID riid, void** object);
+
+// The name of an interface of the runtime ("IDirect3DTexture8"), or the
+// identifier written out for one it does not know.
+const char* InterfaceName(REFIID riid);
+
 // A binding held by the device on an object set on it. Empty or holding one
 // binding; move-only.
 template <class Interface>

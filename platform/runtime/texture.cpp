@@ -34,13 +34,12 @@ HRESULT Texture::Create(Device& device, const TextureRequest& request,
 }
 
 HRESULT Texture::QueryInterface(REFIID riid, void** object) {
-    if (!object) return E_POINTER;
+    if (!object) return RefuseInterface(riid, object);
     if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 ||
         riid == IID_IDirect3DBaseTexture8 || riid == IID_IDirect3DTexture8) {
         return AnswerInterface<IDirect3DTexture8>(this, object);
     }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return RefuseInterface(riid, object);
 }
 
 Surface* Texture::SurfaceAt(UINT face, UINT level) const {

@@ -56,12 +56,11 @@ HRESULT VertexBuffer::Create(Device& device, UINT length, DWORD usage, DWORD fvf
 }
 
 HRESULT VertexBuffer::QueryInterface(REFIID riid, void** object) {
-    if (!object) return E_POINTER;
+    if (!object) return RefuseInterface(riid, object);
     if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 ||
         riid == IID_IDirect3DVertexBuffer8)
         return AnswerInterface<IDirect3DVertexBuffer8>(this, object);
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return RefuseInterface(riid, object);
 }
 
 HRESULT VertexBuffer::Lock(UINT offsetToLock, UINT sizeToLock, BYTE** data, DWORD flags) {

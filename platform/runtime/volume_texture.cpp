@@ -36,12 +36,11 @@ HRESULT VolumeTexture::Create(Device& device, const TextureRequest& request,
 }
 
 HRESULT VolumeTexture::QueryInterface(REFIID riid, void** object) {
-    if (!object) return E_POINTER;
+    if (!object) return RefuseInterface(riid, object);
     if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 ||
         riid == IID_IDirect3DBaseTexture8 || riid == IID_IDirect3DVolumeTexture8)
         return AnswerInterface<IDirect3DVolumeTexture8>(this, object);
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return RefuseInterface(riid, object);
 }
 
 Volume* VolumeTexture::VolumeAt(UINT level) const {

@@ -7,6 +7,46 @@
 #include <cstdio>
 #include <cstring>
 
+// Every public operation of the library, taken by address in a table that
+// the program exports, so that the compiler keeps it: a declaration missing
+// from <tx.h> fails this program's build, and a definition missing from the
+// installed archive fails its link.
+using Operation = void (*)();
+template <class Function>
+Operation AsOperation(Function* function) {
+    return reinterpret_cast<Operation>(function);
+}
+extern const Operation kPublicOperations[];
+const Operation kPublicOperations[] = {
+    AsOperation(&TxLoadSurfaceFromMemory),
+    AsOperation(&TxLoadSurfaceFromSurface),
+    AsOperation(&TxLoadVolumeFromMemory),
+    AsOperation(&TxLoadVolumeFromVolume),
+    AsOperation(&TxCheckResourceRequirements),
+    AsOperation(&TxCreateTextureFromFile),
+    AsOperation(&TxCreateTextureFromFileEx),
+    AsOperation(&TxCreateTextureFromFileInMemoryEx),
+    AsOperation(&TxFilterTexture),
+    AsOperation(&TxSaveSurfaceToFile),
+    AsOperation(&TxGetFormatInfo),
+    AsOperation(&TxFindClosestFormat),
+    AsOperation(&TxFindClosestDeviceFormat),
+    AsOperation(&TxMapToStandardFormat),
+    AsOperation(&TxDebugMute),
+    AsOperation(&TxMatrixMultiply),
+    AsOperation(&TxMatrixRotationX),
+    AsOperation(&TxMatrixRotationY),
+    AsOperation(&TxMatrixRotationZ),
+    AsOperation(&TxMatrixLookAtLH),
+    AsOperation(&TxMatrixPerspectiveFovLH),
+    AsOperation(&TxProcessorFeature),
+    AsOperation(&TxIsMMXProcessor),
+    AsOperation(&Direct3DCreate8),
+    AsOperation(&txplatform::LiveObjectCount),
+    AsOperation(&txplatform::SelectAdapterProfile),
+    AsOperation(&txplatform::SetDebugOutput),
+};
+
 namespace {
 
 int failures = 0;
@@ -41,6 +81,7 @@ bool LevelEquals(IDirect3DDevice8* device, IDirect3DSurface8* level, const BYTE*
 }
 
 void Run() {
+
     IDirect3D8* direct3d = Direct3DCreate8(D3D_SDK_VERSION);
     Check(direct3d != nullptr, "Direct3DCreate8");
     if (!direct3d) return;

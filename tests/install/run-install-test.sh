@@ -42,10 +42,11 @@ if [ -z "$libdir" ]; then
   exit 1
 fi
 export PKG_CONFIG_PATH=$libdir
-cflags=$(pkg-config --cflags tx)
-libs=$(pkg-config --libs --static tx)
-echo "pkg-config --cflags --libs tx: $(pkg-config --cflags --libs tx)"
+# The plain query the README gives, without --static: the installed archive
+# must link with what it names.
+options=$(pkg-config --cflags --libs tx)
+echo "pkg-config --cflags --libs tx: $options"
 # shellcheck disable=SC2086
-${CXX:-c++} -std=c++17 $flags $cflags "$here/consumer.cpp" -o "$work/tx_consumer_pc" $libs
+${CXX:-c++} -std=c++17 $flags "$here/consumer.cpp" -o "$work/tx_consumer_pc" $options
 "$work/tx_consumer_pc"
 echo "== install test passed"

@@ -1,6 +1,7 @@
 // The runtime's debug output: one line per failing call, switched by the
 // program or the environment and muted by the "DebugSetMute" export.
 #include <cstdlib>
+#include <functional>
 
 #include "platform/runtime/debug_output.h"
 #include "platform/win32_system.h"
@@ -20,6 +21,12 @@ std::string OutputOfCalls(IDirect3DDevice8* device) {
     EXPECT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, Out(texture)),
               D3D_OK);
     return capture.Text();
+}
+
+// The runtime's "DebugSetMute" export, as a program finds it.
+void (*RuntimeMuteExport())(DWORD) {
+    return reinterpret_cast<void (*)(DWORD)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("d3d8.dll"), "DebugSetMute")));
 }
 
 TEST_F(RuntimeDebugOutputTest, EveryFailingCallWritesOneLineNamingCallAndReason) {
@@ -69,8 +76,7 @@ TEST_F(RuntimeDebugOutputTest, TheEnvironmentTurnsItOnUntilTheProgramDecides) {
 
 TEST_F(RuntimeDebugOutputTest, MutingSilencesWithoutChangingTheSwitch) {
     txplatform::SetDebugOutput(true);
-    auto mute = reinterpret_cast<void (*)(DWORD)>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("d3d8.dll"), "DebugSetMute")));
+    auto mute = RuntimeMuteExport();
     ASSERT_NE(mute, nullptr);
     mute(1);
     EXPECT_EQ(OutputOfCalls(device_.get()), "");
@@ -79,6 +85,73 @@ TEST_F(RuntimeDebugOutputTest, MutingSilencesWithoutChangingTheSwitch) {
     EXPECT_EQ(OutputOfCalls(device_.get()), "");
     mute(0);
     EXPECT_NE(OutputOfCalls(device_.get()), "");
+}
+
+// A refused interface is a failing call like any other; GetContainer reports
+// its refusal once, under its own name, not as its container's.
+TEST_F(RuntimeDebugOutputTest, RefusedInterfacesAndContainersWriteOneLine) {
+    txplatform::SetDebugOutput(true);
+    Ref<IDirect3DSurface8> image;
+    ASSERT_EQ(device_->CreateImageSurface(4, 4, D3DFMT_A8R8G8B8, Out(image)), D3D_OK);
+    Ref<IDirect3DTexture8> texture;
+    ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, Out(texture)),
+              D3D_OK);
+    Ref<IDirect3DSurface8> level;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, Out(level)), D3D_OK);
+
+    struct Case {
+        const char* what;
+        std::function<HRESULT()> call;
+        HRESULT result;
+        const char* line; // start of the line, or null for none
+        const char* names;
+    };
+    void* answer = &answer;
+    const Case cases[] = {
+        {"container without the interface",
+         [&] { return image->GetContainer(IID_IDirect3DBaseTexture8, &answer); }, E_NOINTERFACE,
+         "d3d8: GetContainer: ", "IDirect3DBaseTexture8"},
+        {"object without the interface",
+         [&] { return texture->QueryInterface(IID_IDirect3DVolume8, &answer); }, E_NOINTERFACE,
+         "d3d8: QueryInterface: ", "IDirect3DVolume8"},
+        {"no place for the answer",
+         [&] { return texture->QueryInterface(IID_IDirect3DTexture8, nullptr); }, E_POINTER,
+         "d3d8: QueryInterface: ", "null"},
+        {"container with the interface",
+         [&] { return level->GetContainer(IID_IDirect3DTexture8, &answer); }, D3D_OK, nullptr,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StderrCapture capture;
+        EXPECT_EQ(c.call(), c.result);
+        const std::string text = capture.Text();
+        if (SUCCEEDED(c.result)) {
+            EXPECT_EQ(text, "");
+            ASSERT_EQ(answer, texture.get());
+            static_cast<IUnknown*>(answer)->Release();
+        } else {
+            if (c.result == E_NOINTERFACE) {
+                EXPECT_EQ(answer, nullptr);
+            }
+            EXPECT_EQ(text.rfind(c.line, 0), 0u) << text;
+            EXPECT_NE(text.find(c.names), std::string::npos) << text;
+            EXPECT_EQ(text.find('\n'), text.size() - 1) << "exactly one line: " << text;
+        }
+        answer = &answer;
+    }
+
+    // The library mutes the runtime around the container questions it
+    // expects to be refused.
+    auto mute = RuntimeMuteExport();
+    ASSERT_NE(mute, nullptr);
+    mute(1);
+    {
+        StderrCapture capture;
+        EXPECT_EQ(image->GetContainer(IID_IDirect3DBaseTexture8, &answer), E_NOINTERFACE);
+        EXPECT_EQ(capture.Text(), "");
+    }
+    mute(0);
 }
 
 } // namespace
