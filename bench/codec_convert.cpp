@@ -2,14 +2,15 @@
 // them: DecodeRow of the source into a ColorF row buffer, EncodeRow of that
 // buffer into the destination, for every row of a 2048 x 2048 image.
 //
-// Each conversion reports bytes of destination per second, and two ratios of
-// its processor time per image to the processor time of memcpy of the same
-// number of destination bytes, measured in the same run between touched
-// buffers: "x_memcpy" against a copy from cold caches, as the destination of
-// a whole 2048 x 2048 image is, and "x_memcpy_warm" against a copy repeated
-// between the same buffers (which for 4 and 8 MiB stay in the last-level
-// cache). The BM_Memcpy entries give memcpy's own rates, cold (second
-// argument 1) and warm.
+// Each conversion runs twice: with the caches evicted before every image
+// (argument cold:1), as for an image just read, and repeated over the same
+// buffers (cold:0), which for the 24 MiB of a 32-bit source and a 16-bit
+// destination stay in the 32 MiB last-level cache. It reports bytes of
+// destination per second, and "x_memcpy": its processor time per image over
+// the processor time of memcpy of the same number of destination bytes in the
+// same cache state, measured in the same run between touched buffers. The
+// BM_Memcpy entries give memcpy's own rates, cold (second argument 1) and
+// warm.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -99,17 +100,26 @@ double MemcpySeconds(size_t bytes, bool cold) {
     return best;
 }
 
+// Before an image of a cold run: its source and destination leave the caches,
+// outside the measured time.
+void PrepareImage(benchmark::State& state, bool cold) {
+    if (!cold) return;
+    state.PauseTiming();
+    EvictCaches();
+    state.ResumeTiming();
+}
+
 // Destination bytes per second, and the processor time per image against
-// memcpy of the destination from cold caches and warm.
-void Report(benchmark::State& state, double seconds, size_t destBytes) {
+// memcpy of the destination in the same cache state.
+void Report(benchmark::State& state, double seconds, size_t destBytes, bool cold) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(destBytes));
     const double perImage = seconds / double(state.iterations());
-    state.counters["x_memcpy"] = perImage / MemcpySeconds(destBytes, true);
-    state.counters["x_memcpy_warm"] = perImage / MemcpySeconds(destBytes, false);
+    state.counters["x_memcpy"] = perImage / MemcpySeconds(destBytes, cold);
 }
 
 void BM_Convert(benchmark::State& state, D3DFORMAT sourceFormat, D3DFORMAT destFormat,
                 bool dither) {
+    const bool cold = state.range(0) != 0;
     Image source(sourceFormat);
     Image dest(destFormat);
     dest.block.dither = dither ? 1 : 0;
@@ -123,6 +133,7 @@ void BM_Convert(benchmark::State& state, D3DFORMAT sourceFormat, D3DFORMAT destF
 
     double seconds = 0;
     for (auto _ : state) {
+        PrepareImage(state, cold);
         const double start = ThreadSeconds();
         for (UINT y = 0; y < kSize; ++y) {
             decoder->DecodeRow(y, 0, row.data());
@@ -131,7 +142,7 @@ void BM_Convert(benchmark::State& state, D3DFORMAT sourceFormat, D3DFORMAT destF
         benchmark::ClobberMemory();
         seconds += ThreadSeconds() - start;
     }
-    Report(state, seconds, dest.bytes.size());
+    Report(state, seconds, dest.bytes.size(), cold);
 }
 
 // The same conversion as one transfer through the blit engine
@@ -139,12 +150,14 @@ void BM_Convert(benchmark::State& state, D3DFORMAT sourceFormat, D3DFORMAT destF
 // formats that is the direct packed path, for the others the row loop above.
 // The time includes building the codecs and the packed path's tables.
 void BM_Blit(benchmark::State& state, D3DFORMAT sourceFormat, D3DFORMAT destFormat, bool dither) {
+    const bool cold = state.range(0) != 0;
     Image source(sourceFormat);
     Image dest(destFormat);
     const DWORD filter = TX_FILTER_NONE | (dither ? TX_FILTER_DITHER : 0u);
     Blitter blitter;
     double seconds = 0;
     for (auto _ : state) {
+        PrepareImage(state, cold);
         const double start = ThreadSeconds();
         if (FAILED(blitter.Execute(dest.block, source.block, filter))) {
             state.SkipWithError("blit failed");
@@ -153,7 +166,7 @@ void BM_Blit(benchmark::State& state, D3DFORMAT sourceFormat, D3DFORMAT destForm
         benchmark::ClobberMemory();
         seconds += ThreadSeconds() - start;
     }
-    Report(state, seconds, dest.bytes.size());
+    Report(state, seconds, dest.bytes.size(), cold);
 }
 
 // Preparing the packed path alone (its tables and the choice of its row
@@ -198,26 +211,43 @@ void BM_Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
+// Every conversion from cold caches and warm.
+void ColdAndWarm(benchmark::internal::Benchmark* b) {
+    b->ArgName("cold")->Arg(1)->Arg(0);
+}
+
 } // namespace
 
 BENCHMARK(BM_Memcpy)->ArgsProduct({{kSize * kSize, 2 * kSize* kSize, 4 * kSize* kSize}, {1, 0}});
-BENCHMARK_CAPTURE(BM_Convert, A8R8G8B8_to_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, false);
-BENCHMARK_CAPTURE(BM_Convert, A8R8G8B8_to_R5G6B5, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, false);
-BENCHMARK_CAPTURE(BM_Convert, A8R8G8B8_to_R5G6B5_dither, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, true);
-BENCHMARK_CAPTURE(BM_Convert, R8G8B8_to_A8R8G8B8, D3DFMT_R8G8B8, D3DFMT_A8R8G8B8, false);
-BENCHMARK_CAPTURE(BM_Convert, P8_to_A8R8G8B8, D3DFMT_P8, D3DFMT_A8R8G8B8, false);
-BENCHMARK_CAPTURE(BM_Convert, A8R8G8B8_to_L8, D3DFMT_A8R8G8B8, D3DFMT_L8, false);
+BENCHMARK_CAPTURE(BM_Convert, A8R8G8B8_to_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, false)
+    ->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Convert, A8R8G8B8_to_R5G6B5, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, false)
+    ->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Convert, A8R8G8B8_to_R5G6B5_dither, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, true)
+    ->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Convert, R8G8B8_to_A8R8G8B8, D3DFMT_R8G8B8, D3DFMT_A8R8G8B8, false)
+    ->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Convert, P8_to_A8R8G8B8, D3DFMT_P8, D3DFMT_A8R8G8B8, false)
+    ->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Convert, A8R8G8B8_to_L8, D3DFMT_A8R8G8B8, D3DFMT_L8, false)
+    ->Apply(ColdAndWarm);
 // The palette encoder searches all 256 entries for every pixel.
 BENCHMARK_CAPTURE(BM_Convert, A8R8G8B8_to_P8, D3DFMT_A8R8G8B8, D3DFMT_P8, false)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(ColdAndWarm);
 
-BENCHMARK_CAPTURE(BM_Blit, A8R8G8B8_to_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, false);
-BENCHMARK_CAPTURE(BM_Blit, A8R8G8B8_to_R5G6B5, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, false);
-BENCHMARK_CAPTURE(BM_Blit, A8R8G8B8_to_R5G6B5_dither, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, true);
-BENCHMARK_CAPTURE(BM_Blit, R8G8B8_to_A8R8G8B8, D3DFMT_R8G8B8, D3DFMT_A8R8G8B8, false);
-BENCHMARK_CAPTURE(BM_Blit, R8G8B8_to_X8R8G8B8_dither, D3DFMT_R8G8B8, D3DFMT_X8R8G8B8, true);
-BENCHMARK_CAPTURE(BM_Blit, P8_to_A8R8G8B8, D3DFMT_P8, D3DFMT_A8R8G8B8, false);
-BENCHMARK_CAPTURE(BM_Blit, A8R8G8B8_to_L8, D3DFMT_A8R8G8B8, D3DFMT_L8, false);
+BENCHMARK_CAPTURE(BM_Blit, A8R8G8B8_to_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, false)
+    ->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Blit, A8R8G8B8_to_R5G6B5, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, false)
+    ->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Blit, A8R8G8B8_to_R5G6B5_dither, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, true)
+    ->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Blit, R8G8B8_to_A8R8G8B8, D3DFMT_R8G8B8, D3DFMT_A8R8G8B8, false)
+    ->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Blit, R8G8B8_to_X8R8G8B8_dither, D3DFMT_R8G8B8, D3DFMT_X8R8G8B8, true)
+    ->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Blit, P8_to_A8R8G8B8, D3DFMT_P8, D3DFMT_A8R8G8B8, false)->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Blit, A8R8G8B8_to_L8, D3DFMT_A8R8G8B8, D3DFMT_L8, false)->Apply(ColdAndWarm);
 BENCHMARK_CAPTURE(BM_PackedPrepare, A8R8G8B8_to_R5G6B5, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, false);
 BENCHMARK_CAPTURE(BM_PackedPrepare, A8R8G8B8_to_R5G6B5_dither, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5,
                   true);
