@@ -112,8 +112,22 @@ void BM_SurfaceFromBmpFile(benchmark::State& state) {
         state.counters["x_memcpy"] = loopMs / double(state.iterations()) / memcpyMs;
 }
 
+// The allocation that a bottom-up file's decode pays on every load: a new
+// zero-filled buffer of the file's pixels, whose pages are touched for the
+// first time (released again at the end of each iteration).
+void BM_DecodeBufferFirstTouch(benchmark::State& state) {
+    const UINT64 bytes = UINT64(kSize) * kSize * 3;
+    for (auto _ : state) {
+        ImageFile image;
+        BYTE* buffer = nullptr;
+        if (FAILED(image.AllocatePixels(bytes, &buffer))) state.SkipWithError("no memory");
+        benchmark::DoNotOptimize(buffer);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_DecodeBufferFirstTouch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SurfaceFromDecodedBmp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SurfaceFromBmpFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
