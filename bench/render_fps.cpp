@@ -11,7 +11,7 @@
 
 #include "mathlib/matrix.h"
 #include "platform/direct3d8.h"
-#include "platform/runtime_control.h"
+#include "platform/runtime/runtime_control.h"
 #include "viewer/scene.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "blit/pixel_block.h"
 #include "imagefile/image_info.h"
-#include "platform/win32_system.h"
+#include "platform/win32/win32_system.h"
 
 class ImageFile {
 public:

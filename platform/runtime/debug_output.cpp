@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/runtime_control.h"
+#include "platform/runtime/runtime_control.h"
 
 namespace txruntime {
 

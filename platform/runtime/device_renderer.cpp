@@ -13,9 +13,9 @@
 #include "platform/runtime/surface.h"
 #include "platform/runtime/texture_base.h"
 #include "platform/runtime/vertex_buffer.h"
-#include "platform/screen_capture.h"
-#include "platform/win32_ui.h"
-#include "platform/window_host.h"
+#include "platform/win32/screen_capture.h"
+#include "platform/win32/win32_ui.h"
+#include "platform/win32/window_host.h"
 
 namespace txruntime {
 

@@ -8,7 +8,7 @@
 
 #include "platform/direct3d8.h"
 #include "platform/runtime/debug_output.h"
-#include "platform/win32_system.h"
+#include "platform/win32/win32_system.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/win32_ui.h"
-#include "platform/window_host.h"
+#include "platform/win32/win32_ui.h"
+#include "platform/win32/window_host.h"
 #include "raster_test_helpers.h"
 #include "runtime_fixture.h"
 

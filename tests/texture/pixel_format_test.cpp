@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime_control.h"
-#include "platform/win32_system.h"
+#include "platform/runtime/runtime_control.h"
+#include "platform/win32/win32_system.h"
 #include "support/test_support.h"
 #include "texture/debug_mute.h"
 #include "texture/pixel_format.h"

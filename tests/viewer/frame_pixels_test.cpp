@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/raster/sample_pattern.h"
-#include "platform/window_host.h"
+#include "platform/win32/window_host.h"
 #include "viewer/frame.h"
 #include "viewer/scene.h"
 #include "viewer_fixture.h"

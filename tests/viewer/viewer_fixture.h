@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/direct3d8.h"
-#include "platform/runtime_control.h"
-#include "platform/win32_system.h"
-#include "platform/win32_ui.h"
+#include "platform/runtime/runtime_control.h"
+#include "platform/win32/win32_system.h"
+#include "platform/win32/win32_ui.h"
 #include "support/test_support.h"
 #include "viewer/configuration.h"
 #include "viewer/shell.h"

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "platform/kernel_objects.h"
+#include "platform/win32/kernel_objects.h"
 
 namespace txplatform::detail {
 

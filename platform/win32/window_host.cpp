@@ -1,10 +1,10 @@
 // Presentation services of the window layer for the runtime.
-#include "platform/window_host.h"
+#include "platform/win32/window_host.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/win32_ui_state.h"
+#include "platform/win32/win32_ui_state.h"
 
 namespace txplatform {
 

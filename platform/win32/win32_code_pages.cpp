@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/utf_convert.h"
-#include "platform/win32_system.h"
+#include "platform/win32/utf_convert.h"
+#include "platform/win32/win32_system.h"
 
 namespace {
 

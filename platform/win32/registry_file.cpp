@@ -12,7 +12,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/registry_store.h"
+#include "platform/win32/registry_store.h"
 
 namespace txplatform::detail {
 namespace {

@@ -1,5 +1,5 @@
 // UTF-16 <-> UTF-8 conversion.
-#include "platform/utf_convert.h"
+#include "platform/win32/utf_convert.h"
 
 namespace txplatform::detail {
 namespace {

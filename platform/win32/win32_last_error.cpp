@@ -1,7 +1,7 @@
 // The per-thread last-error value and the errno translation.
 #include <cerrno>
 
-#include "platform/posix_errors.h"
+#include "platform/win32/posix_errors.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/file_objects.h"
+#include "platform/win32/file_objects.h"
 
 namespace txplatform::detail {
 namespace {

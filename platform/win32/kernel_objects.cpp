@@ -1,5 +1,5 @@
 // The handle table and CloseHandle.
-#include "platform/kernel_objects.h"
+#include "platform/win32/kernel_objects.h"
 
 #include <atomic>
 #include <mutex>

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/win32_system.h"
+#include "platform/win32/win32_system.h"
 
 // Callers pass this size to say which record they hand over.
 static_assert(sizeof(OSVERSIONINFOA) == 148, "version record layout");

@@ -11,9 +11,9 @@
 #include <new>
 #include <string>
 
-#include "platform/file_objects.h"
-#include "platform/posix_errors.h"
-#include "platform/utf_convert.h"
+#include "platform/win32/file_objects.h"
+#include "platform/win32/posix_errors.h"
+#include "platform/win32/utf_convert.h"
 
 namespace {
 

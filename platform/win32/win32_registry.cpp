@@ -5,8 +5,8 @@
 #include <new>
 #include <unordered_map>
 
-#include "platform/kernel_objects.h"
-#include "platform/registry_store.h"
+#include "platform/win32/kernel_objects.h"
+#include "platform/win32/registry_store.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/win32_ui_state.h"
+#include "platform/win32/win32_ui_state.h"
 
 using txplatform::ui::DesktopHandle;
 using txplatform::ui::LookupWindow;

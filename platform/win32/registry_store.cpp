@@ -7,7 +7,7 @@
 #include <new>
 #include <sstream>
 
-#include "platform/registry_store.h"
+#include "platform/win32/registry_store.h"
 
 namespace txplatform::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/screen_capture.h"
+#include "platform/win32/screen_capture.h"
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>

@@ -7,7 +7,7 @@
 // closes every top-level window the same way.
 #include <vector>
 
-#include "platform/win32_ui_state.h"
+#include "platform/win32/win32_ui_state.h"
 
 namespace txplatform {
 namespace ui {

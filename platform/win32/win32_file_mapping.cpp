@@ -8,8 +8,8 @@
 #include <mutex>
 #include <new>
 
-#include "platform/file_objects.h"
-#include "platform/posix_errors.h"
+#include "platform/win32/file_objects.h"
+#include "platform/win32/posix_errors.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The window layer's state and its link to SDL's video subsystem.
 #include <algorithm>
 
-#include "platform/win32_ui_state.h"
+#include "platform/win32/win32_ui_state.h"
 
 namespace txplatform {
 namespace ui {
