@@ -52,10 +52,11 @@ const Format& FormatOf(D3DFORMAT format) {
 }
 
 // Layouts of wide formats, whose codecs are not written yet: a 10-bit
-// colour format and a 16-bit luminance format.
-constexpr PackedLayout kWideColour{4, {0, 10}, {10, 10}, {20, 10}, {30, 2}, {}, {0, 0, 0, 1}};
-constexpr PackedLayout kWideLuminance{2, {}, {}, {}, {}, {0, 16}, {0, 0, 0, 1}};
-constexpr D3DFORMAT kWideLuminanceFormat = static_cast<D3DFORMAT>(MAKEFOURCC('T', 'L', '1', '6'));
+// colour format and a 16-bit luminance format, their rows of the layout
+// table.
+using WideColour = TableLayout<D3DFMT_A2B10G10R10>;
+using WideLuminance = TableLayout<TXFMT_L16>;
+constexpr D3DFORMAT kWideLuminanceFormat = TXFMT_L16;
 
 // A block over memory owned by the test, the box covering all of it.
 struct Image {
@@ -95,12 +96,12 @@ void ConvertThroughColorF(PixelCodec& source, PixelCodec& dest) {
 // mixed differently per field so that swapped fields show, and rows 0-3 and
 // columns x mod 4 meet every threshold. Bits outside the fields are random:
 // they must not matter.
-void FillEveryFieldValue(Image& image, const PackedLayout& layout, UINT width, UINT height) {
+void FillEveryFieldValue(Image& image, const PixelLayout& layout, UINT width, UINT height) {
     Random random(width * 31 + layout.bytesPerPixel);
-    const PackedField fields[] = {layout.red, layout.green, layout.blue, layout.alpha,
+    const LayoutField fields[] = {layout.red, layout.green, layout.blue, layout.alpha,
                                   layout.luminance};
     uint32_t used = 0;
-    for (const PackedField& f : fields) {
+    for (const LayoutField& f : fields) {
         if (f.bits != 0) used |= ((1u << f.bits) - 1u) << f.shift;
     }
     for (UINT y = 0; y < height; ++y) {
@@ -108,7 +109,7 @@ void FillEveryFieldValue(Image& image, const PackedLayout& layout, UINT width, U
             const uint32_t u = x / 4;
             uint32_t v = random.Next() & ~used;
             for (UINT k = 0; k < 5; ++k) {
-                const PackedField& f = fields[k];
+                const LayoutField& f = fields[k];
                 if (f.bits == 0) continue;
                 const uint32_t mixed = (u * (2 * k + 1) + 37 * k) & ((1u << f.bits) - 1u);
                 v |= mixed << f.shift;
@@ -124,9 +125,9 @@ using CodecMaker = std::unique_ptr<PixelCodec> (*)(const PixelBlock&);
 std::unique_ptr<PixelCodec> LibraryCodec(const PixelBlock& block) {
     return CreatePixelCodec(block);
 }
-template <const PackedLayout& L>
+template <class Layout>
 std::unique_ptr<PixelCodec> TestLayoutCodec(const PixelBlock& block) {
-    return std::make_unique<PackedCodec<L>>(block);
+    return std::make_unique<PackedCodec<Layout>>(block);
 }
 
 struct Side {
@@ -150,7 +151,7 @@ PackedKernel CheckEveryValue(const Side& from, const Side& to, bool dither, UINT
     std::unique_ptr<PixelCodec> actualCodec = to.make(actual.block);
     EXPECT_TRUE(sourceCodec && expectedCodec && actualCodec);
     if (!sourceCodec || !expectedCodec || !actualCodec) return PackedKernel::None;
-    const PackedLayout* layout = PackedLayoutOf(*sourceCodec);
+    const PixelLayout* layout = PackedLayoutOf(*sourceCodec);
     EXPECT_NE(layout, nullptr);
     if (layout == nullptr) return PackedKernel::None;
     FillEveryFieldValue(source, *layout, width, height);
@@ -176,8 +177,8 @@ PackedKernel CheckEveryValue(const Side& from, const Side& to, bool dither, UINT
 
 bool LuminanceFromColour(const Format& from, const Format& to) {
     Image s(from.format, from.bytes, 1, 1), d(to.format, to.bytes, 1, 1);
-    const PackedLayout* source = PackedLayoutOf(*CreatePixelCodec(s.block));
-    const PackedLayout* dest = PackedLayoutOf(*CreatePixelCodec(d.block));
+    const PixelLayout* source = PackedLayoutOf(*CreatePixelCodec(s.block));
+    const PixelLayout* dest = PackedLayoutOf(*CreatePixelCodec(d.block));
     return dest->luminance.bits != 0 &&
            (source->red.bits != 0 || source->green.bits != 0 || source->blue.bits != 0);
 }
@@ -237,8 +238,8 @@ TEST(PackedConversion, MovedBytesAreOneShuffle) {
 // would need tables of 65536 entries per threshold and are declined.
 TEST(PackedConversion, WideFields) {
     if (!UseAvx2()) GTEST_SKIP() << "no AVX2: the packed path is not used";
-    const Side wideColour{D3DFMT_A2B10G10R10, 4, TestLayoutCodec<kWideColour>};
-    const Side wideLuminance{kWideLuminanceFormat, 2, TestLayoutCodec<kWideLuminance>};
+    const Side wideColour{D3DFMT_A2B10G10R10, 4, TestLayoutCodec<WideColour>};
+    const Side wideLuminance{kWideLuminanceFormat, 2, TestLayoutCodec<WideLuminance>};
     const Side argb{D3DFMT_A8R8G8B8, 4, LibraryCodec};
     const Side l8{D3DFMT_L8, 1, LibraryCodec};
     const Side a8l8{D3DFMT_A8L8, 2, LibraryCodec};
