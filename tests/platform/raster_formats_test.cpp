@@ -105,6 +105,12 @@ TEST(TexelDecode, EveryFormatFamilyReadsAsArgb) {
         // Signed channels keep their positive part: u = 127, v = -128.
         {D3DFMT_V8U8, {0x7F, 0x80}, {0xFFFF00FFu}},
         {D3DFMT_Q8W8V8U8, {0x7F, 0x00, 0x81, 0x7F}, {0xFFFF0000u}},
+        // The unsigned L beside signed fields samples as blue.
+        {D3DFMT_L6V5U5, {0x21, 0xFC}, {0xFF1111FFu}},
+        {D3DFMT_X8L8V8U8, {0x7F, 0x80, 0x40, 0x00}, {0xFFFF0040u}},
+        {D3DFMT_V16U16, {0xFF, 0x7F, 0x00, 0x80}, {0xFFFF00FFu}},
+        {D3DFMT_W11V11U10, {0x00, 0x00, 0xE0, 0x7F}, {0xFF0000FFu}},
+        {D3DFMT_A2W10V10U10, {0xFF, 0x01, 0x00, 0xC0}, {0xFFFF0000u}},
         {D3DFMT_YUY2, {235, 128, 16, 128}, {0xFFFFFFFFu, 0xFF000000u}},
         {D3DFMT_UYVY, {128, 16, 128, 235}, {0xFF000000u, 0xFFFFFFFFu}},
         // Red and blue end points, then the two thirds between them.

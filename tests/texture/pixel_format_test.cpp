@@ -97,6 +97,49 @@ TEST(FormatTable, HoldsEveryRowInOrder) {
     EXPECT_EQ(TXFMT_A16R16G16B16, 0x36315241u);
 }
 
+// The table and the pixel layouts (platform/pixel_layout.h) agree for every
+// format: each layout's format has a row whose bits per pixel and channel
+// columns are the layout's fields, by kind (colour: alpha, red, green, blue;
+// luminance: L three times; signed: Q in alpha, W, V, U in red, green, blue,
+// an unsigned L or A in extra), restated here from Part 2.1.
+TEST(FormatTable, AgreesWithThePixelLayoutOfEveryFormat) {
+    for (const PixelLayout& layout : kPixelLayouts) {
+        const FormatInfo* row = TxGetFormatInfo(layout.format);
+        SCOPED_TRACE(testing::Message() << "format " << std::hex << layout.format);
+        ASSERT_EQ(row->format, DWORD(layout.format)) << "no row in the table";
+        EXPECT_EQ(row->bitsPerPixel, 8 * layout.bytesPerPixel);
+        bool anySigned = false;
+        for (const LayoutField& f :
+             {layout.red, layout.green, layout.blue, layout.alpha, layout.luminance}) {
+            anySigned = anySigned || (f.bits != 0 && f.kind == FieldKind::Signed);
+        }
+        const DWORD lum = layout.luminance.bits;
+        if (anySigned) {
+            EXPECT_EQ(row->kind, DWORD(FORMAT_KIND_SIGNED));
+            const bool signedAlpha = layout.alpha.kind == FieldKind::Signed;
+            EXPECT_EQ(row->extraBits, lum + (signedAlpha ? 0 : layout.alpha.bits));
+            EXPECT_EQ(row->alphaBits, signedAlpha ? layout.alpha.bits : 0);
+            EXPECT_EQ(row->redBits, layout.blue.bits);   // W
+            EXPECT_EQ(row->greenBits, layout.green.bits); // V
+            EXPECT_EQ(row->blueBits, layout.red.bits);   // U
+        } else if (lum != 0) {
+            EXPECT_EQ(row->kind, DWORD(FORMAT_KIND_LUMINANCE));
+            EXPECT_EQ(row->extraBits, 0u);
+            EXPECT_EQ(row->alphaBits, layout.alpha.bits);
+            EXPECT_EQ(row->redBits, lum);
+            EXPECT_EQ(row->greenBits, lum);
+            EXPECT_EQ(row->blueBits, lum);
+        } else {
+            EXPECT_EQ(row->kind, DWORD(FORMAT_KIND_COLOR));
+            EXPECT_EQ(row->extraBits, 0u);
+            EXPECT_EQ(row->alphaBits, layout.alpha.bits);
+            EXPECT_EQ(row->redBits, layout.red.bits);
+            EXPECT_EQ(row->greenBits, layout.green.bits);
+            EXPECT_EQ(row->blueBits, layout.blue.bits);
+        }
+    }
+}
+
 TEST(FormatTable, FormatsOutsideTheTableGetTheFallbackRow) {
     const FormatInfo fallback{D3DFMT_UNKNOWN, 0, 32, 0, 8, 8, 8, 8, 0};
     const FormatInfo* first = Row(D3DFMT_UNKNOWN);
