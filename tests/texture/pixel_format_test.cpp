@@ -10,6 +10,7 @@
 
 #include "platform/runtime/runtime_control.h"
 #include "platform/win32/win32_system.h"
+#include "support/test_device.h"
 #include "support/test_support.h"
 #include "texture/debug_mute.h"
 #include "texture/pixel_format.h"
@@ -390,18 +391,7 @@ protected:
     }
 
     void UseProfile(const char* profile) {
-        ASSERT_TRUE(txplatform::SelectAdapterProfile(profile)) << profile;
-        d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = 64;
-        p.BackBufferHeight = 64;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.Windowed = TRUE;
-        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                    D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device),
-                  D3D_OK);
+        ASSERT_EQ(txtest::CreateTestDevice(profile, 64, &device, &d3d), D3D_OK) << profile;
     }
 
     D3DFORMAT Closest(D3DFORMAT wanted, D3DRESOURCETYPE type = D3DRTYPE_TEXTURE) {
