@@ -40,7 +40,7 @@ struct LayoutField {
 
 // What the channels that a format does not store decode to, in the library's
 // floating-point intermediate (r, g, b, a).
-struct LayoutColour {
+struct LayoutColor {
     float r, g, b, a;
 };
 
@@ -65,7 +65,7 @@ struct PixelLayout {
     LayoutField alpha;
     LayoutField luminance;
     LayoutField unused;
-    LayoutColour missing;
+    LayoutColor missing;
 };
 
 namespace pixellayout {
@@ -79,8 +79,8 @@ constexpr LayoutField S(unsigned shift, unsigned bits) {
 }
 constexpr LayoutField None{};
 
-constexpr LayoutColour kBlack{0, 0, 0, 1}; // opaque black
-constexpr LayoutColour kWhite{1, 1, 1, 1}; // G16R16: blue and alpha 1
+constexpr LayoutColor kBlack{0, 0, 0, 1}; // opaque black
+constexpr LayoutColor kWhite{1, 1, 1, 1}; // G16R16: blue and alpha 1
 
 // Every packed layout. The runtime reads textures of every row; the library
 // converts the formats of its codec list (codec/codec_factory.cpp), which

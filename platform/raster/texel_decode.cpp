@@ -72,21 +72,21 @@ uint32_t Sample(const LayoutField& f, uint32_t raw) {
 class PackedTexels {
 public:
     explicit PackedTexels(const PixelLayout& layout) : bytes_(layout.bytesPerPixel) {
-        const bool colourless = layout.red.bits == 0 && layout.green.bits == 0 &&
+        const bool colorless = layout.red.bits == 0 && layout.green.bits == 0 &&
                                 layout.blue.bits == 0 && layout.luminance.bits == 0;
         const LayoutField none{};
-        const LayoutField colourLuminance = LuminanceIsAlpha(layout) ? none : layout.luminance;
+        const LayoutField colorLuminance = LuminanceIsAlpha(layout) ? none : layout.luminance;
         const LayoutField fields[4] = {
             layout.alpha,
-            layout.red.bits != 0 ? layout.red : colourLuminance,
-            layout.green.bits != 0 ? layout.green : colourLuminance,
+            layout.red.bits != 0 ? layout.red : colorLuminance,
+            layout.green.bits != 0 ? layout.green : colorLuminance,
             layout.blue.bits != 0 ? layout.blue : layout.luminance,
         };
         for (int c = 0; c < 4; ++c) {
             ChannelSource& s = channels_[c];
             s.field = fields[c];
             s.shift = 24u - 8u * unsigned(c);
-            s.constant = (c != 0 && colourless) ? 0u : 255u;
+            s.constant = (c != 0 && colorless) ? 0u : 255u;
             if (s.field.bits != 0 && s.field.bits <= 8) {
                 for (uint32_t v = 0; v < (1u << s.field.bits); ++v)
                     s.table[v] = static_cast<unsigned char>(Sample(s.field, v));
@@ -176,8 +176,8 @@ uint32_t Mix(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb, uint32_t total) {
 // One 4x4 block of a block-compressed format into `texels` (row-major).
 void DecodeBlock(D3DFORMAT format, const unsigned char* block, uint32_t texels[16]) {
     const bool dxt1 = format == D3DFMT_DXT1;
-    const unsigned char* colourBlock = dxt1 ? block : block + 8;
-    const uint32_t c0 = Read16(colourBlock), c1 = Read16(colourBlock + 2);
+    const unsigned char* colorBlock = dxt1 ? block : block + 8;
+    const uint32_t c0 = Read16(colorBlock), c1 = Read16(colorBlock + 2);
     uint32_t palette[4];
     palette[0] = From565(c0);
     palette[1] = From565(c1);
@@ -188,7 +188,7 @@ void DecodeBlock(D3DFORMAT format, const unsigned char* block, uint32_t texels[1
         palette[2] = Mix(palette[0], palette[1], 1, 1, 2);
         palette[3] = 0; // transparent black
     }
-    const uint32_t indices = Read32(colourBlock + 4);
+    const uint32_t indices = Read32(colorBlock + 4);
     for (int i = 0; i < 16; ++i)
         texels[i] = palette[(indices >> (2 * i)) & 3u];
     if (dxt1) return;

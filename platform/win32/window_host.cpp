@@ -131,15 +131,15 @@ void ComposeScreen(uint32_t* pixels, int width, int height, size_t rowPitchBytes
                                                        window->imageHeight / std::max(1, h))
                                     : 0;
             for (int x = std::max(0, -origin.x); x < w && origin.x + x < width; ++x) {
-                uint32_t colour = 0xFF000000u;
+                uint32_t color = 0xFF000000u;
                 if (hasImage) {
                     const int sx =
                         static_cast<int>(static_cast<int64_t>(x) * window->imageWidth / w);
-                    colour = window->image[static_cast<size_t>(sy) *
+                    color = window->image[static_cast<size_t>(sy) *
                                                static_cast<size_t>(window->imageWidth) +
                                            static_cast<size_t>(sx)];
                 }
-                row[origin.x + x] = colour | 0xFF000000u;
+                row[origin.x + x] = color | 0xFF000000u;
             }
         }
     }

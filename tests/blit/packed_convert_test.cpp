@@ -55,7 +55,7 @@ const Format& FormatOf(D3DFORMAT format) {
 // Layouts of wide formats, whose codecs are not written yet: a 10-bit
 // colour format and a 16-bit luminance format, their rows of the layout
 // table.
-using WideColour = TableLayout<D3DFMT_A2B10G10R10>;
+using WideColor = TableLayout<D3DFMT_A2B10G10R10>;
 using WideLuminance = TableLayout<TXFMT_L16>;
 constexpr D3DFORMAT kWideLuminanceFormat = TXFMT_L16;
 
@@ -156,7 +156,7 @@ PackedKernel CheckEveryValue(const Side& from, const Side& to, bool dither, UINT
     return conversion.kernel();
 }
 
-bool LuminanceFromColour(const Format& from, const Format& to) {
+bool LuminanceFromColor(const Format& from, const Format& to) {
     TestImage s(from.format, from.bytes, 1, 1), d(to.format, to.bytes, 1, 1);
     const PixelLayout* source = PackedLayoutOf(*CreatePixelCodec(s.block));
     const PixelLayout* dest = PackedLayoutOf(*CreatePixelCodec(d.block));
@@ -184,7 +184,7 @@ TEST(PackedConversion, EveryPairEqualsTheConversionThroughColorF) {
                         CheckEveryValue({from.format, from.bytes, LibraryCodec},
                                         {to.format, to.bytes, LibraryCodec}, dither);
                     std::fesetround(saved);
-                    EXPECT_EQ(kernel == PackedKernel::None, LuminanceFromColour(from, to));
+                    EXPECT_EQ(kernel == PackedKernel::None, LuminanceFromColor(from, to));
                 }
             }
         }
@@ -219,15 +219,15 @@ TEST(PackedConversion, MovedBytesAreOneShuffle) {
 // would need tables of 65536 entries per threshold and are declined.
 TEST(PackedConversion, WideFields) {
     if (!UseAvx2()) GTEST_SKIP() << "no AVX2: the packed path is not used";
-    const Side wideColour{D3DFMT_A2B10G10R10, 4, TestLayoutCodec<WideColour>};
+    const Side wideColor{D3DFMT_A2B10G10R10, 4, TestLayoutCodec<WideColor>};
     const Side wideLuminance{kWideLuminanceFormat, 2, TestLayoutCodec<WideLuminance>};
     const Side argb{D3DFMT_A8R8G8B8, 4, LibraryCodec};
     const Side l8{D3DFMT_L8, 1, LibraryCodec};
     const Side a8l8{D3DFMT_A8L8, 2, LibraryCodec};
     for (bool dither : {false, true}) {
         SCOPED_TRACE(dither ? "dithered" : "neutral");
-        EXPECT_NE(CheckEveryValue(wideColour, argb, dither, 10), PackedKernel::None);
-        EXPECT_NE(CheckEveryValue(argb, wideColour, dither), PackedKernel::None);
+        EXPECT_NE(CheckEveryValue(wideColor, argb, dither, 10), PackedKernel::None);
+        EXPECT_NE(CheckEveryValue(argb, wideColor, dither), PackedKernel::None);
         EXPECT_NE(CheckEveryValue(l8, wideLuminance, dither), PackedKernel::None);
         EXPECT_NE(CheckEveryValue(a8l8, wideLuminance, dither), PackedKernel::None);
         EXPECT_EQ(CheckEveryValue(wideLuminance, l8, dither), PackedKernel::None);

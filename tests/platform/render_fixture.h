@@ -41,7 +41,7 @@ protected:
                                        const std::vector<rastertest::ScreenVertexData>& vertices);
 
     // Default states for unlit, unculled vertex colours.
-    static void ShowVertexColours(IDirect3DDevice8* device);
+    static void ShowVertexColors(IDirect3DDevice8* device);
 
     std::vector<HWND> windows_;
 };

@@ -426,7 +426,7 @@ TEST_F(DeviceFormatTest, ADeviceWithoutDxtGetsTheEarliestOfTheCheapestSubstitute
 // surfaces depth formats only: signed and depth formats find nothing among the
 // first, colour formats nothing among the second, while luminance and DXT
 // wishes become the colour format that holds them best.
-TEST_F(DeviceFormatTest, SignedAndDepthNeverBecomeColourNorColourDepth) {
+TEST_F(DeviceFormatTest, SignedAndDepthNeverBecomeColorNorColorDepth) {
     UseProfile("default");
     const struct {
         DWORD usage;
