@@ -148,30 +148,30 @@ bool Average32Image(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT sourc
 bool SelectA8R8G8B8(BYTE*, const BYTE*, UINT, UINT, UINT, UINT);
 bool SelectX8R8G8B8(BYTE*, const BYTE*, UINT, UINT, UINT, UINT);
 
-BoxPackedRoutine g_slotA8R8G8B8 = SelectA8R8G8B8;
-BoxPackedRoutine g_slotX8R8G8B8 = SelectX8R8G8B8;
-int (*g_mmxTest)() = TxIsMMXProcessor;
+BoxPackedRoutine gSlotA8R8G8B8 = SelectA8R8G8B8;
+BoxPackedRoutine gSlotX8R8G8B8 = SelectX8R8G8B8;
+int (*gMmxTest)() = TxIsMMXProcessor;
 
 void FillBox32Slots() {
-    if (g_mmxTest()) {
-        g_slotA8R8G8B8 = BoxAverage32Vector;
-        g_slotX8R8G8B8 = BoxAverage32Vector;
+    if (gMmxTest()) {
+        gSlotA8R8G8B8 = BoxAverage32Vector;
+        gSlotX8R8G8B8 = BoxAverage32Vector;
     } else {
-        g_slotA8R8G8B8 = BoxAverage32Plain4;
-        g_slotX8R8G8B8 = BoxAverage32Plain3;
+        gSlotA8R8G8B8 = BoxAverage32Plain4;
+        gSlotX8R8G8B8 = BoxAverage32Plain3;
     }
 }
 
 bool SelectA8R8G8B8(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT sourceHeight,
                     UINT sourcePitch, UINT destPitch) {
     FillBox32Slots();
-    return g_slotA8R8G8B8(dest, source, sourceWidth, sourceHeight, sourcePitch, destPitch);
+    return gSlotA8R8G8B8(dest, source, sourceWidth, sourceHeight, sourcePitch, destPitch);
 }
 
 bool SelectX8R8G8B8(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT sourceHeight,
                     UINT sourcePitch, UINT destPitch) {
     FillBox32Slots();
-    return g_slotX8R8G8B8(dest, source, sourceWidth, sourceHeight, sourcePitch, destPitch);
+    return gSlotX8R8G8B8(dest, source, sourceWidth, sourceHeight, sourcePitch, destPitch);
 }
 
 } // namespace
@@ -234,8 +234,8 @@ bool BoxAverage32Vector(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT s
 }
 
 BoxPackedRoutine FindBoxPackedRoutine(D3DFORMAT format) {
-    if (format == D3DFMT_A8R8G8B8) return g_slotA8R8G8B8;
-    if (format == D3DFMT_X8R8G8B8) return g_slotX8R8G8B8;
+    if (format == D3DFMT_A8R8G8B8) return gSlotA8R8G8B8;
+    if (format == D3DFMT_X8R8G8B8) return gSlotX8R8G8B8;
     for (const BoxRoutineRow& row : kBoxRoutines) {
         if (row.format == format) return row.routine;
     }
@@ -243,7 +243,7 @@ BoxPackedRoutine FindBoxPackedRoutine(D3DFORMAT format) {
 }
 
 void ResetBox32Slots(int (*mmxTest)()) {
-    g_mmxTest = mmxTest ? mmxTest : TxIsMMXProcessor;
-    g_slotA8R8G8B8 = SelectA8R8G8B8;
-    g_slotX8R8G8B8 = SelectX8R8G8B8;
+    gMmxTest = mmxTest ? mmxTest : TxIsMMXProcessor;
+    gSlotA8R8G8B8 = SelectA8R8G8B8;
+    gSlotX8R8G8B8 = SelectX8R8G8B8;
 }

@@ -19,7 +19,6 @@ public:
     // file that a save writes beside its target.
     HRESULT WithSuffix(const char* suffix, FileName* result) const;
 
-    bool IsWide() const { return wide_; }
     LPCSTR Narrow() const { return narrow_.c_str(); }
     LPCWSTR Wide() const { return wideName_.c_str(); }
 

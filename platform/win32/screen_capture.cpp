@@ -60,12 +60,12 @@ struct Xlib {
     }
 };
 
-Xlib g_xlib;
-bool g_xError = false;
+Xlib gXlib;
+bool gXError = false;
 
 // Xlib's own handler ends the process; a failed capture must only fail.
 int NoteError(Display*, XErrorEvent*) {
-    g_xError = true;
+    gXError = true;
     return 0;
 }
 
@@ -102,21 +102,21 @@ bool OnX11() {
 } // namespace
 
 bool ReadX11Screen(uint32_t* pixels, int width, int height, size_t rowPitchBytes) {
-    if (!pixels || width <= 0 || height <= 0 || !OnX11() || !g_xlib.Load()) return false;
-    Display* display = g_xlib.openDisplay(nullptr);
+    if (!pixels || width <= 0 || height <= 0 || !OnX11() || !gXlib.Load()) return false;
+    Display* display = gXlib.openDisplay(nullptr);
     if (!display) return false;
-    const int screen = g_xlib.defaultScreen(display);
-    const int w = std::min(width, g_xlib.displayWidth(display, screen));
-    const int h = std::min(height, g_xlib.displayHeight(display, screen));
-    g_xError = false;
-    auto previous = g_xlib.setErrorHandler(NoteError);
-    XImage* image = w > 0 && h > 0 ? g_xlib.getImage(display, g_xlib.defaultRootWindow(display), 0,
+    const int screen = gXlib.defaultScreen(display);
+    const int w = std::min(width, gXlib.displayWidth(display, screen));
+    const int h = std::min(height, gXlib.displayHeight(display, screen));
+    gXError = false;
+    auto previous = gXlib.setErrorHandler(NoteError);
+    XImage* image = w > 0 && h > 0 ? gXlib.getImage(display, gXlib.defaultRootWindow(display), 0,
                                                      0, static_cast<unsigned>(w),
                                                      static_cast<unsigned>(h), AllPlanes, ZPixmap)
                                    : nullptr;
-    g_xlib.sync(display, False);
-    g_xlib.setErrorHandler(previous);
-    bool ok = image && !g_xError;
+    gXlib.sync(display, False);
+    gXlib.setErrorHandler(previous);
+    bool ok = image && !gXError;
     if (ok) {
         int rs, rb, gs, gb, bs, bb;
         MaskShape(image->red_mask, &rs, &rb);
@@ -138,7 +138,7 @@ bool ReadX11Screen(uint32_t* pixels, int width, int height, size_t rowPitchBytes
         }
     }
     if (image) image->f.destroy_image(image);
-    g_xlib.closeDisplay(display);
+    gXlib.closeDisplay(display);
     return ok;
 }
 

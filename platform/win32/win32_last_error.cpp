@@ -7,16 +7,16 @@ namespace {
 
 // Win32 keeps the last error per thread; a failure on one thread must not be
 // read as the cause of another thread's failure.
-thread_local DWORD tLastError = ERROR_SUCCESS;
+thread_local DWORD gLastError = ERROR_SUCCESS;
 
 } // namespace
 
 DWORD GetLastError() {
-    return tLastError;
+    return gLastError;
 }
 
 void SetLastError(DWORD error) {
-    tLastError = error;
+    gLastError = error;
 }
 
 namespace txplatform::detail {
