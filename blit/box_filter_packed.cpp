@@ -108,7 +108,8 @@ template <size_t I>
 constexpr BoxRoutineRow BoxRoutineAt() {
     if constexpr (HasBoxFastPath(kPixelLayouts[I])) {
         using Pixel = std::conditional_t<kPixelLayouts[I].bytesPerPixel == 1, uint8_t, uint16_t>;
-        return {kPixelLayouts[I].format, AverageLayout<Pixel, TableLayout<kPixelLayouts[I].format>>};
+        return {kPixelLayouts[I].format,
+                AverageLayout<Pixel, TableLayout<kPixelLayouts[I].format>>};
     } else {
         return {kPixelLayouts[I].format, nullptr};
     }

@@ -1,5 +1,6 @@
 // Conversion between two packed unsigned formats (of up to four bytes per
-// pixel) straight from pixel to pixel, with the bits that decoding into ColorF and encoding again give.
+// pixel) straight from pixel to pixel, with the bits that decoding into ColorF and encoding again
+// give.
 //
 // Every field of such a destination depends on one field of the source (or
 // on none), and on the encoder's threshold. So the stored field is a function

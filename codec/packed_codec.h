@@ -86,8 +86,7 @@ public:
             if (UseAvx2()) x = packed::EncodeEights<Layout>(in, t, z, row, width);
 #endif
 #if TX_CODEC_SSE2
-            const __m128 t4 =
-                _mm_setr_ps(t[z & 3], t[(z + 1) & 3], t[(z + 2) & 3], t[(z + 3) & 3]);
+            const __m128 t4 = _mm_setr_ps(t[z & 3], t[(z + 1) & 3], t[(z + 2) & 3], t[(z + 3) & 3]);
             for (; width - x >= 4; x += 4) {
                 packed::EncodeFour<Layout>(in + x, t4, row + kBytes * x);
             }

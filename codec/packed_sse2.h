@@ -131,11 +131,13 @@ inline void EncodeFour(const ColorF* in, __m128 t, BYTE* p) {
         }
         v = _mm_or_si128(v, EncodeFieldFour<TX_PACKED_FIELD(L, luminance)>(lum, t));
     }
-    if constexpr (L.red.bits != 0) v = _mm_or_si128(v, EncodeFieldFour<TX_PACKED_FIELD(L, red)>(r, t));
+    if constexpr (L.red.bits != 0)
+        v = _mm_or_si128(v, EncodeFieldFour<TX_PACKED_FIELD(L, red)>(r, t));
     if constexpr (L.green.bits != 0) {
         v = _mm_or_si128(v, EncodeFieldFour<TX_PACKED_FIELD(L, green)>(g, t));
     }
-    if constexpr (L.blue.bits != 0) v = _mm_or_si128(v, EncodeFieldFour<TX_PACKED_FIELD(L, blue)>(b, t));
+    if constexpr (L.blue.bits != 0)
+        v = _mm_or_si128(v, EncodeFieldFour<TX_PACKED_FIELD(L, blue)>(b, t));
     if constexpr (L.alpha.bits != 0) {
         v = _mm_or_si128(v, EncodeFieldFour<TX_PACKED_FIELD(L, alpha)>(a, t));
     }

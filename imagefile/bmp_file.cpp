@@ -272,8 +272,7 @@ HRESULT CheckDibHeader(const DibHeader& h, UINT64 size, DibLayout* out) {
     if (l.format == D3DFMT_UNKNOWN) return E_FAIL;
     if (h.width == 0 || height == 0) return E_FAIL;
 
-    const UINT64 outRowBytes =
-        h.bitCount < 8 ? UINT64(h.width) : UINT64(h.width) * h.bitCount / 8;
+    const UINT64 outRowBytes = h.bitCount < 8 ? UINT64(h.width) : UINT64(h.width) * h.bitCount / 8;
     l.pitch = AlignTo4(outRowBytes);
     if (l.pitch > 0xFFFFFFFFu) return E_FAIL;
     l.sourceRowBytes = outRowBytes;
@@ -282,8 +281,7 @@ HRESULT CheckDibHeader(const DibHeader& h, UINT64 size, DibLayout* out) {
     l.sourceStride = AlignTo4(l.sourceRowBytes);
     l.compressed = h.compression == kBiRle8 || h.compression == kBiRle4;
     // Uncompressed rows must all be there; the last row may lack its padding.
-    if (!l.compressed &&
-        (height - 1) * l.sourceStride + l.sourceRowBytes > size - l.pixelOffset)
+    if (!l.compressed && (height - 1) * l.sourceStride + l.sourceRowBytes > size - l.pixelOffset)
         return E_FAIL;
     l.width = h.width;
     l.height = static_cast<UINT>(height);

@@ -14,8 +14,15 @@ constexpr DWORD kDepth = FORMAT_KIND_DEPTH;
 // A row whose bit counts come from the format's pixel layout.
 constexpr FormatInfo Described(D3DFORMAT format, DWORD kind, DWORD device) {
     const FormatBits b = FormatBitsOf(PixelLayoutOf(format), kind);
-    return {static_cast<DWORD>(format), kind, b.bitsPerPixel, b.extraBits, b.alphaBits,
-            b.redBits, b.greenBits, b.blueBits, device};
+    return {static_cast<DWORD>(format),
+            kind,
+            b.bitsPerPixel,
+            b.extraBits,
+            b.alphaBits,
+            b.redBits,
+            b.greenBits,
+            b.blueBits,
+            device};
 }
 
 // The channel fields hold bit counts by position, whatever the channel is

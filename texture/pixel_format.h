@@ -43,8 +43,12 @@ constexpr FormatBits FormatBitsOf(const PixelLayout& l, DWORD kind) {
     const DWORD lum = l.luminance.bits;
     if (kind == FORMAT_KIND_SIGNED) {
         const bool signedAlpha = l.alpha.kind == FieldKind::Signed;
-        return {8 * l.bytesPerPixel, lum + (signedAlpha ? 0 : l.alpha.bits),
-                signedAlpha ? l.alpha.bits : 0, l.blue.bits, l.green.bits, l.red.bits};
+        return {8 * l.bytesPerPixel,
+                lum + (signedAlpha ? 0 : l.alpha.bits),
+                signedAlpha ? l.alpha.bits : 0,
+                l.blue.bits,
+                l.green.bits,
+                l.red.bits};
     }
     if (lum != 0) return {8 * l.bytesPerPixel, 0, l.alpha.bits, lum, lum, lum};
     return {8 * l.bytesPerPixel, 0, l.alpha.bits, l.red.bits, l.green.bits, l.blue.bits};

@@ -11,8 +11,8 @@ const double kAngleStep = 0.1;
 const double kAngleLimit = 3.14;
 
 const D3DCOLOR kClearColor = 0xFF700000u; // opaque dark red
-const float kFieldOfView = 0.785398185f;   // pi / 4
-const float kAspect = 1.0f;                // whatever the window's shape
+const float kFieldOfView = 0.785398185f;  // pi / 4
+const float kAspect = 1.0f;               // whatever the window's shape
 const float kNearPlane = 1.0f;
 const float kFarPlane = 100.0f;
 

@@ -39,8 +39,8 @@ bool EncodeTexels(D3DFORMAT format, const uint32_t* argb, size_t argbPitch, int 
     const PixelLayout& layout = *FindPixelLayout(format);
     const unsigned bytes = layout.bytesPerPixel;
     // A8R8G8B8, and X8R8G8B8 whose unused byte takes the alpha as it comes.
-    const bool sameBytes = bytes == 4 && layout.red.shift == 16 && layout.green.shift == 8 &&
-                           layout.blue.shift == 0;
+    const bool sameBytes =
+        bytes == 4 && layout.red.shift == 16 && layout.green.shift == 8 && layout.blue.shift == 0;
     // Bits that no channel uses are written as ones.
     const uint32_t unused = static_cast<uint32_t>(FieldMask64(layout.unused));
     const LayoutField fields[4] = {layout.alpha, layout.red, layout.green, layout.blue};

@@ -73,7 +73,7 @@ class PackedTexels {
 public:
     explicit PackedTexels(const PixelLayout& layout) : bytes_(layout.bytesPerPixel) {
         const bool colorless = layout.red.bits == 0 && layout.green.bits == 0 &&
-                                layout.blue.bits == 0 && layout.luminance.bits == 0;
+                               layout.blue.bits == 0 && layout.luminance.bits == 0;
         const LayoutField none{};
         const LayoutField colorLuminance = LuminanceIsAlpha(layout) ? none : layout.luminance;
         const LayoutField fields[4] = {

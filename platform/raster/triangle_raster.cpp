@@ -88,10 +88,9 @@ inline uint16_t QuantiseScaled(float v) {
     return static_cast<uint16_t>(static_cast<int>(v));
 }
 
-inline Color Blend(const Color& a, const Color& b, const Color& c, float wa, float wb,
-                    float wc) {
+inline Color Blend(const Color& a, const Color& b, const Color& c, float wa, float wb, float wc) {
     return Color{wa * a.r + wb * b.r + wc * c.r, wa * a.g + wb * b.g + wc * c.g,
-                  wa * a.b + wb * b.b + wc * c.b, wa * a.a + wb * b.a + wc * c.a};
+                 wa * a.b + wb * b.b + wc * c.b, wa * a.a + wb * b.a + wc * c.a};
 }
 
 struct Setup {

@@ -26,7 +26,7 @@ Color ReadColor(const unsigned char* p) {
     uint32_t c;
     std::memcpy(&c, p, sizeof c);
     return Color{static_cast<float>((c >> 16) & 0xFF), static_cast<float>((c >> 8) & 0xFF),
-                  static_cast<float>(c & 0xFF), static_cast<float>(c >> 24)};
+                 static_cast<float>(c & 0xFF), static_cast<float>(c >> 24)};
 }
 
 } // namespace

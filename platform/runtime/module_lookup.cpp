@@ -112,7 +112,7 @@ FARPROC GetProcAddress(HMODULE handle, LPCSTR procName) {
         return Failed<FARPROC>(ERROR_PROC_NOT_FOUND);
     if (std::strcmp(procName, "DebugSetMute") == 0)
         return module == &gModules[0] ? AsFarProc(&DebugSetMuteRelease)
-                                     : AsFarProc(&DebugSetMuteDebug);
+                                      : AsFarProc(&DebugSetMuteDebug);
     if (std::strcmp(procName, "Direct3DCreate8") == 0) return AsFarProc(&Direct3DCreate8);
     return Failed<FARPROC>(ERROR_PROC_NOT_FOUND);
 }

@@ -110,9 +110,9 @@ bool ReadX11Screen(uint32_t* pixels, int width, int height, size_t rowPitchBytes
     const int h = std::min(height, gXlib.displayHeight(display, screen));
     gXError = false;
     auto previous = gXlib.setErrorHandler(NoteError);
-    XImage* image = w > 0 && h > 0 ? gXlib.getImage(display, gXlib.defaultRootWindow(display), 0,
-                                                     0, static_cast<unsigned>(w),
-                                                     static_cast<unsigned>(h), AllPlanes, ZPixmap)
+    XImage* image = w > 0 && h > 0 ? gXlib.getImage(display, gXlib.defaultRootWindow(display), 0, 0,
+                                                    static_cast<unsigned>(w),
+                                                    static_cast<unsigned>(h), AllPlanes, ZPixmap)
                                    : nullptr;
     gXlib.sync(display, False);
     gXlib.setErrorHandler(previous);

@@ -136,8 +136,8 @@ void ComposeScreen(uint32_t* pixels, int width, int height, size_t rowPitchBytes
                     const int sx =
                         static_cast<int>(static_cast<int64_t>(x) * window->imageWidth / w);
                     color = window->image[static_cast<size_t>(sy) *
-                                               static_cast<size_t>(window->imageWidth) +
-                                           static_cast<size_t>(sx)];
+                                              static_cast<size_t>(window->imageWidth) +
+                                          static_cast<size_t>(sx)];
                 }
                 row[origin.x + x] = color | 0xFF000000u;
             }

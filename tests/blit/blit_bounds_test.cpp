@@ -81,7 +81,8 @@ TEST(BlitBounds, NoStrategyReadsOrWritesOutsideEitherBox) {
                         TestImage src = MakeSource(f, c.source, margins[m]);
                         src.block.palette = palette.data();
                         const std::vector<BYTE> sourceBefore = src.bytes;
-                        TestImage dst(kGuarded, f.format, f.bytes, c.dest.w, c.dest.h, c.dest.d, 1, true);
+                        TestImage dst(kGuarded, f.format, f.bytes, c.dest.w, c.dest.h, c.dest.d, 1,
+                                      true);
                         dst.block.palette = palette.data();
                         Blitter blitter;
                         const HRESULT hr = blitter.Execute(dst.block, src.block, filter);

@@ -8,8 +8,8 @@
 namespace {
 
 using blittest::FloatImage;
-using blittest::RunStrategy;
 using blittest::kGuarded;
+using blittest::RunStrategy;
 using blittest::TestImage;
 
 constexpr D3DFORMAT kArgb = D3DFMT_A8R8G8B8;

@@ -13,8 +13,8 @@
 namespace {
 
 using blittest::FloatImage;
-using blittest::RunStrategy;
 using blittest::kGuarded;
+using blittest::RunStrategy;
 using blittest::TestImage;
 
 constexpr D3DFORMAT kArgb = D3DFMT_A8R8G8B8;
@@ -321,8 +321,7 @@ TEST_P(BoxPackedTest, AgreesWithTheGenericPathOnExactAverages) {
     TestImage fast(kGuarded, f.format, f.bytes, 4, 3), generic(kGuarded, f.format, f.bytes, 4, 3);
     Blitter blitter;
     ASSERT_EQ(blitter.Execute(fast.block, src.block, TX_FILTER_BOX), S_OK);
-    ASSERT_EQ(blitter.Execute(generic.block, src.block, TX_FILTER_BOX | TX_FILTER_DITHER),
-              S_OK);
+    ASSERT_EQ(blitter.Execute(generic.block, src.block, TX_FILTER_BOX | TX_FILTER_DITHER), S_OK);
     uint32_t fieldBits = 0;
     for (const Field& field : f.fields)
         fieldBits |= ((1u << field.bits) - 1) << field.shift;

@@ -294,8 +294,8 @@ TEST(PackedConversion, DeclinesWhatItCannotReproduce) {
     {
         TestImage from(kGuarded, D3DFMT_A8R8G8B8, 4, 8, 8), to(kGuarded, D3DFMT_R5G6B5, 2, 8, 8);
         Avx2Paths paths(false);
-        EXPECT_FALSE(PackedConversion().Prepare(*CreatePixelCodec(from.block),
-                                                *CreatePixelCodec(to.block)));
+        EXPECT_FALSE(
+            PackedConversion().Prepare(*CreatePixelCodec(from.block), *CreatePixelCodec(to.block)));
     }
 
     TestImage argb(kGuarded, D3DFMT_A8R8G8B8, 4, 8, 8), xrgb(kGuarded, D3DFMT_X8R8G8B8, 4, 8, 8);

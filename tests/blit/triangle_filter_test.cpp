@@ -361,7 +361,8 @@ TEST(TriangleFilter, VolumeSlicesAreWrittenOnceAfterTheirLastSource) {
 TEST(TriangleFilter, BoxOfSixToFourIsTheTriangleFilter) {
     blittest::TestImage src(blittest::kGuarded, D3DFMT_A8R8G8B8, 4, 6, 6);
     blittest::FillRandom(src, 66);
-    blittest::TestImage box(blittest::kGuarded, D3DFMT_A8R8G8B8, 4, 4, 4), triangle(blittest::kGuarded, D3DFMT_A8R8G8B8, 4, 4, 4);
+    blittest::TestImage box(blittest::kGuarded, D3DFMT_A8R8G8B8, 4, 4, 4),
+        triangle(blittest::kGuarded, D3DFMT_A8R8G8B8, 4, 4, 4);
     Blitter blitter;
     ASSERT_EQ(blitter.Execute(box.block, src.block, TX_FILTER_BOX), S_OK);
     ASSERT_EQ(blitter.Execute(triangle.block, src.block, TX_FILTER_TRIANGLE), S_OK);

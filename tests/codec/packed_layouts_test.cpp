@@ -101,7 +101,8 @@ TEST(PackedLayouts, EveryRowGivesTheSameBitsOnEveryPath) {
         }
         for (int path = 1; path < 3; ++path) {
             for (UINT x = 0; x < kWidth; ++x)
-                EXPECT_TRUE(SameBits(decoded[0][x], decoded[path][x])) << "path " << path << " x " << x;
+                EXPECT_TRUE(SameBits(decoded[0][x], decoded[path][x]))
+                    << "path " << path << " x " << x;
             EXPECT_EQ(encoded[0], encoded[path]) << "path " << path;
         }
     }

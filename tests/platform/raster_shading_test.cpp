@@ -18,9 +18,8 @@ using txraster::TextureImage;
 
 std::vector<ScreenVertexData> Square(int size, uint32_t color, float u = 0.5f, float v = 0.5f) {
     const float s = static_cast<float>(size);
-    return {At(0, 0, color, 0.5f, u, v), At(s, 0, color, 0.5f, u, v),
-            At(0, s, color, 0.5f, u, v), At(s, 0, color, 0.5f, u, v),
-            At(s, s, color, 0.5f, u, v), At(0, s, color, 0.5f, u, v)};
+    return {At(0, 0, color, 0.5f, u, v), At(s, 0, color, 0.5f, u, v), At(0, s, color, 0.5f, u, v),
+            At(s, 0, color, 0.5f, u, v), At(s, s, color, 0.5f, u, v), At(0, s, color, 0.5f, u, v)};
 }
 
 TEST(RasterShading, StageZeroOperationsCombineTextureAndDiffuse) {

@@ -29,8 +29,7 @@ inline HRESULT CreateTestDevice(const char* profile, UINT size, IDirect3DDevice8
     params.SwapEffect = D3DSWAPEFFECT_DISCARD;
     params.Windowed = TRUE;
     const HRESULT hr = direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                              D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params,
-                                              device);
+                                              D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, device);
     if (d3d && SUCCEEDED(hr)) {
         *d3d = direct3d;
     } else {

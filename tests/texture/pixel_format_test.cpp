@@ -120,9 +120,9 @@ TEST(FormatTable, AgreesWithThePixelLayoutOfEveryFormat) {
             const bool signedAlpha = layout.alpha.kind == FieldKind::Signed;
             EXPECT_EQ(row->extraBits, lum + (signedAlpha ? 0 : layout.alpha.bits));
             EXPECT_EQ(row->alphaBits, signedAlpha ? layout.alpha.bits : 0);
-            EXPECT_EQ(row->redBits, layout.blue.bits);   // W
+            EXPECT_EQ(row->redBits, layout.blue.bits);    // W
             EXPECT_EQ(row->greenBits, layout.green.bits); // V
-            EXPECT_EQ(row->blueBits, layout.red.bits);   // U
+            EXPECT_EQ(row->blueBits, layout.red.bits);    // U
         } else if (lum != 0) {
             EXPECT_EQ(row->kind, DWORD(FORMAT_KIND_LUMINANCE));
             EXPECT_EQ(row->extraBits, 0u);

@@ -32,7 +32,7 @@ struct ViewSnapshot {
 
     static ViewSnapshot Take() {
         const ViewerState& s = viewerState;
-        return {s.angleX,        s.angleY,        s.angleZ,   s.spinX,   s.spinY,      s.spinZ,
+        return {s.angleX,        s.angleY,       s.angleZ,   s.spinX,   s.spinY,      s.spinZ,
                 s.swapDrawOrder, s.textureColor, s.windowed, s.magnify, s.sampleCount};
     }
     bool operator==(const ViewSnapshot& o) const {
