@@ -6,6 +6,7 @@
 #include "imagefile/byte_reader.h"
 #include "imagefile/file_writer.h"
 #include "imagefile/image_file.h"
+#include "platform/pixel_layout.h"
 
 namespace {
 
@@ -27,33 +28,27 @@ UINT64 AlignTo4(UINT64 value) {
     return (value + 3) & ~UINT64(3);
 }
 
-// The bit-mask layouts that map onto a Direct3D format.
-struct MaskLayout {
-    WORD bitCount;
-    DWORD red, green, blue, alpha;
-    D3DFORMAT format;
+// The formats that BI_BITFIELDS files may map onto, in the order they are
+// tried: a file's bit count and masks must be those of the format's pixel
+// layout (platform/pixel_layout.h), luminance counting as red, green and
+// blue alike.
+constexpr D3DFORMAT kMaskFormats[] = {
+    D3DFMT_A8L8,     D3DFMT_R5G6B5,   D3DFMT_X1R5G5B5,    D3DFMT_A1R5G5B5,
+    D3DFMT_A4R4G4B4, D3DFMT_X4R4G4B4, D3DFMT_A8R3G3B2,    D3DFMT_R8G8B8,
+    D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_A2B10G10R10, D3DFMT_G16R16,
 };
 
-constexpr MaskLayout kMaskLayouts[] = {
-    {16, 0xFF, 0xFF, 0xFF, 0xFF00, D3DFMT_A8L8},
-    {16, 0xF800, 0x07E0, 0x001F, 0, D3DFMT_R5G6B5},
-    {16, 0x7C00, 0x03E0, 0x001F, 0, D3DFMT_X1R5G5B5},
-    {16, 0x7C00, 0x03E0, 0x001F, 0x8000, D3DFMT_A1R5G5B5},
-    {16, 0x0F00, 0x00F0, 0x000F, 0xF000, D3DFMT_A4R4G4B4},
-    {16, 0x0F00, 0x00F0, 0x000F, 0, D3DFMT_X4R4G4B4},
-    {16, 0x00E0, 0x001C, 0x0003, 0xFF00, D3DFMT_A8R3G3B2},
-    {24, 0xFF0000, 0xFF00, 0xFF, 0, D3DFMT_R8G8B8},
-    {32, 0xFF0000, 0xFF00, 0xFF, 0, D3DFMT_X8R8G8B8},
-    {32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, D3DFMT_A8R8G8B8},
-    {32, 0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000, D3DFMT_A2B10G10R10},
-    {32, 0xFFFF, 0xFFFF0000, 0, 0, D3DFMT_G16R16},
-};
+DWORD MaskOf(const LayoutField& field, const LayoutField& luminance) {
+    return static_cast<DWORD>(FieldMask64(field.bits != 0 ? field : luminance));
+}
 
 D3DFORMAT FormatOfMasks(WORD bitCount, DWORD red, DWORD green, DWORD blue, DWORD alpha) {
-    for (const MaskLayout& layout : kMaskLayouts) {
-        if (layout.bitCount == bitCount && layout.red == red && layout.green == green &&
-            layout.blue == blue && layout.alpha == alpha)
-            return layout.format;
+    for (D3DFORMAT format : kMaskFormats) {
+        const PixelLayout& l = *FindPixelLayout(format);
+        if (8u * l.bytesPerPixel == bitCount && MaskOf(l.red, l.luminance) == red &&
+            MaskOf(l.green, l.luminance) == green && MaskOf(l.blue, l.luminance) == blue &&
+            MaskOf(l.alpha, {}) == alpha)
+            return format;
     }
     return D3DFMT_UNKNOWN;
 }

@@ -89,13 +89,16 @@ constexpr FormatInfo kFormats[] = {
 constexpr FormatInfo kFallback = {D3DFMT_UNKNOWN, kColor, 32, 0, 8, 8, 8, 8, 0};
 
 // kAllowedKinds[wanted kind][candidate kind].
+// clang-format off
 constexpr bool kAllowedKinds[5][5] = {
-    /* colour      */ {true, false, false, false, false},
-    /* palettized  */ {true, true, false, false, false},
-    /* luminance   */ {true, false, true, false, false},
-    /* signed      */ {false, false, false, true, false},
-    /* depth       */ {false, false, false, false, true},
+    //                 colour palettized luminance signed depth
+    /* colour     */ {true,  false,     false,    false, false},
+    /* palettized */ {true,  true,      false,    false, false},
+    /* luminance  */ {true,  false,     true,     false, false},
+    /* signed     */ {false, false,     false,    true,  false},
+    /* depth      */ {false, false,     false,    false, true},
 };
+// clang-format on
 
 constexpr DWORD kCannotHold = 0xFFFFFFFFu;
 constexpr DWORD kMissingChannel = 0x1000000u; // outweighs any number of missing bits
