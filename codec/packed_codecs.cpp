@@ -1,25 +1,16 @@
 // The codec list of the packed formats: one row per format. Each codec is
 // PackedCodec compiled for the format's row of kPixelLayouts
 // (platform/pixel_layout.h), which says everything about its pixel.
+#include <array>
+#include <utility>
+
 #include "codec/codec_families.h"
 #include "codec/packed_codec.h"
 
 namespace {
 
-// The codec of the first listed format equal to the block's, or null.
-template <D3DFORMAT... Formats>
-struct PackedCodecList {
-    static std::unique_ptr<PixelCodec> Create(const PixelBlock& block) {
-        std::unique_ptr<PixelCodec> codec;
-        (void)((block.format == Formats &&
-                (codec = MakeCodec<PackedCodec<TableLayout<Formats>>>(block), true)) ||
-               ...);
-        return codec;
-    }
-};
-
 // clang-format off
-using PackedCodecs = PackedCodecList<
+constexpr D3DFORMAT kPackedCodecFormats[] = {
     // Part 4.2: RGB with or without alpha
     D3DFMT_R8G8B8,
     D3DFMT_A8R8G8B8,
@@ -35,13 +26,37 @@ using PackedCodecs = PackedCodecList<
     D3DFMT_A8,
     D3DFMT_L8,
     D3DFMT_A8L8,
-    D3DFMT_A4L4
+    D3DFMT_A4L4,
     // Part 4.3 (signed, depth and wide-channel formats) joins here.
->;
+};
 // clang-format on
+
+using Creator = std::unique_ptr<PixelCodec> (*)(const PixelBlock&);
+
+struct CodecRow {
+    D3DFORMAT format;
+    Creator create;
+};
+
+template <size_t I>
+constexpr CodecRow RowAt() {
+    constexpr D3DFORMAT format = kPackedCodecFormats[I];
+    return {format, MakeCodec<PackedCodec<TableLayout<format>>>};
+}
+
+template <size_t... I>
+constexpr std::array<CodecRow, sizeof...(I)> Rows(std::index_sequence<I...>) {
+    return {{RowAt<I>()...}};
+}
+
+constexpr auto kPackedCodecs =
+    Rows(std::make_index_sequence<sizeof kPackedCodecFormats / sizeof kPackedCodecFormats[0]>());
 
 } // namespace
 
 std::unique_ptr<PixelCodec> CreatePackedCodec(const PixelBlock& block) {
-    return PackedCodecs::Create(block);
+    for (const CodecRow& row : kPackedCodecs) {
+        if (row.format == block.format) return row.create(block);
+    }
+    return nullptr;
 }

@@ -104,7 +104,8 @@ TEST(FormatTable, HoldsEveryRowInOrder) {
 // format: each layout's format has a row whose bits per pixel and channel
 // columns are the layout's fields, by kind (colour: alpha, red, green, blue;
 // luminance: L three times; signed: Q in alpha, W, V, U in red, green, blue,
-// an unsigned L or A in extra), restated here from Part 2.1.
+// an unsigned L or A in extra; depth: depth in blue), restated here from Part
+// 2.1.
 TEST(FormatTable, AgreesWithThePixelLayoutOfEveryFormat) {
     for (const PixelLayout& layout : kPixelLayouts) {
         const FormatInfo* row = TxGetFormatInfo(layout.format);
@@ -117,7 +118,14 @@ TEST(FormatTable, AgreesWithThePixelLayoutOfEveryFormat) {
             anySigned = anySigned || (f.bits != 0 && f.kind == FieldKind::Signed);
         }
         const DWORD lum = layout.luminance.bits;
-        if (anySigned) {
+        if (row->kind == FORMAT_KIND_DEPTH) {
+            // A lockable depth format (D16_LOCKABLE): the depth field, read
+            // as a luminance, in blue; extra marks the format lockable.
+            EXPECT_EQ(row->alphaBits, 0u);
+            EXPECT_EQ(row->redBits, 0u);
+            EXPECT_EQ(row->greenBits, 0u);
+            EXPECT_EQ(row->blueBits, lum);
+        } else if (anySigned) {
             EXPECT_EQ(row->kind, DWORD(FORMAT_KIND_SIGNED));
             const bool signedAlpha = layout.alpha.kind == FieldKind::Signed;
             EXPECT_EQ(row->extraBits, lum + (signedAlpha ? 0 : layout.alpha.bits));
