@@ -151,7 +151,8 @@ HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isW
     }
     for (const ImageFile* face = this; face; face = face->nextFace.get()) {
         for (const ImageFile* level = face; level; level = level->nextLevel.get())
-            if (!level->pixels && level->height > 0) return D3DERR_INVALIDCALL;
+            if (!level->pixels || level->width == 0 || level->height == 0 || level->depth == 0)
+                return D3DERR_INVALIDCALL;
     }
 
     const D3DFORMAT target =

@@ -154,6 +154,13 @@ TEST_F(SaveSurfaceTest, RefusedSavesCreateNoFile) {
     const std::string path = dir_.File("refused.bmp");
     const RECT outside = {2, 2, 5, 4};
     const RECT inverted = {3, 0, 1, 4};
+    // Rectangles without pixels: the file would be a bitmap that no reader
+    // takes. A DXT rectangle would otherwise grow to its block corner.
+    const RECT empty = {0, 0, 0, 0};
+    const RECT noWidth = {2, 1, 2, 4};
+    const RECT noHeight = {1, 3, 4, 3};
+    IDirect3DSurface8* dxt = ImageSurface(device_, 8, 8, D3DFMT_DXT1);
+    const RECT dxtNoWidth = {5, 5, 5, 7};
     struct Case {
         const char* name;
         const char* file;
@@ -173,6 +180,12 @@ TEST_F(SaveSurfaceTest, RefusedSavesCreateNoFile) {
         {"NoSurface", path.c_str(), TX_IFF_BMP, nullptr, nullptr, D3DERR_INVALIDCALL},
         {"RectangleOutside", path.c_str(), TX_IFF_BMP, surface, &outside, D3DERR_INVALIDCALL},
         {"RectangleInverted", path.c_str(), TX_IFF_BMP, surface, &inverted, D3DERR_INVALIDCALL},
+        {"RectangleEmpty", path.c_str(), TX_IFF_BMP, surface, &empty, D3DERR_INVALIDCALL},
+        {"RectangleWithoutWidth", path.c_str(), TX_IFF_BMP, surface, &noWidth, D3DERR_INVALIDCALL},
+        {"RectangleWithoutHeight", path.c_str(), TX_IFF_DIB, surface, &noHeight,
+         D3DERR_INVALIDCALL},
+        {"DxtRectangleWithoutWidth", path.c_str(), TX_IFF_BMP, dxt, &dxtNoWidth,
+         D3DERR_INVALIDCALL},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TxSaveSurfaceToFile(c.file, c.format, c.surface, nullptr, c.rect), c.expected)
