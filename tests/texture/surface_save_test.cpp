@@ -5,6 +5,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "imagefile/image_file.h"
@@ -222,6 +224,27 @@ TEST_F(SaveSurfaceTest, ExistingFileIsReplaced) {
     UINT width = 0, height = 0;
     EXPECT_EQ(ReadBitmap24(path, &width, &height), Dithered24(surface, RECT{0, 0, 3, 2}));
     EXPECT_EQ(FilesIn(dir_.path()).size(), 1u);
+}
+
+// Saving over a name keeps what the name is: a link stays a link, and the
+// private file it points to stays private.
+TEST_F(SaveSurfaceTest, LinkAndModeOfTheNameStay) {
+    const std::string target = dir_.File("private.bmp"), link = dir_.File("link.bmp");
+    ASSERT_TRUE(txtest::WriteFileBytes(target, std::vector<unsigned char>(100, 7)));
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("private.bmp", link.c_str()), 0);
+    IDirect3DSurface8* surface = ImageSurface(device_, 3, 2, D3DFMT_X8R8G8B8);
+    WritePixels32(surface, NoisePixels(6, 8));
+    ASSERT_EQ(TxSaveSurfaceToFile(link.c_str(), TX_IFF_BMP, surface, nullptr, nullptr), S_OK);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    UINT width = 0, height = 0;
+    EXPECT_EQ(ReadBitmap24(target, &width, &height), Dithered24(surface, RECT{0, 0, 3, 2}));
+    EXPECT_EQ(FilesIn(dir_.path()).size(), 2u);
 }
 
 // A rectangle of a block format is saved from the corner of the block that
