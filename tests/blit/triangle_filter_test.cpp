@@ -20,7 +20,8 @@
 #endif
 #endif
 #ifdef TX_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 // Found by argument-dependent lookup, so beside Contribution.
