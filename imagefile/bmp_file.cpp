@@ -278,6 +278,7 @@ HRESULT CheckDibHeader(const DibHeader& h, UINT64 size, DibLayout* out) {
     // Uncompressed rows must all be there; the last row may lack its padding.
     if (!l.compressed && (height - 1) * l.sourceStride + l.sourceRowBytes > size - l.pixelOffset)
         return E_FAIL;
+    if (const HRESULT hr = ImageFile::CheckPixelCount(h.width, height, 1); FAILED(hr)) return hr;
     l.width = h.width;
     l.height = static_cast<UINT>(height);
     *out = l;
