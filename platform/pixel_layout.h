@@ -126,20 +126,28 @@ inline constexpr PixelLayout kTable[] = {
 inline constexpr const auto& kPixelLayouts = pixellayout::kTable;
 inline constexpr unsigned kPixelLayoutCount = sizeof kPixelLayouts / sizeof kPixelLayouts[0];
 
-// The layout of `format`, or null for a format without one (palette, YUV,
-// DXT and depth formats, and every format outside the table).
-constexpr const PixelLayout* FindPixelLayout(D3DFORMAT format) {
-    for (const PixelLayout& layout : kPixelLayouts) {
-        if (layout.format == format) return &layout;
+// The position of `format`'s row in kPixelLayouts, or -1 for a format
+// without one (palette, YUV, DXT and depth formats, and every format outside
+// the table).
+constexpr int PixelLayoutIndex(D3DFORMAT format) {
+    for (unsigned i = 0; i < kPixelLayoutCount; ++i) {
+        if (kPixelLayouts[i].format == format) return int(i);
     }
-    return nullptr;
+    return -1;
+}
+
+// The layout of `format`, or null for a format without one.
+constexpr const PixelLayout* FindPixelLayout(D3DFORMAT format) {
+    const int index = PixelLayoutIndex(format);
+    return index < 0 ? nullptr : &kPixelLayouts[index];
 }
 
 // The layout of `format`, which must have one: a compile-time error where a
-// constant expression asks for a format outside the table.
+// constant expression asks for a format outside the table. (Found by index:
+// comparing pointers is no constant expression under the sanitizers.)
 constexpr const PixelLayout& PixelLayoutOf(D3DFORMAT format) {
-    const PixelLayout* layout = FindPixelLayout(format);
-    return layout != nullptr ? *layout : throw "no pixel layout for this format";
+    const int index = PixelLayoutIndex(format);
+    return index >= 0 ? kPixelLayouts[index] : throw "no pixel layout for this format";
 }
 
 // A layout as a type, so that code can be compiled per layout with every
