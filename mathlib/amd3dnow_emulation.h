@@ -55,13 +55,14 @@ inline Mm Negate(Mm a, bool lo, bool hi) {
 
 namespace detail {
 
-// `value` rounded to float with only the top `bits` significant bits kept.
+// `value` rounded to `bits` significant bits: within 2^-bits of it.
 inline float Estimate(double value, int bits) {
     float f = static_cast<float>(value);
     if (!std::isfinite(f)) return f;
     uint32_t word;
     std::memcpy(&word, &f, sizeof word);
-    word &= ~((1u << (24 - bits)) - 1u);
+    const uint32_t dropped = (1u << (24 - bits)) - 1u;
+    word = (word + (dropped + 1) / 2) & ~dropped;
     std::memcpy(&f, &word, sizeof f);
     return f;
 }
