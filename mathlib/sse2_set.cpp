@@ -1,7 +1,8 @@
-// The SSE2 set's own variants. SSE2 adds integer operations on the vector
-// registers: the sine and cosine take k and its quadrant as integers, the
-// normalisations choose their special cases with lane masks instead of
-// branches, and single-register shuffles use the integer shuffle. Where the
+// The SSE2 set's own variants. SSE2 adds double precision and integer
+// operations on the vector registers: the sine and cosine are evaluated in
+// double precision with k and its quadrant as integers, the normalisations
+// choose their special cases with lane masks instead of branches, and
+// single-register shuffles use the integer shuffle. Where the
 // SSE2 set has no variant of its own it installs the SSE one.
 #include "mathlib/variant_sets.h"
 
@@ -40,20 +41,45 @@ __m128 OnlyLane(int lane) {
                                            lane == 2 ? -1 : 0, lane == 3 ? -1 : 0));
 }
 
-// The packed sine and cosine with k as an integer: k mod 4 is two bits of
-// it, bit 0 swapping sine and cosine and bit 1 (for the cosine, bit 1 of
-// k + 1) giving the sign.
-void SinCos(__m128 a, __m128* s, __m128* c) {
-    const __m128i k = _mm_cvtps_epi32(_mm_mul_ps(a, _mm_set1_ps(sincos::kTwoOverPi)));
-    __m128 sinR, cosR;
-    sse::SinCosPolynomials(sse::ReducedAngle(a, _mm_cvtepi32_ps(k)), &sinR, &cosR);
+// Sine and cosine of two angles in double precision. k mod 4 is two bits
+// of the integer k: bit 0 swaps sine and cosine, bit 1 (for the cosine, bit
+// 1 of k + 1) gives the sign.
+void SinCosDouble(__m128d a, __m128d* s, __m128d* c) {
+    using namespace sincos;
+    const __m128i k = _mm_cvtpd_epi32(_mm_mul_pd(a, _mm_set1_pd(kTwoOverPiDouble)));
+    const __m128d kd = _mm_cvtepi32_pd(k);
+    const __m128d r = _mm_sub_pd(_mm_sub_pd(a, _mm_mul_pd(kd, _mm_set1_pd(kHalfPiHead))),
+                                 _mm_mul_pd(kd, _mm_set1_pd(kHalfPiTail)));
+    const __m128d z = _mm_mul_pd(r, r);
+    __m128d ps = _mm_set1_pd(kSinDouble[5]), pc = _mm_set1_pd(kCosDouble[5]);
+    for (int i = 4; i >= 0; --i) {
+        ps = _mm_add_pd(_mm_set1_pd(kSinDouble[i]), _mm_mul_pd(z, ps));
+        pc = _mm_add_pd(_mm_set1_pd(kCosDouble[i]), _mm_mul_pd(z, pc));
+    }
+    const __m128d sinR = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, z), ps));
+    const __m128d cosR = _mm_add_pd(_mm_sub_pd(_mm_set1_pd(1.0), _mm_mul_pd(z, _mm_set1_pd(0.5))),
+                                    _mm_mul_pd(_mm_mul_pd(z, z), pc));
+    // k of each angle in both halves of its 64-bit lane.
+    const __m128i k64 = _mm_shuffle_epi32(k, _MM_SHUFFLE(1, 1, 0, 0));
     const __m128i one = _mm_set1_epi32(1), two = _mm_set1_epi32(2);
-    const __m128 odd = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(k, one), one));
-    const __m128 sinSign = _mm_castsi128_ps(_mm_slli_epi32(_mm_and_si128(k, two), 30));
-    const __m128 cosSign =
-        _mm_castsi128_ps(_mm_slli_epi32(_mm_and_si128(_mm_add_epi32(k, one), two), 30));
-    *s = _mm_xor_ps(Select(odd, cosR, sinR), sinSign);
-    *c = _mm_xor_ps(Select(odd, sinR, cosR), cosSign);
+    const __m128i highHalves = _mm_set_epi32(-1, 0, -1, 0);
+    const __m128d odd = _mm_castsi128_pd(_mm_cmpeq_epi32(_mm_and_si128(k64, one), one));
+    const __m128d sinSign =
+        _mm_castsi128_pd(_mm_and_si128(_mm_slli_epi32(_mm_and_si128(k64, two), 30), highHalves));
+    const __m128d cosSign = _mm_castsi128_pd(
+        _mm_and_si128(_mm_slli_epi32(_mm_and_si128(_mm_add_epi32(k64, one), two), 30), highHalves));
+    *s = _mm_xor_pd(_mm_or_pd(_mm_and_pd(odd, cosR), _mm_andnot_pd(odd, sinR)), sinSign);
+    *c = _mm_xor_pd(_mm_or_pd(_mm_and_pd(odd, sinR), _mm_andnot_pd(odd, cosR)), cosSign);
+}
+
+// Four single-precision angles through the double-precision sine and
+// cosine, each result rounded once.
+void SinCos(__m128 a, __m128* s, __m128* c) {
+    __m128d sLow, cLow, sHigh, cHigh;
+    SinCosDouble(_mm_cvtps_pd(a), &sLow, &cLow);
+    SinCosDouble(_mm_cvtps_pd(_mm_movehl_ps(a, a)), &sHigh, &cHigh);
+    *s = _mm_movelh_ps(_mm_cvtpd_ps(sLow), _mm_cvtpd_ps(sHigh));
+    *c = _mm_movelh_ps(_mm_cvtpd_ps(cLow), _mm_cvtpd_ps(cHigh));
     sse::FixOutOfRange(a, s, c);
 }
 

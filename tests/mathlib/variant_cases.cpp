@@ -307,7 +307,7 @@ const std::vector<VariantCase>& VariantCases() {
         {25,
          "QuaternionRotationYawPitchRoll",
          K::kGeneral,
-         {kNotReplaced, 4, 4, 4},
+         {kNotReplaced, 4, 0, 4},
          [](const MathTable& t, const Inputs& in, Placement) {
              Quaternion out = Sentinel<Quaternion>();
              return Result(
@@ -350,12 +350,12 @@ const std::vector<VariantCase>& VariantCases() {
         {30,
          "MatrixRotationX",
          K::kGeneral,
-         {kNotReplaced, kNotReplaced, 1, 1},
+         {kNotReplaced, kNotReplaced, 0, 1},
          MATRIX_OF_ANGLE(MatrixRotationX)},
         {31,
          "MatrixRotationY",
          K::kGeneral,
-         {kNotReplaced, kNotReplaced, 1, 1},
+         {kNotReplaced, kNotReplaced, 0, 1},
          MATRIX_OF_ANGLE(MatrixRotationY)},
         {32,
          "MatrixRotationZ",

@@ -245,36 +245,60 @@ TEST(Amd3dNowEmulation, EstimatesAndTheirRefinement) {
     EXPECT_EQ(sums.hi, 30.0f);
 }
 
-// The sine and cosine of the SSE2 rotations and of the 3DNow! set against
-// the processor's own (the plain variants'), over many turns and past the
-// reduced range, where they fall back to it.
-TEST(VariantDifferences, OwnSineAndCosineStayWithinAnUlpOfOne) {
-    // (An ulp of 1 is 2^-23: two ulps of the values just below it.)
-    std::vector<const MathTable*> tables = {&Set(VariantSet::k3dNow)};
-    if (HaveSse()) tables.push_back(&Set(VariantSet::kSse2));
-    for (const MathTable* t : tables) {
+// The sine and cosine that the SSE2 and 3DNow! sets compute themselves,
+// against the processor's own (the plain variants'), over many turns and
+// past the reduced range, where they fall back to it. The 3DNow! set works in
+// single precision and stays within an ulp of 1 (two ulps of the values just
+// below it); the SSE2 set works in double precision and rounds once, giving
+// the plain bits.
+TEST(VariantDifferences, OwnSineAndCosine) {
+    struct Sweep {
+        const char* name;
+        const MathTable* table;
+        double bound;
+    };
+    std::vector<Sweep> sweeps = {{"3DNow!", &Set(VariantSet::k3dNow), std::exp2(-23)}};
+    if (HaveSse()) sweeps.push_back({"SSE2", &Set(VariantSet::kSse2), 0.0});
+    for (const Sweep& sweep : sweeps) {
+        SCOPED_TRACE(sweep.name);
+        const MathTable& t = *sweep.table;
         double worst = 0;
         for (float angle = -8200.0f; angle <= 8200.0f; angle += 0.37109375f) {
             D3DMATRIX mine, plain;
-            t->MatrixRotationX(&mine, angle);
-            txmath::PlainTable().MatrixRotationX(&plain, angle);
-            worst = std::fmax(worst, std::fabs(double(mine.m[1][1]) - plain.m[1][1]));
-            worst = std::fmax(worst, std::fabs(double(mine.m[1][2]) - plain.m[1][2]));
-            EXPECT_EQ(mine.m[2][1], -mine.m[1][2]);
+            for (auto rotation : {&MathTable::MatrixRotationX, &MathTable::MatrixRotationY}) {
+                (t.*rotation)(&mine, angle);
+                (txmath::PlainTable().*rotation)(&plain, angle);
+                for (int r = 0; r < 4; ++r)
+                    for (int c = 0; c < 4; ++c)
+                        worst = std::fmax(worst, std::fabs(double(mine.m[r][c]) - plain.m[r][c]));
+            }
         }
-        EXPECT_LE(worst, std::exp2(-23));
+        EXPECT_LE(worst, sweep.bound);
         for (float angle : {8192.5f, -1e6f, 3e7f, 1e30f}) {
             D3DMATRIX mine, plain;
-            t->MatrixRotationX(&mine, angle);
+            t.MatrixRotationX(&mine, angle);
             txmath::PlainTable().MatrixRotationX(&plain, angle);
             EXPECT_EQ(std::memcmp(&mine, &plain, sizeof mine), 0) << angle;
         }
         D3DMATRIX m;
-        t->MatrixRotationX(&m, NAN);
+        t.MatrixRotationX(&m, NAN);
         EXPECT_TRUE(std::isnan(m.m[1][1]));
-        t->MatrixRotationX(&m, INFINITY);
+        t.MatrixRotationX(&m, INFINITY);
         EXPECT_TRUE(std::isnan(m.m[1][2]));
     }
+    // The SSE set's own sine and cosine (in the yaw-pitch-roll quaternion)
+    // are single precision like the 3DNow! set's.
+    if (!HaveSse()) return;
+    double worst = 0;
+    for (float angle = -100.0f; angle <= 100.0f; angle += 0.0173f) {
+        Quaternion mine, plain;
+        Set(VariantSet::kSse).QuaternionRotationYawPitchRoll(&mine, angle, 0, 0);
+        txmath::PlainTable().QuaternionRotationYawPitchRoll(&plain, angle, 0, 0);
+        worst = std::fmax(worst, std::fabs(double(mine.y) - plain.y));
+        worst = std::fmax(worst, std::fabs(double(mine.w) - plain.w));
+    }
+    EXPECT_LE(worst, std::exp2(-23));
+    EXPECT_GT(worst, 0.0);
 }
 
 } // namespace
