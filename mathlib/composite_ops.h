@@ -1,6 +1,7 @@
 // Operations that are compositions of other operations, written once and
-// run by a variant set on its own variants of the parts: `ops` is the set's
-// complete table (the plain table, or the 3DNow! set's).
+// run on the parts in `ops`: the dispatch table itself for the plain
+// variants (so the parts are whatever variants are installed), the 3DNow!
+// set's own complete table for its variants.
 #pragma once
 
 #include "mathlib/math_slots.h"

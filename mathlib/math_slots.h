@@ -97,8 +97,10 @@ struct MathTable {
 #undef TX_MATH_SLOT_MEMBER
 };
 
-// The dispatch table itself; the public entries jump through it.
-extern MathTable gDispatch;
+// The dispatch table itself; the public entries jump through it. Hidden
+// from other modules, so that an entry is a single jump through it even in
+// position-independent code.
+extern __attribute__((visibility("hidden"))) MathTable gDispatch;
 
 // The plain variants, declared from the public operations' own types.
 namespace plain {

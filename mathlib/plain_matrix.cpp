@@ -1,5 +1,8 @@
 // The plain variants of the matrix operations: scalar single-precision code
-// that follows each formula term by term, from left to right.
+// that follows each formula term by term, from left to right. Operations
+// built on other operations (the normalisations, the quaternion rotation,
+// the products of the composed transformations) reach them through the
+// dispatch table, as the look-at does.
 #include <cmath>
 
 #include "mathlib/composite_ops.h"
@@ -148,7 +151,7 @@ D3DMATRIX* MatrixRotationZ(D3DMATRIX* out, float angle) {
 
 D3DMATRIX* MatrixRotationAxis(D3DMATRIX* out, const D3DVECTOR* axis, float angle) {
     D3DVECTOR n;
-    Vec3Normalize(&n, axis);
+    TxVec3Normalize(&n, axis);
     const float c = Cos(angle), s = Sin(angle), t = 1.0f - c;
     *out = Rows(t * n.x * n.x + c, t * n.x * n.y + s * n.z, t * n.x * n.z - s * n.y, 0,
                 t * n.x * n.y - s * n.z, t * n.y * n.y + c, t * n.y * n.z + s * n.x, 0,
@@ -169,27 +172,27 @@ D3DMATRIX* MatrixRotationQuaternion(D3DMATRIX* out, const Quaternion* q) {
 }
 
 D3DMATRIX* MatrixRotationYawPitchRoll(D3DMATRIX* out, float yaw, float pitch, float roll) {
-    return composite::MatrixRotationYawPitchRoll(PlainTable(), out, yaw, pitch, roll);
+    return composite::MatrixRotationYawPitchRoll(gDispatch, out, yaw, pitch, roll);
 }
 
 D3DMATRIX* MatrixAffineTransformation(D3DMATRIX* out, float scaling,
                                       const D3DVECTOR* rotationCentre, const Quaternion* rotation,
                                       const D3DVECTOR* translation) {
-    return composite::MatrixAffineTransformation(PlainTable(), out, scaling, rotationCentre,
-                                                 rotation, translation);
+    return composite::MatrixAffineTransformation(gDispatch, out, scaling, rotationCentre, rotation,
+                                                 translation);
 }
 
 D3DMATRIX* MatrixTransformation(D3DMATRIX* out, const D3DVECTOR* scalingCentre,
                                 const Quaternion* scalingRotation, const D3DVECTOR* scaling,
                                 const D3DVECTOR* rotationCentre, const Quaternion* rotation,
                                 const D3DVECTOR* translation) {
-    return composite::MatrixTransformation(PlainTable(), out, scalingCentre, scalingRotation,
-                                           scaling, rotationCentre, rotation, translation);
+    return composite::MatrixTransformation(gDispatch, out, scalingCentre, scalingRotation, scaling,
+                                           rotationCentre, rotation, translation);
 }
 
 D3DMATRIX* MatrixShadow(D3DMATRIX* out, const Vector4* light, const Plane* plane) {
     Plane p;
-    PlaneNormalize(&p, plane);
+    TxPlaneNormalize(&p, plane);
     const float d = p.a * light->x + p.b * light->y + p.c * light->z + p.d * light->w;
     const float planeAt[4] = {p.a, p.b, p.c, p.d};
     const float lightAt[4] = {light->x, light->y, light->z, light->w};
@@ -203,7 +206,7 @@ D3DMATRIX* MatrixShadow(D3DMATRIX* out, const Vector4* light, const Plane* plane
 
 D3DMATRIX* MatrixReflect(D3DMATRIX* out, const Plane* plane) {
     Plane p;
-    PlaneNormalize(&p, plane);
+    TxPlaneNormalize(&p, plane);
     const float a = p.a, b = p.b, c = p.c, d = p.d;
     *out = Rows(1.0f - 2.0f * a * a, -2.0f * a * b, -2.0f * a * c, 0, //
                 -2.0f * a * b, 1.0f - 2.0f * b * b, -2.0f * b * c, 0, //

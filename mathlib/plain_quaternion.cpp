@@ -1,4 +1,6 @@
-// The plain variants of the quaternion operations.
+// The plain variants of the quaternion operations. Those built on other
+// operations (the rotation about an axis, the quadrangle and barycentric
+// interpolations, the squad set-up) reach them through the dispatch table.
 #include <algorithm>
 #include <cmath>
 
@@ -46,7 +48,7 @@ Quaternion* QuaternionInverse(Quaternion* out, const Quaternion* q) {
 
 Quaternion* QuaternionRotationAxis(Quaternion* out, const D3DVECTOR* axis, float angle) {
     D3DVECTOR n;
-    Vec3Normalize(&n, axis);
+    TxVec3Normalize(&n, axis);
     const float half = angle * 0.5f;
     const float s = Sin(half);
     *out = Quaternion{n.x * s, n.y * s, n.z * s, Cos(half)};
@@ -142,9 +144,23 @@ Quaternion* QuaternionSlerp(Quaternion* out, const Quaternion* q1, const Quatern
     float k1 = 1.0f - t, k2 = t;
     if (1.0f - cosine > kNearlyEqual) {
         const float sine = std::sqrt(1.0f - cosine * cosine);
-        const float theta = Atan2(sine, cosine);
-        k1 = Sin((1.0f - t) * theta) / sine;
-        k2 = Sin(t * theta) / sine;
+        // θ = atan2(sine, cosine), the angle of a point in the first
+        // quadrant: the arc sine of the smaller coordinate or the arc cosine
+        // of the larger, whichever is well conditioned (and no division).
+        // These calls are most of the interpolation's cost: single
+        // precision.
+        const float theta = sine < cosine ? std::asin(sine) : std::acos(cosine);
+        // The weight of the farther end as the formula gives it, that of the
+        // nearer one from sin(θ − a)/sin θ = cos a − cos θ · sin a/sin θ, with
+        // a the part of θ travelled from the nearer end: one sine and cosine
+        // of one angle instead of two sines, and the ends come out exactly
+        // (at t = 0 or 1, a is 0).
+        const bool nearFirst = t <= 0.5f;
+        const float part = (nearFirst ? t : 1.0f - t) * theta;
+        const float farther = std::sin(part) / sine;
+        const float nearer = std::cos(part) - cosine * farther;
+        k1 = nearFirst ? nearer : farther;
+        k2 = nearFirst ? farther : nearer;
     }
     k2 *= sign;
     *out = Quaternion{k1 * a.x + k2 * b.x, k1 * a.y + k2 * b.y, k1 * a.z + k2 * b.z,
@@ -154,18 +170,18 @@ Quaternion* QuaternionSlerp(Quaternion* out, const Quaternion* q1, const Quatern
 
 Quaternion* QuaternionSquad(Quaternion* out, const Quaternion* q1, const Quaternion* a,
                             const Quaternion* b, const Quaternion* c, float t) {
-    return composite::QuaternionSquad(PlainTable(), out, q1, a, b, c, t);
+    return composite::QuaternionSquad(gDispatch, out, q1, a, b, c, t);
 }
 
 Quaternion* QuaternionBaryCentric(Quaternion* out, const Quaternion* q1, const Quaternion* q2,
                                   const Quaternion* q3, float f, float g) {
-    return composite::QuaternionBaryCentric(PlainTable(), out, q1, q2, q3, f, g);
+    return composite::QuaternionBaryCentric(gDispatch, out, q1, q2, q3, f, g);
 }
 
 Quaternion* QuaternionSquadSetup(Quaternion* outA, Quaternion* outB, Quaternion* outC,
                                  const Quaternion* q0, const Quaternion* q1, const Quaternion* q2,
                                  const Quaternion* q3) {
-    return composite::QuaternionSquadSetup(PlainTable(), outA, outB, outC, q0, q1, q2, q3);
+    return composite::QuaternionSquadSetup(gDispatch, outA, outB, outC, q0, q1, q2, q3);
 }
 
 } // namespace txmath::plain

@@ -1,6 +1,9 @@
 // Scalar helpers of the plain variants: the processor's own sine, cosine,
-// arc cosine and arc tangent, correctly rounded to single precision (taken
-// in double precision and rounded once).
+// arc cosine and arc tangent, taken in double precision and rounded once (the
+// SSE2 set reproduces these bits in its rotations, so that the viewer's
+// frames do not depend on the processor). The spherical interpolation, whose
+// cost is mostly its calls of these, uses the single-precision library
+// functions instead.
 #pragma once
 
 #include <cmath>

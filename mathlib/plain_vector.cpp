@@ -1,6 +1,7 @@
 // The plain variants of the vector operations (and of the quaternion
 // normalisation, which follows the vector rule): scalar single-precision code
-// that follows each formula term by term, from left to right.
+// that follows each formula term by term, from left to right. The projections
+// multiply, invert and transform through the dispatch table.
 #include <cmath>
 
 #include "mathlib/composite_ops.h"
@@ -215,13 +216,13 @@ Vector4* Vec4BaryCentric(Vector4* out, const Vector4* p1, const Vector4* p2, con
 
 D3DVECTOR* Vec3Project(D3DVECTOR* out, const D3DVECTOR* v, const D3DVIEWPORT8* viewport,
                        const D3DMATRIX* projection, const D3DMATRIX* view, const D3DMATRIX* world) {
-    return composite::Vec3Project(PlainTable(), out, v, viewport, projection, view, world);
+    return composite::Vec3Project(gDispatch, out, v, viewport, projection, view, world);
 }
 
 D3DVECTOR* Vec3Unproject(D3DVECTOR* out, const D3DVECTOR* v, const D3DVIEWPORT8* viewport,
                          const D3DMATRIX* projection, const D3DMATRIX* view,
                          const D3DMATRIX* world) {
-    return composite::Vec3Unproject(PlainTable(), out, v, viewport, projection, view, world);
+    return composite::Vec3Unproject(gDispatch, out, v, viewport, projection, view, world);
 }
 
 } // namespace txmath::plain

@@ -1,8 +1,8 @@
 // The SSE2 set's own variants. SSE2 adds double precision and integer
 // operations on the vector registers: the sine and cosine are evaluated in
-// double precision with k and its quadrant as integers, the normalisations
-// choose their special cases with lane masks instead of branches, and
-// single-register shuffles use the integer shuffle. Where the
+// double precision with k and its quadrant as integers, the plane
+// normalisation chooses its special cases with lane masks instead of
+// branches, and single-register shuffles use the integer shuffle. Where the
 // SSE2 set has no variant of its own it installs the SSE one.
 #include "mathlib/variant_sets.h"
 
@@ -83,12 +83,10 @@ void SinCos(__m128 a, __m128* s, __m128* c) {
     sse::FixOutOfRange(a, s, c);
 }
 
-// The 3-vector rule of the SSE sets, without a branch: the lanes are
-// cleared below a square sum of 2^-46 (NaN passes).
+// The 3-vector rule of the SSE sets, with the sums and the broadcast of the
+// integer shuffle.
 __m128 NormalizedVec3(__m128 v) {
-    const __m128 s = SumInOrder3(_mm_mul_ps(v, v));
-    const __m128 keep = Broadcast<0>(_mm_cmpnlt_ss(s, _mm_set_ss(kSseNormalizeZeroBelow)));
-    return _mm_and_ps(_mm_mul_ps(v, sse::RefinedRsqrt(s)), keep);
+    return sse::NormalizedVec3WithSum<Broadcast<0>>(v, SumInOrder3(_mm_mul_ps(v, v)));
 }
 
 // The plane rule, without a branch: the plane itself where its normal is of

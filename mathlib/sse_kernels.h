@@ -7,6 +7,8 @@
 #include <xmmintrin.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "mathlib/math_rules.h"
 #include "mathlib/math_types.h"
@@ -78,23 +80,44 @@ inline __m128 SumInOrder4(__m128 v) {
     return _mm_add_ss(SumInOrder3(v), Splat<3>(v));
 }
 
-// 1 / sqrt(s) in every lane, from lane 0 of s: the processor's estimate r
-// refined once, r·(3 − s·r²)·0.5. An infinite s gives 0 (as the exact value
-// would) instead of the NaN of ∞ × 0 in the refinement.
-inline __m128 RefinedRsqrt(__m128 s) {
+// 1 / sqrt(s) in lane 0, for s finite and above 0: the processor's estimate
+// r refined once, r·(3 − s·r²)·0.5.
+inline __m128 RefinedRsqrtOfFinite(__m128 s) {
     const __m128 r = _mm_rsqrt_ss(s);
     const __m128 sr2 = _mm_mul_ss(s, _mm_mul_ss(r, r));
-    __m128 refined = _mm_mul_ss(_mm_mul_ss(r, _mm_sub_ss(_mm_set_ss(3.0f), sr2)), _mm_set_ss(0.5f));
-    refined = _mm_and_ps(refined, _mm_cmpneq_ss(s, _mm_set_ss(INFINITY)));
+    return _mm_mul_ss(_mm_mul_ss(r, _mm_sub_ss(_mm_set_ss(3.0f), sr2)), _mm_set_ss(0.5f));
+}
+
+// The same in every lane, for any s: an infinite s gives 0 (as the exact
+// value would) instead of the NaN of ∞ × 0 in the refinement.
+inline __m128 RefinedRsqrt(__m128 s) {
+    const __m128 refined =
+        _mm_and_ps(RefinedRsqrtOfFinite(s), _mm_cmpneq_ss(s, _mm_set_ss(INFINITY)));
     return Splat<0>(refined);
 }
 
-// The SSE normalisations of 3-vectors: zero below a square sum of 2^-46,
-// otherwise always rescaled.
+// The SSE normalisations of 3-vectors, given the square sum in lane 0: zero
+// below 2^-46, otherwise always rescaled. An infinite sum scales by 0, as the
+// exact reciprocal square root would; NaN goes through.
+template <__m128 (*Broadcast)(__m128)>
+inline __m128 NormalizedVec3WithSum(__m128 v, __m128 s) {
+    // One unsigned comparison of the bits tells the usual sums (from 2^-46
+    // up to the largest float) from the rest.
+    constexpr uint32_t kLowest = 0x28800000u; // 2^-46
+    constexpr uint32_t kInfinity = 0x7F800000u;
+    const float sum = _mm_cvtss_f32(s);
+    uint32_t bits;
+    std::memcpy(&bits, &sum, sizeof bits);
+    if (bits - kLowest >= kInfinity - kLowest) {
+        if (sum < kSseNormalizeZeroBelow) return _mm_setzero_ps();
+        if (sum == INFINITY) return _mm_mul_ps(v, _mm_setzero_ps());
+        return _mm_mul_ps(v, Broadcast(_mm_set_ss(NAN)));
+    }
+    return _mm_mul_ps(v, Broadcast(RefinedRsqrtOfFinite(s)));
+}
+
 inline __m128 NormalizedVec3(__m128 v) {
-    const __m128 s = SumInOrder3(_mm_mul_ps(v, v));
-    if (_mm_cvtss_f32(s) < kSseNormalizeZeroBelow) return _mm_setzero_ps();
-    return _mm_mul_ps(v, RefinedRsqrt(s));
+    return NormalizedVec3WithSum<Splat<0>>(v, SumInOrder3(_mm_mul_ps(v, v)));
 }
 
 // The SSE normalisations of 4-vectors and quaternions: zero when the square

@@ -32,8 +32,7 @@ __m128 DividedByW(__m128 r) {
     return _mm_mul_ps(r, Splat<0>(_mm_div_ss(_mm_set_ss(1.0f), _mm_set_ss(w))));
 }
 
-// Rows of m1 × m2, all computed before the caller stores any, so that the
-// output may be either operand.
+// Rows of m1 × m2, all computed before the caller stores any.
 void ProductRows(const D3DMATRIX* m1, const D3DMATRIX* m2, __m128 rows[4]) {
     const __m128 b0 = LoadRow(m2, 0), b1 = LoadRow(m2, 1), b2 = LoadRow(m2, 2), b3 = LoadRow(m2, 3);
     for (int i = 0; i < 4; ++i) {
@@ -124,10 +123,20 @@ D3DVECTOR* Vec3TransformNormal(D3DVECTOR* out, const D3DVECTOR* v, const D3DMATR
 }
 
 D3DMATRIX* MatrixMultiply(D3DMATRIX* out, const D3DMATRIX* m1, const D3DMATRIX* m2) {
-    __m128 rows[4];
-    ProductRows(m1, m2, rows);
-    for (int i = 0; i < 4; ++i)
-        StoreRow(out, i, rows[i]);
+    // Every row of m2 is loaded before any row is stored, and row i of m1
+    // is read before row i of the result is stored: out may be either
+    // operand.
+    const __m128 b0 = LoadRow(m2, 0), b1 = LoadRow(m2, 1), b2 = LoadRow(m2, 2), b3 = LoadRow(m2, 3);
+    auto row = [&](int i) {
+        const __m128 a = LoadRow(m1, i);
+        __m128 r = _mm_add_ps(_mm_mul_ps(Splat<0>(a), b0), _mm_mul_ps(Splat<1>(a), b1));
+        r = _mm_add_ps(r, _mm_mul_ps(Splat<2>(a), b2));
+        StoreRow(out, i, _mm_add_ps(r, _mm_mul_ps(Splat<3>(a), b3)));
+    };
+    row(0);
+    row(1);
+    row(2);
+    row(3);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "math_environment.h"
 #include "variant_cases.h"
 
 namespace mathtest {
@@ -51,7 +52,11 @@ double Ulps(const Outcome& plain, const Outcome& variant) {
     return worst;
 }
 
-TEST(MathVariants, AgreeWithThePlainVariantsWithinTheirBounds) {
+// The plain variants of composed operations reach their parts through the
+// dispatch table, which holds the plain table here.
+using MathVariants = mathtest::PlainMathTest;
+
+TEST_F(MathVariants, AgreeWithThePlainVariantsWithinTheirBounds) {
     constexpr int kRandomRounds = 400;
     const MathTable& plain = txmath::PlainTable();
     const std::vector<EdgeInputs> edges = EdgeCases();

@@ -199,10 +199,16 @@ TEST_F(QuaternionTest, SlerpTakesTheShortArc) {
     Quaternion out;
     EXPECT_EQ(TxQuaternionSlerp(&out, &a, &b, 0.25f), &out);
     ExpectNear(out, AboutAxis(0, 1, 0, 0.7f), 1e-6f);
+    // The ends exactly.
     TxQuaternionSlerp(&out, &a, &b, 0.0f);
-    ExpectNear(out, a, 1e-7f);
+    EXPECT_TRUE(SameBits(out, a));
     TxQuaternionSlerp(&out, &a, &b, 1.0f);
-    ExpectNear(out, b, 1e-7f);
+    EXPECT_TRUE(SameBits(out, b));
+    // Beyond them it goes on along the arc.
+    TxQuaternionSlerp(&out, &a, &b, 2.0f);
+    ExpectNear(out, AboutAxis(0, 1, 0, 2.8f), 1e-6f);
+    TxQuaternionSlerp(&out, &a, &b, 0.75f);
+    ExpectNear(out, AboutAxis(0, 1, 0, 1.3f), 1e-6f);
 
     // Between q and −q (the same rotation) the short way stays put: q at
     // t = 0.5, not the zero quaternion.

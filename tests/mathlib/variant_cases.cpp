@@ -452,7 +452,7 @@ const std::vector<VariantCase>& VariantCases() {
         {43,
          "QuaternionSquad",
          K::kRotations,
-         {kNotReplaced, kNotReplaced, kNotReplaced, 4},
+         {kNotReplaced, kNotReplaced, kNotReplaced, 8},
          SPLINE(QuaternionSquad, Q)},
         {44,
          "QuaternionInverse",

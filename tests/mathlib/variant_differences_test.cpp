@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "math_environment.h"
 #include "mathlib/amd3dnow_emulation.h"
 #include "mathlib/math_slots.h"
 #include "mathlib/rsqrt_table.h"
@@ -37,6 +38,8 @@ const MathTable& Set(VariantSet set) {
     }
     return txmath::PlainTable();
 }
+
+using VariantDifferences = mathtest::PlainMathTest;
 
 bool HaveSse() {
     return txmath::SlotEntry(VariantTable(VariantSet::kSse), 0) != nullptr;
@@ -67,7 +70,7 @@ void ExpectResult(const D3DVECTOR& in, const D3DVECTOR& out, Result expected, fl
 
 // The 3-vector normalisations, set by set: where each gives zero, where each
 // keeps the vector as it is.
-TEST(VariantDifferences, Vec3NormalizeDrawsItsLinesPerSet) {
+TEST_F(VariantDifferences, Vec3NormalizeDrawsItsLinesPerSet) {
     using R = Result;
     const struct {
         const char* what;
@@ -129,7 +132,7 @@ TEST(VariantDifferences, Vec3NormalizeDrawsItsLinesPerSet) {
 // The 4-vector and quaternion normalisations of the processor sets keep the
 // plain line for zero; none keeps a vector as it is, so a unit vector comes
 // out through the estimate of 1 / sqrt.
-TEST(VariantDifferences, Vec4AndQuaternionNormalizeKeepThePlainZeroLine) {
+TEST_F(VariantDifferences, Vec4AndQuaternionNormalizeKeepThePlainZeroLine) {
     std::vector<VariantSet> sets = {VariantSet::k3dNow};
     if (HaveSse()) sets.insert(sets.end(), {VariantSet::kSse, VariantSet::kSse2});
     for (VariantSet s : sets) {
@@ -251,7 +254,7 @@ TEST(Amd3dNowEmulation, EstimatesAndTheirRefinement) {
 // single precision and stays within an ulp of 1 (two ulps of the values just
 // below it); the SSE2 set works in double precision and rounds once, giving
 // the plain bits.
-TEST(VariantDifferences, OwnSineAndCosine) {
+TEST_F(VariantDifferences, OwnSineAndCosine) {
     struct Sweep {
         const char* name;
         const MathTable* table;
