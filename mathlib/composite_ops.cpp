@@ -38,12 +38,22 @@ void AddToTranslation(D3DMATRIX* m, const D3DVECTOR& v, float sign) {
     m->m[3][2] += sign * v.z;
 }
 
-// m = m × rotation, about `centre` when one is given.
-void RotateAbout(const MathTable& ops, D3DMATRIX* m, const D3DMATRIX& rotation,
-                 const D3DVECTOR* centre) {
-    if (centre) AddToTranslation(m, *centre, -1.0f);
-    ops.MatrixMultiply(m, m, &rotation);
-    if (centre) AddToTranslation(m, *centre, 1.0f);
+// Stores m, turned by `rotation` (when given) about `centre` (when given) and
+// then moved by `translation` (when given): the last steps of both composed
+// transformations.
+D3DMATRIX* TurnMoveAndStore(const MathTable& ops, D3DMATRIX m, const D3DVECTOR* centre,
+                            const Quaternion* rotation, const D3DVECTOR* translation,
+                            D3DMATRIX* out) {
+    if (rotation) {
+        D3DMATRIX turn;
+        ops.MatrixRotationQuaternion(&turn, rotation);
+        if (centre) AddToTranslation(&m, *centre, -1.0f);
+        ops.MatrixMultiply(&m, &m, &turn);
+        if (centre) AddToTranslation(&m, *centre, 1.0f);
+    }
+    if (translation) AddToTranslation(&m, *translation, 1.0f);
+    *out = m;
+    return out;
 }
 
 float DistanceSquared(const Quaternion& a, const Quaternion& b, float sign) {
@@ -129,14 +139,7 @@ D3DMATRIX* MatrixAffineTransformation(const MathTable& ops, D3DMATRIX* out, floa
                                       const D3DVECTOR* translation) {
     D3DMATRIX m;
     ops.MatrixScaling(&m, scaling, scaling, scaling);
-    if (rotation) {
-        D3DMATRIX turn;
-        ops.MatrixRotationQuaternion(&turn, rotation);
-        RotateAbout(ops, &m, turn, rotationCentre);
-    }
-    if (translation) AddToTranslation(&m, *translation, 1.0f);
-    *out = m;
-    return out;
+    return TurnMoveAndStore(ops, m, rotationCentre, rotation, translation, out);
 }
 
 D3DMATRIX* MatrixTransformation(const MathTable& ops, D3DMATRIX* out,
@@ -162,14 +165,7 @@ D3DMATRIX* MatrixTransformation(const MathTable& ops, D3DMATRIX* out,
             m = scale;
         }
     }
-    if (rotation) {
-        D3DMATRIX turn;
-        ops.MatrixRotationQuaternion(&turn, rotation);
-        RotateAbout(ops, &m, turn, rotationCentre);
-    }
-    if (translation) AddToTranslation(&m, *translation, 1.0f);
-    *out = m;
-    return out;
+    return TurnMoveAndStore(ops, m, rotationCentre, rotation, translation, out);
 }
 
 Quaternion* QuaternionSquad(const MathTable& ops, Quaternion* out, const Quaternion* q1,

@@ -242,13 +242,8 @@ TEST_F(MathDispatchTest, DisableV3oduvarKeepsOnlyThePlainAndX86Sets) {
 }
 
 TEST_F(MathDispatchTest, DisableV3oduvarFromTheRegistryFile) {
-    txtest::TempDir dir;
-    const std::string text = "[HKEY_LOCAL_MACHINE\\Software\\Direct3D]\n"
-                             "\"DisableV3ODUVAR\"=dword:00000001\n";
-    const std::string path = dir.File("registry.txt");
-    ASSERT_TRUE(txtest::WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end())));
-    setenv("TX_REGISTRY_FILE", path.c_str(), 1);
-    txplatform::RegistryReset();
+    UseRegistryFile("[HKEY_LOCAL_MACHINE\\Software\\Direct3D]\n"
+                    "\"DisableV3ODUVAR\"=dword:00000001\n");
     txplatform::SetProcessorOverride(k3dNow);
     EXPECT_EQ(TxCpuOptimizations(1), 0);
     ExpectSlots(Expected({}, Expect::kPlain));

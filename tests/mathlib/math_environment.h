@@ -8,10 +8,12 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "mathlib/math_slots.h"
 #include "mathlib/processor_internal.h"
 #include "platform/win32_system.h"
+#include "support/test_support.h"
 
 namespace mathtest {
 
@@ -41,9 +43,20 @@ protected:
         txmath::ResetMathDispatch();
     }
 
+    // Loads the registry from a file holding `text`, as TX_REGISTRY_FILE
+    // names it.
+    void UseRegistryFile(const std::string& text) {
+        const std::string path = registryDir_.File("registry.txt");
+        ASSERT_TRUE(
+            txtest::WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end())));
+        setenv("TX_REGISTRY_FILE", path.c_str(), 1);
+        txplatform::RegistryReset();
+    }
+
 private:
     bool hadFile_ = false;
     std::string file_;
+    txtest::TempDir registryDir_;
 };
 
 // Tests of what the plain variants compute, through the public entries.

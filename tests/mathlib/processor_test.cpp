@@ -139,13 +139,8 @@ TEST_F(ProcessorDetectionTest, OnlyANonZeroDwordDisablesMmx) {
 }
 
 TEST_F(ProcessorDetectionTest, DisableMmxFromTheRegistryFile) {
-    txtest::TempDir dir;
-    const std::string text = "[HKEY_LOCAL_MACHINE\\Software\\Direct3D]\n"
-                             "\"DisableMMX\"=dword:00000001\n";
-    const std::string path = dir.File("registry.txt");
-    ASSERT_TRUE(txtest::WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end())));
-    setenv("TX_REGISTRY_FILE", path.c_str(), 1);
-    txplatform::RegistryReset();
+    UseRegistryFile("[HKEY_LOCAL_MACHINE\\Software\\Direct3D]\n"
+                    "\"DisableMMX\"=dword:00000001\n");
     txplatform::SetProcessorOverride(kEverything);
     EXPECT_EQ(TxIsMMXProcessor(), 0);
 }
