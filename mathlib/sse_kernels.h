@@ -108,7 +108,7 @@ inline __m128 NormalizedVec3WithSum(__m128 v, __m128 s) {
     const float sum = _mm_cvtss_f32(s);
     uint32_t bits;
     std::memcpy(&bits, &sum, sizeof bits);
-    if (bits - kLowest >= kInfinity - kLowest) {
+    if (__builtin_expect(bits - kLowest >= kInfinity - kLowest, 0)) {
         if (sum < kSseNormalizeZeroBelow) return _mm_setzero_ps();
         if (sum == INFINITY) return _mm_mul_ps(v, _mm_setzero_ps());
         return _mm_mul_ps(v, Broadcast(_mm_set_ss(NAN)));
