@@ -146,95 +146,6 @@ void UnpremultiplyAll(ColorF* pixels) {
         pixels[i] = Unpremultiply(pixels[i]);
 }
 
-// Explicit 4-bit alpha, error-diffused, into the first 8 bytes of a block.
-void EncodeExplicitAlpha(BYTE* block, const ColorF* in) {
-    float error[16] = {};
-    std::memset(block, 0, 8);
-    for (int i = 0; i < 16; ++i) {
-        const float v = in[i].a + error[i];
-        // An alpha that diffusion carries beyond 0..1 stores the nearest
-        // level, never a wrapped nibble.
-        const int32_t q = Clamp(DxtRound(v * 15.0f), 0, 15);
-        block[i >> 1] |= static_cast<BYTE>(q << (4 * (i & 1)));
-        DiffuseError(error, i, v - static_cast<float>(q) * kUnorm4Factor);
-    }
-}
-
-// Interpolated alpha (two 8-bit endpoints and 3-bit indices) into the first
-// 8 bytes of a block.
-void EncodeInterpolatedAlpha(BYTE* block, const ColorF* in) {
-    // 1. Quantise to 8 bits with error diffusion, tracking the range.
-    float quantised[16];
-    float error[16] = {};
-    float lo = in[0].a;
-    float hi = in[0].a;
-    for (int i = 0; i < 16; ++i) {
-        const float v = in[i].a + error[i];
-        const float q = static_cast<float>(DxtRound(v * 255.0f)) * kUnorm8Factor;
-        quantised[i] = q;
-        DiffuseError(error, i, v - q);
-        if (q < lo)
-            lo = q;
-        else if (q > hi)
-            hi = q;
-    }
-
-    std::memset(block, 0, 8);
-    if (lo == 1.0f) {
-        block[0] = block[1] = 0xFF;
-        return;
-    }
-    const UINT n = (lo == 0.0f || hi == 1.0f) ? 6 : 8;
-    float loEnd, hiEnd;
-    OptimizeAlphaEndpoints(quantised, n, &loEnd, &hiEnd);
-    const BYTE a0 = static_cast<BYTE>(DxtRound(loEnd * 255.0f));
-    const BYTE a1 = static_cast<BYTE>(DxtRound(hiEnd * 255.0f));
-    BYTE byte0, byte1;
-    if (n == 8) {
-        if (a0 == a1) {
-            block[0] = a0;
-            block[1] = a1;
-            return;
-        }
-        byte0 = a1; // byte0 > byte1: the eight-value mode
-        byte1 = a0;
-    } else {
-        byte0 = a0; // byte0 <= byte1: the six-value mode, with 0 and 1
-        byte1 = a1;
-    }
-    block[0] = byte0;
-    block[1] = byte1;
-
-    float values[8];
-    Dxt5AlphaValues(byte0, byte1, values);
-    const float first = values[0];
-    const float last = values[1];
-    const float span = last - first;
-    const float steps = static_cast<float>(n - 1);
-    const BYTE* table = n == 8 ? kDxtAlphaIndex8 : kDxtAlphaIndex6;
-
-    // 2. Indices with error diffusion on the unquantised alphas.
-    float indexError[16] = {};
-    uint64_t packed = 0;
-    for (int i = 0; i < 16; ++i) {
-        const float v = in[i].a + indexError[i];
-        const float t = last == first ? 0.0f : (v - first) * steps / span;
-        int index;
-        if (t > 0.0f) {
-            if (t < steps)
-                index = table[Clamp(DxtRound(t), 0, int32_t(n - 1))];
-            else
-                index = (n == 6 && v >= (last + 1.0f) * 0.5f) ? 7 : 1;
-        } else {
-            index = (n == 6 && v <= first * 0.5f) ? 6 : 0;
-        }
-        DiffuseError(indexError, i, v - values[index]);
-        packed |= static_cast<uint64_t>(index) << (3 * i);
-    }
-    for (int i = 0; i < 6; ++i)
-        block[2 + i] = static_cast<BYTE>(packed >> (8 * i));
-}
-
 void SanitizeBlock(const ColorF* in, ColorF* out) {
     for (int i = 0; i < 16; ++i)
         out[i] = DxtSanitize(in[i]);
@@ -376,6 +287,95 @@ const DxtFormatRow kDxtFormats[] = {
 
 } // namespace
 
+// Explicit 4-bit alpha, error-diffused, into the first 8 bytes of a block.
+void EncodeExplicitAlphaBlock(BYTE* block, const ColorF* in) {
+    float error[16] = {};
+    std::memset(block, 0, 8);
+    for (int i = 0; i < 16; ++i) {
+        const float v = in[i].a + error[i];
+        // An alpha that diffusion carries beyond 0..1 stores the nearest
+        // level, never a wrapped nibble.
+        const int32_t q = Clamp(DxtRound(v * 15.0f), 0, 15);
+        block[i >> 1] |= static_cast<BYTE>(q << (4 * (i & 1)));
+        DiffuseError(error, i, v - static_cast<float>(q) * kUnorm4Factor);
+    }
+}
+
+// Interpolated alpha (two 8-bit endpoints and 3-bit indices) into the first
+// 8 bytes of a block.
+void EncodeInterpolatedAlphaBlock(BYTE* block, const ColorF* in) {
+    // 1. Quantise to 8 bits with error diffusion, tracking the range.
+    float quantised[16];
+    float error[16] = {};
+    float lo = in[0].a;
+    float hi = in[0].a;
+    for (int i = 0; i < 16; ++i) {
+        const float v = in[i].a + error[i];
+        const float q = static_cast<float>(DxtRound(v * 255.0f)) * kUnorm8Factor;
+        quantised[i] = q;
+        DiffuseError(error, i, v - q);
+        if (q < lo)
+            lo = q;
+        else if (q > hi)
+            hi = q;
+    }
+
+    std::memset(block, 0, 8);
+    if (lo == 1.0f) {
+        block[0] = block[1] = 0xFF;
+        return;
+    }
+    const UINT n = (lo == 0.0f || hi == 1.0f) ? 6 : 8;
+    float loEnd, hiEnd;
+    OptimizeAlphaEndpoints(quantised, n, &loEnd, &hiEnd);
+    const BYTE a0 = static_cast<BYTE>(DxtRound(loEnd * 255.0f));
+    const BYTE a1 = static_cast<BYTE>(DxtRound(hiEnd * 255.0f));
+    BYTE byte0, byte1;
+    if (n == 8) {
+        if (a0 == a1) {
+            block[0] = a0;
+            block[1] = a1;
+            return;
+        }
+        byte0 = a1; // byte0 > byte1: the eight-value mode
+        byte1 = a0;
+    } else {
+        byte0 = a0; // byte0 <= byte1: the six-value mode, with 0 and 1
+        byte1 = a1;
+    }
+    block[0] = byte0;
+    block[1] = byte1;
+
+    float values[8];
+    Dxt5AlphaValues(byte0, byte1, values);
+    const float first = values[0];
+    const float last = values[1];
+    const float span = last - first;
+    const float steps = static_cast<float>(n - 1);
+    const BYTE* table = n == 8 ? kDxtAlphaIndex8 : kDxtAlphaIndex6;
+
+    // 2. Indices with error diffusion on the unquantised alphas.
+    float indexError[16] = {};
+    uint64_t packed = 0;
+    for (int i = 0; i < 16; ++i) {
+        const float v = in[i].a + indexError[i];
+        const float t = last == first ? 0.0f : (v - first) * steps / span;
+        int index;
+        if (t > 0.0f) {
+            if (t < steps)
+                index = table[Clamp(DxtRound(t), 0, int32_t(n - 1))];
+            else
+                index = (n == 6 && v >= (last + 1.0f) * 0.5f) ? 7 : 1;
+        } else {
+            index = (n == 6 && v <= first * 0.5f) ? 6 : 0;
+        }
+        DiffuseError(indexError, i, v - values[index]);
+        packed |= static_cast<uint64_t>(index) << (3 * i);
+    }
+    for (int i = 0; i < 6; ++i)
+        block[2 + i] = static_cast<BYTE>(packed >> (8 * i));
+}
+
 int32_t DxtRound(float x) {
     constexpr float kLimit = 4194304.0f; // 2^22: n - 0.5 below is exact
     float s = x + 0.5f;
@@ -498,7 +498,7 @@ HRESULT EncodeDxt1Block(BYTE* block, const ColorF* in) {
 HRESULT EncodeDxt3Block(BYTE* block, const ColorF* in) {
     ColorF safe[16];
     SanitizeBlock(in, safe);
-    EncodeExplicitAlpha(block, safe);
+    EncodeExplicitAlphaBlock(block, safe);
     EncodeSanitizedColorBlock(block + 8, safe, false);
     return S_OK;
 }
@@ -512,7 +512,7 @@ HRESULT EncodeDxt2Block(BYTE* block, const ColorF* in) {
 HRESULT EncodeDxt5Block(BYTE* block, const ColorF* in) {
     ColorF safe[16];
     SanitizeBlock(in, safe);
-    EncodeInterpolatedAlpha(block, safe);
+    EncodeInterpolatedAlphaBlock(block, safe);
     EncodeSanitizedColorBlock(block + 8, safe, false);
     return S_OK;
 }

@@ -75,6 +75,12 @@ HRESULT EncodeDxt3Block(BYTE* block, const ColorF* in);
 HRESULT EncodeDxt4Block(BYTE* block, const ColorF* in);
 HRESULT EncodeDxt5Block(BYTE* block, const ColorF* in);
 
+// The first 8 bytes of DXT2/DXT3 (explicit alpha) and DXT4/DXT5
+// (interpolated alpha) blocks, from 16 pixels already made safe by
+// DxtSanitize.
+void EncodeExplicitAlphaBlock(BYTE* block, const ColorF* in);
+void EncodeInterpolatedAlphaBlock(BYTE* block, const ColorF* in);
+
 // The 8-byte colour block of 16 pixels. With allowTransparent (DXT1) pixels
 // whose alpha is below one half are stored as transparent black.
 void EncodeColorBlock(BYTE* block, const ColorF* in, bool allowTransparent);

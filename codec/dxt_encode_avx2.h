@@ -6,7 +6,7 @@
 #include "codec/dxt_blocks.h"
 #include "codec/simd_support.h"
 
-#if TX_CODEC_AVX2 && TX_DXT_AVX2_WRITTEN
+#if TX_CODEC_AVX2
 #define TX_DXT_AVX2 1
 // Compresses the largest multiple of eight of `count` blocks (laid out as for
 // EncodeDxtBlocks) and returns how many it did. Only call after UseAvx2(),

@@ -415,7 +415,7 @@ TEST(DxtBlocks, EndpointSearchFindsTwoColourBlocksExactly) {
 // of the caller.
 TEST(DxtBlocks, BlockRowsEncodeAsSingleBlocks) {
     Random random(2024);
-    const size_t count = 37;
+    const size_t count = 805; // 100 groups of eight and a rest
     std::vector<ColorF> pixels(count * 16);
     const float inf = std::numeric_limits<float>::infinity();
     for (size_t b = 0; b < count; ++b) {
