@@ -8,6 +8,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codec/dxt_encode_avx2.h"
 #include "codec/pixel_fields.h"
 
@@ -116,27 +120,9 @@ inline void WriteDword(BYTE* p, DWORD v) {
 // The colour block into out; alpha comes from the four colours (1, or 0 for
 // the transparent colour of the three-colour mode).
 void DecodeColorBlock(ColorF* out, const BYTE* block) {
-    const WORD v0 = ReadWord(block);
-    const WORD v1 = ReadWord(block + 2);
     ColorF colors[4];
-    colors[0] = ColorFromR5G6B5(v0);
-    colors[1] = ColorFromR5G6B5(v1);
-    const ColorF& c0 = colors[0];
-    const ColorF& c1 = colors[1];
-    auto between = [&](float f) {
-        return ColorF{c0.r + (c1.r - c0.r) * f, c0.g + (c1.g - c0.g) * f,
-                      c0.b + (c1.b - c0.b) * f, c0.a + (c1.a - c0.a) * f};
-    };
-    if (v1 < v0) {
-        colors[2] = between(kThird);
-        colors[3] = between(kTwoThirds);
-    } else {
-        colors[2] = between(0.5f);
-        colors[3] = {0.0f, 0.0f, 0.0f, 0.0f};
-    }
-    DWORD indices = 0;
-    for (int i = 0; i < 4; ++i)
-        indices |= static_cast<DWORD>(block[4 + i]) << (8 * i);
+    DWORD indices;
+    DecodeColorPalette(block, colors, &indices);
     for (int i = 0; i < 16; ++i)
         out[i] = colors[(indices >> (2 * i)) & 3];
 }
@@ -446,6 +432,50 @@ void Dxt5AlphaValues(BYTE a0, BYTE a1, float values[8]) {
             values[1 + i] =
                 (static_cast<float>(7 - i) * first + static_cast<float>(i) * second) * kSeventh;
     }
+}
+
+void DecodeColorPalette(const BYTE* block, ColorF* colors, DWORD* indices) {
+    const WORD v0 = ReadWord(block);
+    const WORD v1 = ReadWord(block + 2);
+    *indices = DWORD(block[4]) | (DWORD(block[5]) << 8) | (DWORD(block[6]) << 16) |
+               (DWORD(block[7]) << 24);
+#if defined(__SSE2__)
+    // The same operations channel by channel, four channels at a time.
+    const __m128 factors = _mm_setr_ps(kUnorm5Factor, kUnorm6Factor, kUnorm5Factor, 1.0f);
+    const __m128 c0 = _mm_mul_ps(
+        _mm_cvtepi32_ps(_mm_setr_epi32((v0 >> 11) & 31, (v0 >> 5) & 63, v0 & 31, 1)), factors);
+    const __m128 c1 = _mm_mul_ps(
+        _mm_cvtepi32_ps(_mm_setr_epi32((v1 >> 11) & 31, (v1 >> 5) & 63, v1 & 31, 1)), factors);
+    const __m128 d = _mm_sub_ps(c1, c0);
+    __m128 c2, c3;
+    if (v1 < v0) {
+        c2 = _mm_add_ps(c0, _mm_mul_ps(d, _mm_set1_ps(kThird)));
+        c3 = _mm_add_ps(c0, _mm_mul_ps(d, _mm_set1_ps(kTwoThirds)));
+    } else {
+        c2 = _mm_add_ps(c0, _mm_mul_ps(d, _mm_set1_ps(0.5f)));
+        c3 = _mm_setzero_ps();
+    }
+    _mm_storeu_ps(&colors[0].r, c0);
+    _mm_storeu_ps(&colors[1].r, c1);
+    _mm_storeu_ps(&colors[2].r, c2);
+    _mm_storeu_ps(&colors[3].r, c3);
+#else
+    colors[0] = ColorFromR5G6B5(v0);
+    colors[1] = ColorFromR5G6B5(v1);
+    const ColorF c0 = colors[0];
+    const ColorF c1 = colors[1];
+    auto between = [&](float f) {
+        return ColorF{c0.r + (c1.r - c0.r) * f, c0.g + (c1.g - c0.g) * f,
+                      c0.b + (c1.b - c0.b) * f, c0.a + (c1.a - c0.a) * f};
+    };
+    if (v1 < v0) {
+        colors[2] = between(kThird);
+        colors[3] = between(kTwoThirds);
+    } else {
+        colors[2] = between(0.5f);
+        colors[3] = {0.0f, 0.0f, 0.0f, 0.0f};
+    }
+#endif
 }
 
 HRESULT DecodeDxt1Block(ColorF* out, const BYTE* block) {

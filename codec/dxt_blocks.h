@@ -60,6 +60,10 @@ ColorF Unpremultiply(const ColorF& c);
 // by index, as the decoder computes them.
 void Dxt5AlphaValues(BYTE a0, BYTE a1, float values[8]);
 
+// The four colours of an 8-byte colour block, by index, and its index word
+// (pixel i in bits 2i and 2i + 1).
+void DecodeColorPalette(const BYTE* block, ColorF* colors, DWORD* indices);
+
 // Decoders: 16 pixels in row order from one block.
 HRESULT DecodeDxt1Block(ColorF* out, const BYTE* block);
 HRESULT DecodeDxt2Block(ColorF* out, const BYTE* block);
