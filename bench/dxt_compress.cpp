@@ -341,8 +341,8 @@ void BM_Decompress(benchmark::State& state) {
         FAILED(device.device->CreateTexture(kDecodeSize, kDecodeSize, 1, 0, D3DFMT_DXT1,
                                             D3DPOOL_MANAGED, &compressed)) ||
         FAILED(compressed->GetSurfaceLevel(0, &source)) ||
-        FAILED(device.device->CreateImageSurface(kDecodeSize, kDecodeSize, D3DFMT_A8R8G8B8,
-                                                 &dest))) {
+        FAILED(
+            device.device->CreateImageSurface(kDecodeSize, kDecodeSize, D3DFMT_A8R8G8B8, &dest))) {
         state.SkipWithError("no device");
         return;
     }

@@ -25,9 +25,9 @@ const float kDxtColorSecond4[4] = {0.0f, 0.33333334f, 0.6666667f, 1.0f};
 const float kDxtColorFirst3[3] = {1.0f, 0.5f, 0.0f};
 const float kDxtColorSecond3[3] = {0.0f, 0.5f, 1.0f};
 // k / 7 as the nearest single-precision values.
-const float kDxtAlphaFirst8[8] = {1.0f,       0.85714287f, 0.71428573f, 0.5714286f,
-                                  0.42857143f, 0.2857143f, 0.14285715f, 0.0f};
-const float kDxtAlphaSecond8[8] = {0.0f,       0.14285715f, 0.2857143f, 0.42857143f,
+const float kDxtAlphaFirst8[8] = {1.0f,        0.85714287f, 0.71428573f, 0.5714286f,
+                                  0.42857143f, 0.2857143f,  0.14285715f, 0.0f};
+const float kDxtAlphaSecond8[8] = {0.0f,       0.14285715f, 0.2857143f,  0.42857143f,
                                    0.5714286f, 0.71428573f, 0.85714287f, 1.0f};
 const float kDxtAlphaFirst6[6] = {1.0f, 0.8f, 0.6f, 0.4f, 0.2f, 0.0f};
 const float kDxtAlphaSecond6[6] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
@@ -175,10 +175,10 @@ void EncodeSanitizedColorBlock(BYTE* block, const ColorF* in, bool allowTranspar
     // 3. Endpoints.
     DxtRgb a, b;
     OptimizeColorEndpoints(working, n, &a, &b);
-    const WORD e0 = ColorToR5G6B5({a.r * kDxtInverseWeights.r, a.g * kDxtInverseWeights.g,
-                                   a.b * kDxtInverseWeights.b, 1.0f});
-    const WORD e1 = ColorToR5G6B5({b.r * kDxtInverseWeights.r, b.g * kDxtInverseWeights.g,
-                                   b.b * kDxtInverseWeights.b, 1.0f});
+    const WORD e0 = ColorToR5G6B5(
+        {a.r * kDxtInverseWeights.r, a.g * kDxtInverseWeights.g, a.b * kDxtInverseWeights.b, 1.0f});
+    const WORD e1 = ColorToR5G6B5(
+        {b.r * kDxtInverseWeights.r, b.g * kDxtInverseWeights.g, b.b * kDxtInverseWeights.b, 1.0f});
 
     // 4. One colour.
     if (n == 4 && e0 == e1) {
@@ -465,8 +465,8 @@ void DecodeColorPalette(const BYTE* block, ColorF* colors, DWORD* indices) {
     const ColorF c0 = colors[0];
     const ColorF c1 = colors[1];
     auto between = [&](float f) {
-        return ColorF{c0.r + (c1.r - c0.r) * f, c0.g + (c1.g - c0.g) * f,
-                      c0.b + (c1.b - c0.b) * f, c0.a + (c1.a - c0.a) * f};
+        return ColorF{c0.r + (c1.r - c0.r) * f, c0.g + (c1.g - c0.g) * f, c0.b + (c1.b - c0.b) * f,
+                      c0.a + (c1.a - c0.a) * f};
     };
     if (v1 < v0) {
         colors[2] = between(kThird);

@@ -36,9 +36,9 @@ DxtCodec::DxtCodec(const PixelBlock& block, const DxtFormatRow& row)
     : PixelCodec(block, 0, ChannelType::Unsigned),
       replicateMaskX(ReplicationMask(block.bounds.Right)),
       replicateMaskY(ReplicationMask(block.bounds.Bottom)), alphaLevels(row.alphaLevels),
-      alphaStep(row.alphaLevels == 15 ? kUnorm4Factor : kUnorm8Factor),
-      blockBytes(row.blockBytes), decodeBlock(row.decodeBlock), encodeBlock(row.encodeBlock),
-      cachedBlockRow(-1), cachedSlice(-1), openRows(0), row_(row) {
+      alphaStep(row.alphaLevels == 15 ? kUnorm4Factor : kUnorm8Factor), blockBytes(row.blockBytes),
+      decodeBlock(row.decodeBlock), encodeBlock(row.encodeBlock), cachedBlockRow(-1),
+      cachedSlice(-1), openRows(0), row_(row) {
     replicate = (replicateMaskX == 3 && replicateMaskY == 3) ? 0 : 1;
     alignedLeft = box.Left & ~3u;
     alignedTop = box.Top & ~3u;

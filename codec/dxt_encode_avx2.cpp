@@ -82,15 +82,15 @@ TX_TARGET_AVX2 inline Rgb Between(const Rgb& first, const Rgb& second, V f) {
 TX_TARGET_AVX2 inline VI Round(V x) {
     const V limit = Set(4194304.0f);
     V s = Add(x, Set(0.5f));
-    s = _mm256_min_ps(s, limit);          // s < limit ? s : limit
+    s = _mm256_min_ps(s, limit);                 // s < limit ? s : limit
     s = _mm256_max_ps(s, Sub(Set(0.0f), limit)); // s > -limit ? s : -limit
     VI n = _mm256_cvttps_epi32(s);
     const V half = Sub(_mm256_cvtepi32_ps(n), Set(0.5f));
     const VI zero = _mm256_setzero_si256();
-    const VI down = _mm256_and_si256(_mm256_cmpgt_epi32(n, zero),
-                                     _mm256_castps_si256(Less(x, half)));
-    const VI up = _mm256_and_si256(_mm256_cmpgt_epi32(zero, n),
-                                   _mm256_castps_si256(Greater(x, half)));
+    const VI down =
+        _mm256_and_si256(_mm256_cmpgt_epi32(n, zero), _mm256_castps_si256(Less(x, half)));
+    const VI up =
+        _mm256_and_si256(_mm256_cmpgt_epi32(zero, n), _mm256_castps_si256(Greater(x, half)));
     n = _mm256_add_epi32(n, down); // masks are -1
     return _mm256_sub_epi32(n, up);
 }
@@ -183,8 +183,8 @@ TX_TARGET_AVX2 Rgb WeightedFrom565(VI v) {
     const VI six = _mm256_set1_epi32(63);
     const V r = Mul(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 11), five)),
                     Set(kUnorm5Factor));
-    const V g = Mul(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 5), six)),
-                    Set(kUnorm6Factor));
+    const V g =
+        Mul(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 5), six)), Set(kUnorm6Factor));
     const V b = Mul(_mm256_cvtepi32_ps(_mm256_and_si256(v, five)), Set(kUnorm5Factor));
     return {Mul(r, Set(kDxtWeights.r)), Mul(g, Set(kDxtWeights.g)), Mul(b, Set(kDxtWeights.b))};
 }
@@ -248,8 +248,7 @@ TX_TARGET_AVX2 void OptimizeEndpoints(const Rgb* points, V three, Rgb* firstOut,
     // Green is negated by diagonals 2 and 3, blue by 1 and 3; flat lanes
     // keep their box.
     const V notFlat = _mm256_xor_ps(flat, AsMask(_mm256_set1_epi32(-1)));
-    const V swapG = _mm256_and_ps(
-        notFlat, AsMask(_mm256_cmpgt_epi32(best, _mm256_set1_epi32(1))));
+    const V swapG = _mm256_and_ps(notFlat, AsMask(_mm256_cmpgt_epi32(best, _mm256_set1_epi32(1))));
     const V swapB = _mm256_and_ps(
         notFlat, AsMask(_mm256_cmpeq_epi32(_mm256_and_si256(best, _mm256_set1_epi32(1)),
                                            _mm256_set1_epi32(1))));
@@ -265,14 +264,12 @@ TX_TARGET_AVX2 void OptimizeEndpoints(const Rgb* points, V three, Rgb* firstOut,
     const V steps = Select(three, Set(2.0f), Set(3.0f));
     const VI last = Select(three, _mm256_set1_epi32(2), _mm256_set1_epi32(3));
     const VI tableOffset = Select(three, _mm256_set1_epi32(4), _mm256_setzero_si256());
-    const V firstTable = _mm256_setr_ps(kDxtColorFirst4[0], kDxtColorFirst4[1],
-                                        kDxtColorFirst4[2], kDxtColorFirst4[3],
-                                        kDxtColorFirst3[0], kDxtColorFirst3[1],
+    const V firstTable = _mm256_setr_ps(kDxtColorFirst4[0], kDxtColorFirst4[1], kDxtColorFirst4[2],
+                                        kDxtColorFirst4[3], kDxtColorFirst3[0], kDxtColorFirst3[1],
                                         kDxtColorFirst3[2], 0.0f);
-    const V secondTable = _mm256_setr_ps(kDxtColorSecond4[0], kDxtColorSecond4[1],
-                                         kDxtColorSecond4[2], kDxtColorSecond4[3],
-                                         kDxtColorSecond3[0], kDxtColorSecond3[1],
-                                         kDxtColorSecond3[2], 0.0f);
+    const V secondTable = _mm256_setr_ps(
+        kDxtColorSecond4[0], kDxtColorSecond4[1], kDxtColorSecond4[2], kDxtColorSecond4[3],
+        kDxtColorSecond3[0], kDxtColorSecond3[1], kDxtColorSecond3[2], 0.0f);
     const VI zero = _mm256_setzero_si256();
     const V limit = Set(1.0f / 65536.0f);
     for (int iteration = 0; iteration < 8; ++iteration) {
@@ -407,10 +404,9 @@ TX_TARGET_AVX2 void EncodeColors(const Group& in, BYTE* out, size_t stride) {
     const V steps = Select(three, Set(2.0f), Set(3.0f));
     const VI last = Select(three, _mm256_set1_epi32(2), _mm256_set1_epi32(3));
     const V scale = Select(equal, zeroV, Div(steps, Dot(d, d)));
-    const VI indexTable = _mm256_setr_epi32(kDxtColorIndex4[0], kDxtColorIndex4[1],
-                                            kDxtColorIndex4[2], kDxtColorIndex4[3],
-                                            kDxtColorIndex3[0], kDxtColorIndex3[1],
-                                            kDxtColorIndex3[2], 0);
+    const VI indexTable = _mm256_setr_epi32(
+        kDxtColorIndex4[0], kDxtColorIndex4[1], kDxtColorIndex4[2], kDxtColorIndex4[3],
+        kDxtColorIndex3[0], kDxtColorIndex3[1], kDxtColorIndex3[2], 0);
     const VI tableOffset = Select(three, _mm256_set1_epi32(4), zero);
 
     // 8. Indices with error diffusion.
@@ -474,8 +470,8 @@ TX_TARGET_AVX2 void EncodeExplicitAlpha(const Group& in, BYTE* out, size_t strid
     VI low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
     for (int i = 0; i < 16; ++i) {
         const V v = Add(in.a[i], error[i]);
-        const VI q = Clamp(Round(Mul(v, Set(15.0f))), _mm256_setzero_si256(),
-                           _mm256_set1_epi32(15));
+        const VI q =
+            Clamp(Round(Mul(v, Set(15.0f))), _mm256_setzero_si256(), _mm256_set1_epi32(15));
         if (i < 8)
             low = _mm256_or_si256(low, Shift(q, 4 * i));
         else
@@ -527,8 +523,8 @@ TX_TARGET_AVX2 void EncodeInterpolatedAlpha(const Group& in, BYTE* out, size_t s
 
 } // namespace
 
-TX_TARGET_AVX2 size_t EncodeDxtBlocksAvx2(const DxtFormatRow& row, BYTE* out,
-                                          const ColorF* pixels, size_t count) {
+TX_TARGET_AVX2 size_t EncodeDxtBlocksAvx2(const DxtFormatRow& row, BYTE* out, const ColorF* pixels,
+                                          size_t count) {
     const size_t groups = count / kLanes;
     const size_t stride = row.blockBytes;
     const bool premultiply = row.format == D3DFMT_DXT2 || row.format == D3DFMT_DXT4;

@@ -11,6 +11,5 @@
 // Compresses the largest multiple of eight of `count` blocks (laid out as for
 // EncodeDxtBlocks) and returns how many it did. Only call after UseAvx2(),
 // in round-to-nearest.
-size_t EncodeDxtBlocksAvx2(const DxtFormatRow& row, BYTE* out, const ColorF* pixels,
-                           size_t count);
+size_t EncodeDxtBlocksAvx2(const DxtFormatRow& row, BYTE* out, const ColorF* pixels, size_t count);
 #endif

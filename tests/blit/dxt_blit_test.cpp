@@ -71,9 +71,8 @@ TEST(DxtBlit, NoStrategyReadsOrWritesBlocksOutsideTheBoxes) {
     };
     const DWORD kinds[] = {TX_FILTER_NONE, TX_FILTER_POINT, TX_FILTER_LINEAR, TX_FILTER_TRIANGLE,
                            TX_FILTER_BOX};
-    const std::pair<D3DFORMAT, D3DFORMAT> pairs[] = {{D3DFMT_DXT1, D3DFMT_DXT5},
-                                                     {D3DFMT_DXT5, D3DFMT_DXT1},
-                                                     {D3DFMT_DXT3, D3DFMT_DXT3}};
+    const std::pair<D3DFORMAT, D3DFORMAT> pairs[] = {
+        {D3DFMT_DXT1, D3DFMT_DXT5}, {D3DFMT_DXT5, D3DFMT_DXT1}, {D3DFMT_DXT3, D3DFMT_DXT3}};
     for (const auto& formats : pairs) {
         for (const auto& size : sizes) {
             for (UINT offset : {0u, 1u, 3u}) {
@@ -81,9 +80,9 @@ TEST(DxtBlit, NoStrategyReadsOrWritesBlocksOutsideTheBoxes) {
                     const Extent& s = size.first;
                     const Extent& d = size.second;
                     SCOPED_TRACE(testing::Message()
-                                 << formats.first << " -> " << formats.second << ", " << s.w
-                                 << "x" << s.h << "x" << s.d << " -> " << d.w << "x" << d.h << "x"
-                                 << d.d << ", offset " << offset << ", filter " << kind);
+                                 << formats.first << " -> " << formats.second << ", " << s.w << "x"
+                                 << s.h << "x" << s.d << " -> " << d.w << "x" << d.h << "x" << d.d
+                                 << ", offset " << offset << ", filter " << kind);
                     std::vector<BYTE> results[2];
                     for (int m = 0; m < 2; ++m) {
                         DxtImage src(formats.first, s.w, s.h, s.d, offset, 2 - offset % 2);
@@ -142,12 +141,15 @@ TEST(DxtBlit, DirectDecompressionGivesTheBitsOfTheRowPath) {
     DxtImage src(D3DFMT_DXT1, 4, 4, 1, 0, 0);
     blittest::TestImage dest(D3DFMT_A8R8G8B8, 4, 4, 4);
     dest.block().dither = 1;
-    EXPECT_FALSE(ConvertDxt1ToPacked(*CreatePixelCodec(src.block), *CreatePixelCodec(dest.block())));
+    EXPECT_FALSE(
+        ConvertDxt1ToPacked(*CreatePixelCodec(src.block), *CreatePixelCodec(dest.block())));
     dest.block().dither = 0;
     src.block.colorKey = 0xFF000000u;
-    EXPECT_FALSE(ConvertDxt1ToPacked(*CreatePixelCodec(src.block), *CreatePixelCodec(dest.block())));
+    EXPECT_FALSE(
+        ConvertDxt1ToPacked(*CreatePixelCodec(src.block), *CreatePixelCodec(dest.block())));
     DxtImage dxt3(D3DFMT_DXT3, 4, 4, 1, 0, 0);
-    EXPECT_FALSE(ConvertDxt1ToPacked(*CreatePixelCodec(dxt3.block), *CreatePixelCodec(dest.block())));
+    EXPECT_FALSE(
+        ConvertDxt1ToPacked(*CreatePixelCodec(dxt3.block), *CreatePixelCodec(dest.block())));
 }
 
 } // namespace

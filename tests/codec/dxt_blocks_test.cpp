@@ -85,10 +85,21 @@ TEST(DxtBlocks, RoundingIsHalfUpOfTheExactSum) {
         float x;
         int32_t expected;
     } cases[] = {
-        {0.0f, 0},         {0.5f, 1},       {justBelowHalf, 0},    {1.5f, 2},
-        {2.5f, 3},         {30.49999f, 30}, {std::nextafter(31.5f, 0.0f), 31},
-        {31.5f, 32},       {-0.5f, 0},      {-0.7f, 0},            {-1.5f, -1},
-        {-1.7f, -1},       {-2.6f, -2},     {8388607.0f, 4194304}, {-1e30f, -4194304},
+        {0.0f, 0},
+        {0.5f, 1},
+        {justBelowHalf, 0},
+        {1.5f, 2},
+        {2.5f, 3},
+        {30.49999f, 30},
+        {std::nextafter(31.5f, 0.0f), 31},
+        {31.5f, 32},
+        {-0.5f, 0},
+        {-0.7f, 0},
+        {-1.5f, -1},
+        {-1.7f, -1},
+        {-2.6f, -2},
+        {8388607.0f, 4194304},
+        {-1e30f, -4194304},
         {1e30f, 4194304},
     };
     for (const auto& c : cases)
@@ -253,9 +264,11 @@ TEST(DxtBlocks, ExactSingleColourBlocksUseOneEndpoint) {
     const WORD stored = WORD((21 << 11) | (40 << 5) | 9);
     const ColorF c = ColorFromR5G6B5(stored);
     for (auto format : {0, 1, 2}) {
-        HRESULT (*encode)(BYTE*, const ColorF*) =
+        HRESULT (*encode)
+        (BYTE*, const ColorF*) =
             format == 0 ? EncodeDxt1Block : (format == 1 ? EncodeDxt3Block : EncodeDxt5Block);
-        HRESULT (*decode)(ColorF*, const BYTE*) =
+        HRESULT (*decode)
+        (ColorF*, const BYTE*) =
             format == 0 ? DecodeDxt1Block : (format == 1 ? DecodeDxt3Block : DecodeDxt5Block);
         const size_t at = format == 0 ? 0 : 8;
         const Bytes b = Encode(encode, Filled(c), at + 8);

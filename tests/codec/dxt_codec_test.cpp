@@ -92,8 +92,7 @@ TEST(DxtCodec, TheFactoryMakesItForTheFiveFormats) {
         EXPECT_EQ(codec->bits, image.bytes().data()); // the box is not rebased
         EXPECT_EQ(codec->box.Left, 2u);
         EXPECT_EQ(dxt->blockBytes, format == D3DFMT_DXT1 ? 8u : 16u);
-        EXPECT_EQ(dxt->alphaLevels,
-                  format == D3DFMT_DXT2 || format == D3DFMT_DXT3 ? 15u : 255u);
+        EXPECT_EQ(dxt->alphaLevels, format == D3DFMT_DXT2 || format == D3DFMT_DXT3 ? 15u : 255u);
         EXPECT_EQ(dxt->alignedLeft, 0u);
         EXPECT_EQ(dxt->alignedRight, 12u);
         EXPECT_EQ(dxt->blocksAcross, 3u);
@@ -136,13 +135,16 @@ TEST(DxtCodec, ImagesNarrowerThanABlockRepeatTheirPixels) {
 // A region that covers blocks in part keeps the rest of them: rows 0 and 3
 // when rows 1 and 2 are written, and the columns left and right of it.
 TEST(DxtCodec, PartialWritesKeepThePixelsAroundTheRegion) {
-    const D3DBOX regions[] = {{0, 1, 8, 3, 0, 1}, {1, 0, 7, 4, 0, 1}, {5, 1, 7, 2, 0, 1},
-                              {0, 0, 3, 4, 0, 1}, {2, 5, 6, 8, 0, 1}};
+    const D3DBOX regions[] = {{0, 1, 8, 3, 0, 1},
+                              {1, 0, 7, 4, 0, 1},
+                              {5, 1, 7, 2, 0, 1},
+                              {0, 0, 3, 4, 0, 1},
+                              {2, 5, 6, 8, 0, 1}};
     for (D3DFORMAT format : {D3DFMT_DXT1, D3DFMT_DXT3, D3DFMT_DXT5}) {
         for (const D3DBOX& region : regions) {
-            SCOPED_TRACE(testing::Message() << "format " << format << ", region " << region.Left
-                                            << "," << region.Top << "-" << region.Right << ","
-                                            << region.Bottom);
+            SCOPED_TRACE(testing::Message()
+                         << "format " << format << ", region " << region.Left << "," << region.Top
+                         << "-" << region.Right << "," << region.Bottom);
             DxtImage image(format, 8, 8);
             image.Write(image.Whole(), Checker);
             // The region gets the other colour of each pixel.
@@ -151,8 +153,8 @@ TEST(DxtCodec, PartialWritesKeepThePixelsAroundTheRegion) {
             });
             for (UINT y = 0; y < 8; ++y) {
                 for (UINT x = 0; x < 8; ++x) {
-                    const bool inside = x >= region.Left && x < region.Right &&
-                                        y >= region.Top && y < region.Bottom;
+                    const bool inside = x >= region.Left && x < region.Right && y >= region.Top &&
+                                        y < region.Bottom;
                     const ColorF before = Checker(x, y, 0);
                     const ColorF expected = inside ? (SameColor(before, kA) ? kB : kA) : before;
                     EXPECT_TRUE(SameColor(image.Pixel(x, y), expected)) << x << ", " << y;

@@ -108,7 +108,8 @@ TEST_F(DxtTextureTest, SavedRectanglesStartAtTheirBlockCorner) {
     const std::vector<unsigned char> file = txtest::ReadFileBytes(path);
     ASSERT_GE(file.size(), 54u);
     auto u32 = [&](size_t at) {
-        return uint32_t(file[at] | (file[at + 1] << 8) | (file[at + 2] << 16) | (file[at + 3] << 24));
+        return uint32_t(file[at] | (file[at + 1] << 8) | (file[at + 2] << 16) |
+                        (file[at + 3] << 24));
     };
     const uint32_t width = u32(18), height = u32(22), offset = u32(10);
     EXPECT_EQ(width, 3u);  // columns 4 to 6
