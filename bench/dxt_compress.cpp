@@ -33,6 +33,7 @@
 #include <stb/stb_dxt.h>
 
 #include "bench_support.h"
+#include "bench_timing.h"
 #include "codec/dxt_blocks.h"
 #include "texture/texture.h"
 
@@ -303,33 +304,9 @@ BENCHMARK_CAPTURE(BM_StbDxt, DXT5_highqual, D3DFMT_DXT5, STB_DXT_HIGHQUAL)
 
 constexpr UINT kDecodeSize = 2048;
 
-double ThreadSeconds() {
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
-}
-
-void EvictCaches() {
-    static std::vector<BYTE> junk(64u << 20);
-    for (size_t i = 0; i < junk.size(); i += 64)
-        junk[i]++;
-    benchmark::ClobberMemory();
-}
-
-// Best processor time of memcpy of `bytes` between touched buffers.
-double MemcpySeconds(size_t bytes, bool cold) {
-    std::vector<BYTE> from(bytes, 1), to(bytes, 2);
-    double best = 1e9;
-    for (int i = 0; i < 10; ++i) {
-        if (cold) EvictCaches();
-        const double start = ThreadSeconds();
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-        best = std::min(best, ThreadSeconds() - start);
-    }
-    return best;
-}
+using txbench::EvictCaches;
+using txbench::MemcpySeconds;
+using txbench::ThreadSeconds;
 
 void BM_Decompress(benchmark::State& state) {
     const bool cold = state.range(0) != 0;
