@@ -8,6 +8,7 @@
 #include "imagefile/dib_builder.h"
 #include "surface_test_device.h"
 #include "texture/texture.h"
+#include "texture_test_device.h"
 
 namespace {
 
@@ -194,6 +195,62 @@ TEST_F(DxtTextureTest, BitmapFilesBecomeDxtTextures) {
             for (DWORD pixel : Decoded(Level(texture, level))) {
                 const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF;
                 EXPECT_NEAR(r + g, 255, 80) << "level " << level << std::hex << " pixel " << pixel;
+            }
+        }
+    }
+}
+
+// Volumes: each slice's block rows, and a box that cuts through blocks in x,
+// y and z.
+TEST_F(DxtTextureTest, VolumesLoadIntoAndOutOfDxtSlices) {
+    IDirect3DVolumeTexture8* texture = nullptr;
+    ASSERT_EQ(device_->CreateVolumeTexture(8, 8, 3, 1, 0, D3DFMT_DXT3, D3DPOOL_SYSTEMMEM, &texture),
+              D3D_OK);
+    Keep(texture);
+    IDirect3DVolume8* volume = nullptr;
+    ASSERT_EQ(texture->GetVolumeLevel(0, &volume), D3D_OK);
+    Keep(volume);
+    auto color = [](UINT x, UINT y, UINT z) { return Pattern(x + z, y); };
+    std::vector<DWORD> pixels;
+    for (UINT z = 0; z < 3; ++z)
+        for (UINT y = 0; y < 8; ++y)
+            for (UINT x = 0; x < 8; ++x)
+                pixels.push_back(color(x, y, z));
+    const D3DBOX whole = {0, 0, 8, 8, 0, 3};
+    ASSERT_EQ(TxLoadVolumeFromMemory(volume, nullptr, nullptr, pixels.data(), D3DFMT_A8R8G8B8,
+                                     8 * 4, 8 * 8 * 4, nullptr, &whole, TX_FILTER_NONE, 0),
+              S_OK);
+    const D3DBOX part = {3, 1, 6, 7, 1, 3};
+    std::vector<DWORD> inverse;
+    for (UINT z = part.Front; z < part.Back; ++z)
+        for (UINT y = part.Top; y < part.Bottom; ++y)
+            for (UINT x = part.Left; x < part.Right; ++x)
+                inverse.push_back(Other(color(x, y, z)));
+    const D3DBOX source = {0, 0, 3, 6, 0, 2};
+    ASSERT_EQ(TxLoadVolumeFromMemory(volume, nullptr, &part, inverse.data(), D3DFMT_A8R8G8B8, 3 * 4,
+                                     3 * 6 * 4, nullptr, &source, TX_FILTER_NONE, 0),
+              S_OK);
+
+    IDirect3DVolumeTexture8* plainTexture = nullptr;
+    ASSERT_EQ(device_->CreateVolumeTexture(8, 8, 3, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                           &plainTexture),
+              D3D_OK);
+    Keep(plainTexture);
+    IDirect3DVolume8* plain = nullptr;
+    ASSERT_EQ(plainTexture->GetVolumeLevel(0, &plain), D3D_OK);
+    Keep(plain);
+    ASSERT_EQ(TxLoadVolumeFromVolume(plain, nullptr, nullptr, volume, nullptr, nullptr,
+                                     TX_FILTER_NONE, 0),
+              S_OK);
+    const std::vector<DWORD> decoded = texturetest::ReadVolume32(plain);
+    for (UINT z = 0; z < 3; ++z) {
+        for (UINT y = 0; y < 8; ++y) {
+            for (UINT x = 0; x < 8; ++x) {
+                const bool inside = x >= part.Left && x < part.Right && y >= part.Top &&
+                                    y < part.Bottom && z >= part.Front && z < part.Back;
+                ASSERT_EQ(decoded[(z * 8 + y) * 8 + x],
+                          inside ? Other(color(x, y, z)) : color(x, y, z))
+                    << x << ", " << y << ", " << z;
             }
         }
     }
