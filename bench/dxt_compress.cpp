@@ -5,7 +5,9 @@
 // TxLoadSurfaceFromMemory from A8R8G8B8 memory into a level of a managed
 // texture, in megapixels per second (items are pixels). BM_StbDxt compresses
 // the same pixels with stb_dxt (stb_compress_dxt_block, in its normal and
-// its high-quality mode), block by block from RGBA memory, as a peer.
+// its high-quality mode), block by block from RGBA memory, as a peer. The
+// Translucent entries compress the same pictures to DXT5 with alpha taken
+// from green.
 //
 // Quality, printed before the benchmarks and attached to each entry as
 // counters: both results decoded by the library's block decoders and rounded
@@ -269,6 +271,55 @@ void BM_Compress(benchmark::State& state, D3DFORMAT format) {
     SetQuality(state, Table().library[format == D3DFMT_DXT1 ? 0 : 1]);
 }
 
+// The suite with alpha taken from green, so that DXT5 fits alpha endpoints
+// in every block (the opaque pictures above take the opaque shortcut).
+const std::vector<Picture>& Translucent() {
+    static const std::vector<Picture> pictures = [] {
+        std::vector<Picture> copies = Kodak();
+        for (Picture& p : copies) {
+            for (size_t j = 0; j < p.bgra.size(); j += 4) {
+                p.bgra[j + 3] = p.bgra[j + 1];
+                p.rgba[j + 3] = p.rgba[j + 1];
+            }
+        }
+        return copies;
+    }();
+    return pictures;
+}
+
+void BM_CompressTranslucent(benchmark::State& state) {
+    if (Kodak().empty()) {
+        state.SkipWithError("the Kodak suite is not in the corpus");
+        return;
+    }
+    LibraryCompressor library(D3DFMT_DXT5);
+    for (auto _ : state) {
+        for (const Picture& p : Translucent()) {
+            if (!library.Compress(p)) {
+                state.SkipWithError("compression failed");
+                return;
+            }
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(SuitePixels()));
+}
+
+void BM_StbDxtTranslucent(benchmark::State& state) {
+    if (Kodak().empty()) {
+        state.SkipWithError("the Kodak suite is not in the corpus");
+        return;
+    }
+    std::vector<Blocks> out;
+    for (const Picture& p : Translucent())
+        out.emplace_back(size_t(p.width / 4) * (p.height / 4) * 16);
+    for (auto _ : state) {
+        for (size_t i = 0; i < Translucent().size(); ++i)
+            StbCompress(Translucent()[i], D3DFMT_DXT5, STB_DXT_NORMAL, out[i].data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(SuitePixels()));
+}
+
 void BM_StbDxt(benchmark::State& state, D3DFORMAT format, int mode) {
     if (Kodak().empty()) {
         state.SkipWithError("the Kodak suite is not in the corpus");
@@ -297,6 +348,8 @@ BENCHMARK_CAPTURE(BM_StbDxt, DXT5_normal, D3DFMT_DXT5, STB_DXT_NORMAL)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StbDxt, DXT5_highqual, D3DFMT_DXT5, STB_DXT_HIGHQUAL)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompressTranslucent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StbDxtTranslucent)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
 // Decompression

@@ -4,8 +4,7 @@
 // that has converged, a transparent pixel), the vector code computes both
 // sides and keeps, lane by lane, the side that block takes; the minimum and
 // maximum instructions are used only where they select exactly as the scalar
-// comparisons do. The alpha of DXT4 and DXT5 blocks that are not opaque
-// throughout is left to the scalar code, block by block.
+// comparisons do.
 #include "codec/dxt_encode_avx2.h"
 
 #if TX_DXT_AVX2
@@ -487,37 +486,209 @@ TX_TARGET_AVX2 void EncodeExplicitAlpha(const Group& in, BYTE* out, size_t strid
     }
 }
 
-// The first step of EncodeInterpolatedAlphaBlock for eight blocks: blocks
-// whose quantised alphas are all 1 get the opaque pattern here; the others
-// go to the scalar code.
-TX_TARGET_AVX2 void EncodeInterpolatedAlpha(const Group& in, BYTE* out, size_t stride) {
-    V error[16];
-    for (V& e : error)
-        e = _mm256_setzero_ps();
-    V lo = in.a[0];
+// Table lookups per lane: entry k of the eight-step table, or of the
+// six-step table in the lanes marked `six`.
+TX_TARGET_AVX2 inline V Lookup(const float* eight, const float* sixTable, VI k, V six) {
+    const V a = _mm256_permutevar8x32_ps(_mm256_loadu_ps(eight), k);
+    const V b =
+        _mm256_permutevar8x32_ps(_mm256_setr_ps(sixTable[0], sixTable[1], sixTable[2], sixTable[3],
+                                                sixTable[4], sixTable[5], 0.0f, 0.0f),
+                                 k);
+    return Select(six, b, a);
+}
+
+// OptimizeAlphaEndpoints for eight blocks; `six` marks the lanes with n = 6.
+TX_TARGET_AVX2 void OptimizeAlpha(const V* values, V six, V* loOut, V* hiOut) {
+    const V zeroV = _mm256_setzero_ps();
+    const V one = Set(1.0f);
+    V lo8 = values[0], hi8 = values[0];
+    V lo6 = one, hi6 = zeroV;
     for (int i = 0; i < 16; ++i) {
-        const V v = Add(in.a[i], error[i]);
-        const V q = Mul(_mm256_cvtepi32_ps(Round(Mul(v, Set(255.0f)))), Set(kUnorm8Factor));
-        Diffuse<false>(error, i, Sub(v, q));
-        lo = Select(Less(q, lo), q, lo);
-    }
-    const int opaque = _mm256_movemask_ps(_mm256_cmp_ps(lo, Set(1.0f), _CMP_EQ_OQ));
-    alignas(32) float alpha[16][kLanes];
-    if (opaque != 0xFF) {
-        for (int i = 0; i < 16; ++i)
-            _mm256_store_ps(alpha[i], in.a[i]);
-    }
-    for (int k = 0; k < kLanes; ++k) {
-        BYTE* block = out + k * stride;
-        if (opaque & (1 << k)) {
-            static const BYTE kOpaque[8] = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0};
-            std::memcpy(block, kOpaque, 8);
-            continue;
+        const V v = values[i];
+        if (i > 0) {
+            lo8 = _mm256_min_ps(v, lo8); // v < lo ? v : lo
+            hi8 = _mm256_max_ps(v, hi8); // v > hi ? v : hi
         }
-        ColorF pixels[16] = {};
-        for (int i = 0; i < 16; ++i)
-            pixels[i].a = alpha[i][k];
-        EncodeInterpolatedAlphaBlock(block, pixels);
+        lo6 = Select(_mm256_and_ps(Greater(v, zeroV), Less(v, lo6)), v, lo6);
+        hi6 = Select(_mm256_and_ps(Less(v, one), Greater(v, hi6)), v, hi6);
+    }
+    V lo = Select(six, lo6, lo8);
+    V hi = Select(six, hi6, hi8);
+
+    const V steps = Select(six, Set(5.0f), Set(7.0f));
+    const VI last = Select(six, _mm256_set1_epi32(5), _mm256_set1_epi32(7));
+    const VI zero = _mm256_setzero_si256();
+    const V limit = Set(1.0f / 64.0f);
+    V active = AsMask(_mm256_set1_epi32(-1));
+    for (int iteration = 0; iteration < 8; ++iteration) {
+        active = _mm256_and_ps(active, _mm256_cmp_ps(Sub(hi, lo), Set(1.0f / 256.0f), _CMP_GE_OQ));
+        if (_mm256_movemask_ps(active) == 0) break;
+        const V f = Div(steps, Sub(hi, lo));
+        const V highCut = Mul(Add(hi, one), Set(0.5f));
+        const V lowCut = Mul(lo, Set(0.5f));
+        V gA = zeroV, hA = zeroV, gB = zeroV, hB = zeroV;
+        for (int i = 0; i < 16; ++i) {
+            const V v = values[i];
+            const V t = Mul(Sub(v, lo), f);
+            const V inside = _mm256_and_ps(Greater(t, zeroV), Less(t, steps));
+            const V above = _mm256_andnot_ps(inside, _mm256_cmp_ps(t, steps, _CMP_GE_OQ));
+            const V below =
+                _mm256_andnot_ps(_mm256_or_ps(inside, above), AsMask(_mm256_set1_epi32(-1)));
+            VI k = Select(inside, Clamp(Round(t), zero, last), zero);
+            k = Select(above, last, k);
+            // Values the six-step mode stores as 0 or 1 take no part.
+            const V skip = _mm256_and_ps(
+                six, _mm256_or_ps(_mm256_and_ps(above, _mm256_cmp_ps(v, highCut, _CMP_GE_OQ)),
+                                  _mm256_and_ps(below, _mm256_cmp_ps(v, lowCut, _CMP_LE_OQ))));
+            const V wFirst = Lookup(kDxtAlphaFirst8, kDxtAlphaFirst6, k, six);
+            const V wSecond = Lookup(kDxtAlphaSecond8, kDxtAlphaSecond6, k, six);
+            const V e = Sub(v, Add(Mul(lo, wFirst), Mul(hi, wSecond)));
+            gA = Select(skip, gA, Add(gA, Mul(e, wFirst)));
+            hA = Select(skip, hA, Add(hA, Mul(wFirst, wFirst)));
+            gB = Select(skip, gB, Add(gB, Mul(e, wSecond)));
+            hB = Select(skip, hB, Add(hB, Mul(wSecond, wSecond)));
+        }
+        lo = Select(_mm256_and_ps(active, Greater(hA, zeroV)), Sub(lo, Div(gA, hA)), lo);
+        hi = Select(_mm256_and_ps(active, Greater(hB, zeroV)), Sub(hi, Div(gB, hB)), hi);
+        const V swap = _mm256_and_ps(active, Less(hi, lo));
+        const V swappedLo = Select(swap, hi, lo);
+        hi = Select(swap, lo, hi);
+        lo = swappedLo;
+        const V settled = _mm256_and_ps(Less(Mul(gA, gA), limit), Less(Mul(gB, gB), limit));
+        active = _mm256_andnot_ps(settled, active);
+    }
+    *loOut = Unit(lo);
+    *hiOut = Unit(hi);
+}
+
+// EncodeInterpolatedAlphaBlock for eight blocks.
+TX_TARGET_AVX2 void EncodeInterpolatedAlpha(const Group& in, BYTE* out, size_t stride) {
+    const V zeroV = _mm256_setzero_ps();
+    const VI zero = _mm256_setzero_si256();
+    // 1. Quantisation to 8 bits with error diffusion, tracking the range.
+    V quantised[16];
+    {
+        V error[16];
+        for (V& e : error)
+            e = zeroV;
+        V lo = in.a[0], hi = in.a[0];
+        for (int i = 0; i < 16; ++i) {
+            const V v = Add(in.a[i], error[i]);
+            const V q = Mul(_mm256_cvtepi32_ps(Round(Mul(v, Set(255.0f)))), Set(kUnorm8Factor));
+            quantised[i] = q;
+            Diffuse<false>(error, i, Sub(v, q));
+            const V below = Less(q, lo);
+            const V above = _mm256_andnot_ps(below, Greater(q, hi));
+            lo = Select(below, q, lo);
+            hi = Select(above, q, hi);
+        }
+        const V opaque = _mm256_cmp_ps(lo, Set(1.0f), _CMP_EQ_OQ);
+        if (_mm256_movemask_ps(opaque) == 0xFF) {
+            static const BYTE kOpaque[8] = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0};
+            for (int k = 0; k < kLanes; ++k)
+                std::memcpy(out + k * stride, kOpaque, 8);
+            return;
+        }
+        const V six = _mm256_or_ps(_mm256_cmp_ps(lo, zeroV, _CMP_EQ_OQ),
+                                   _mm256_cmp_ps(hi, Set(1.0f), _CMP_EQ_OQ));
+        // 2. Endpoints and mode.
+        V loEnd, hiEnd;
+        OptimizeAlpha(quantised, six, &loEnd, &hiEnd);
+        const VI byteMask = _mm256_set1_epi32(0xFF);
+        const VI a0 = _mm256_and_si256(Round(Mul(loEnd, Set(255.0f))), byteMask);
+        const VI a1 = _mm256_and_si256(Round(Mul(hiEnd, Set(255.0f))), byteMask);
+        const V flat = _mm256_andnot_ps(six, AsMask(_mm256_cmpeq_epi32(a0, a1)));
+        const VI byte0 = Select(six, a0, a1);
+        const VI byte1 = Select(six, a1, a0);
+
+        // The values as the decoder computes them from the two bytes.
+        const V first = Mul(_mm256_cvtepi32_ps(byte0), Set(kUnorm8Factor));
+        const V second = Mul(_mm256_cvtepi32_ps(byte1), Set(kUnorm8Factor));
+        const V sixValues = AsMask(
+            _mm256_or_si256(_mm256_cmpgt_epi32(byte1, byte0), _mm256_cmpeq_epi32(byte1, byte0)));
+        V values[8];
+        values[0] = first;
+        values[1] = second;
+        for (int i = 1; i <= 6; ++i) {
+            const V eight = Mul(Add(Mul(Set(float(7 - i)), first), Mul(Set(float(i)), second)),
+                                Set(0.14285715f));
+            V sixValue;
+            if (i <= 4)
+                sixValue =
+                    Mul(Add(Mul(Set(float(5 - i)), first), Mul(Set(float(i)), second)), Set(0.2f));
+            else
+                sixValue = i == 5 ? zeroV : Set(1.0f);
+            values[1 + i] = Select(sixValues, sixValue, eight);
+        }
+
+        // 3. Indices with error diffusion on the unquantised alphas.
+        const V lastValue = values[1];
+        const V span = Sub(lastValue, first);
+        const V equal = _mm256_cmp_ps(lastValue, first, _CMP_EQ_OQ);
+        const V steps = Select(six, Set(5.0f), Set(7.0f));
+        const VI lastStep = Select(six, _mm256_set1_epi32(5), _mm256_set1_epi32(7));
+        const VI table8 = _mm256_setr_epi32(
+            kDxtAlphaIndex8[0], kDxtAlphaIndex8[1], kDxtAlphaIndex8[2], kDxtAlphaIndex8[3],
+            kDxtAlphaIndex8[4], kDxtAlphaIndex8[5], kDxtAlphaIndex8[6], kDxtAlphaIndex8[7]);
+        const VI table6 =
+            _mm256_setr_epi32(kDxtAlphaIndex6[0], kDxtAlphaIndex6[1], kDxtAlphaIndex6[2],
+                              kDxtAlphaIndex6[3], kDxtAlphaIndex6[4], kDxtAlphaIndex6[5], 0, 0);
+        const V highCut = Mul(Add(lastValue, Set(1.0f)), Set(0.5f));
+        const V lowCut = Mul(first, Set(0.5f));
+        V indexError[16];
+        for (V& e : indexError)
+            e = zeroV;
+        VI low = zero, high = zero;
+        for (int i = 0; i < 16; ++i) {
+            const V v = Add(in.a[i], indexError[i]);
+            const V t = Select(equal, zeroV, Div(Mul(Sub(v, first), steps), span));
+            const VI step = Clamp(Round(t), zero, lastStep);
+            const VI inTable = Select(six, _mm256_permutevar8x32_epi32(table6, step),
+                                      _mm256_permutevar8x32_epi32(table8, step));
+            const VI beyond = Select(_mm256_and_ps(six, _mm256_cmp_ps(v, highCut, _CMP_GE_OQ)),
+                                     _mm256_set1_epi32(7), _mm256_set1_epi32(1));
+            const VI before = Select(_mm256_and_ps(six, _mm256_cmp_ps(v, lowCut, _CMP_LE_OQ)),
+                                     _mm256_set1_epi32(6), zero);
+            const V positive = Greater(t, zeroV);
+            VI index = Select(Less(t, steps), inTable, beyond);
+            index = Select(positive, index, before);
+            V value = values[0];
+            for (int j = 1; j < 8; ++j)
+                value = Select(AsMask(_mm256_cmpeq_epi32(index, _mm256_set1_epi32(j))), values[j],
+                               value);
+            Diffuse<false>(indexError, i, Sub(v, value));
+            if (i < 8)
+                low = _mm256_or_si256(low, Shift(index, 3 * i));
+            else
+                high = _mm256_or_si256(high, Shift(index, 3 * (i - 8)));
+        }
+
+        // Output, with the opaque and the one-value blocks.
+        alignas(32) uint32_t b0[kLanes], b1[kLanes], lowLanes[kLanes], highLanes[kLanes];
+        StoreLanes(byte0, b0);
+        StoreLanes(byte1, b1);
+        StoreLanes(low, lowLanes);
+        StoreLanes(high, highLanes);
+        const int opaqueLanes = _mm256_movemask_ps(opaque);
+        const int flatLanes = _mm256_movemask_ps(flat);
+        for (int k = 0; k < kLanes; ++k) {
+            BYTE* block = out + k * stride;
+            if (opaqueLanes & (1 << k)) {
+                static const BYTE kOpaque[8] = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0};
+                std::memcpy(block, kOpaque, 8);
+                continue;
+            }
+            block[0] = BYTE(b0[k]);
+            block[1] = BYTE(b1[k]);
+            if (flatLanes & (1 << k)) {
+                std::memset(block + 2, 0, 6);
+                continue;
+            }
+            for (int j = 0; j < 3; ++j) {
+                block[2 + j] = BYTE(lowLanes[k] >> (8 * j));
+                block[5 + j] = BYTE(highLanes[k] >> (8 * j));
+            }
+        }
     }
 }
 

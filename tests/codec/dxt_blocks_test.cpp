@@ -428,11 +428,11 @@ TEST(DxtBlocks, EndpointSearchFindsTwoColourBlocksExactly) {
 // of the caller.
 TEST(DxtBlocks, BlockRowsEncodeAsSingleBlocks) {
     Random random(2024);
-    const size_t count = 805; // 100 groups of eight and a rest
+    const size_t count = 1205; // 150 groups of eight and a rest
     std::vector<ColorF> pixels(count * 16);
     const float inf = std::numeric_limits<float>::infinity();
     for (size_t b = 0; b < count; ++b) {
-        const int kind = int(b % 6);
+        const int kind = int(b % 8);
         ColorF base = {random.Uniform(0, 1), random.Uniform(0, 1), random.Uniform(0, 1), 1.0f};
         for (int i = 0; i < 16; ++i) {
             ColorF& p = pixels[b * 16 + i];
@@ -456,8 +456,14 @@ TEST(DxtBlocks, BlockRowsEncodeAsSingleBlocks) {
                 p.g = i == 5 ? inf : (i == 6 ? -3.0f : p.g);
                 p.a = 1.5f - 0.1f * i;
                 break;
-            default: // near-grey with small differences
+            case 5: // near-grey with small differences
                 p.r = p.g = p.b = 0.5f + 0.001f * i;
+                break;
+            case 6: // alpha strictly inside 0..1: the eight-value mode
+                p.a = 0.1f + 0.05f * i + 0.01f * float(b % 5);
+                break;
+            default: // alpha a hair from 0 and 1: no value between them
+                p.a = (i + b) % 3 ? 0.0005f : 0.9995f;
                 break;
             }
         }
