@@ -1,7 +1,9 @@
 // Triangle (tent) filtering: the general resampler of the blit engine, for any
 // pair of sizes along each axis. Source rows are scattered into destination
 // accumulators with precomputed weights; a destination row is written as soon
-// as its last contribution has arrived.
+// as its last contribution has arrived. Where the destination has more rows
+// (slices) than the source, each destination row is gathered on its own
+// instead, so that the memory held stays within the filter's reach.
 #include "blit/triangle_filter.h"
 
 #include <algorithm>
@@ -115,6 +117,56 @@ void ScatterRowInOrder(const ContributionTable& xTable, const ColorF* source,
             }
         }
     }
+}
+
+// Scatters one source row into the destination row of a run of gathered
+// pairs: row[t] += (wx * wy) * source[x] for each pair (·, wy) of the run, in
+// the order the source-major loops above give every pixel (source pixel by
+// source pixel, then the run in record order).
+void ScatterRun(const ContributionTable& xTable, const ColorF* source, const Gathered* first,
+                const Gathered* last, ColorF* row) {
+    if (last - first == 1) {
+        ScatterRow(xTable, source, first->weight, row);
+        return;
+    }
+    for (UINT x = 0; x < xTable.sourceExtent; ++x) {
+        const ColorF s = source[x];
+        for (const Gathered* y = first; y != last; ++y)
+            for (const Contribution* p = xTable.begin(x); p != xTable.end(x); ++p)
+                AddWeighted(row[p->index], p->weight * y->weight, s);
+    }
+}
+
+// The 3-D form for one source row of a source slice: slice pixel (r, t) +=
+// wz * (wx * wy) * source[x] for each z pair of the run and each y pair of the
+// row's record.
+void ScatterRun(const ContributionTable& xTable, const ColorF* source, const Gathered* zFirst,
+                const Gathered* zLast, const Contribution* yFirst, const Contribution* yLast,
+                bool yRepeats, UINT destWidth, ColorF* slice) {
+    if (zLast - zFirst == 1 && !yRepeats) {
+        for (const Contribution* y = yFirst; y != yLast; ++y)
+            ScatterRow(xTable, source, zFirst->weight, y->weight,
+                       slice + static_cast<size_t>(y->index) * destWidth);
+        return;
+    }
+    for (UINT x = 0; x < xTable.sourceExtent; ++x) {
+        const ColorF s = source[x];
+        for (const Gathered* z = zFirst; z != zLast; ++z) {
+            for (const Contribution* y = yFirst; y != yLast; ++y) {
+                ColorF* row = slice + static_cast<size_t>(y->index) * destWidth;
+                for (const Contribution* p = xTable.begin(x); p != xTable.end(x); ++p)
+                    AddWeighted(row[p->index], z->weight * (p->weight * y->weight), s);
+            }
+        }
+    }
+}
+
+// The end of the run of pairs that share `first`'s source index.
+const Gathered* RunEnd(const Gathered* first, const Gathered* last) {
+    const Gathered* end = first + 1;
+    while (end != last && end->source == first->source)
+        ++end;
+    return end;
 }
 
 // The unpacked list of one axis. Fails also when some destination index gets
@@ -247,6 +299,52 @@ bool ReadContributionList(const uint32_t* list, UINT destExtent, ContributionTab
     return true;
 }
 
+bool GatherByDestination(const ContributionTable& table, UINT destExtent, GatherTable* gather) {
+    const size_t pairs = table.start[table.sourceExtent];
+    gather->pairs.reset(new (std::nothrow) Gathered[pairs]);
+    gather->start.reset(new (std::nothrow) size_t[size_t(destExtent) + 1]());
+    if (!gather->pairs || !gather->start) return false;
+    // A counting sort, stable in source index and record order.
+    for (size_t k = 0; k < pairs; ++k)
+        ++gather->start[size_t(table.pairs[k].index) + 1];
+    for (UINT r = 0; r < destExtent; ++r)
+        gather->start[r + 1] += gather->start[r];
+    std::unique_ptr<size_t[]> next(new (std::nothrow) size_t[destExtent]);
+    if (!next) return false;
+    std::copy_n(gather->start.get(), destExtent, next.get());
+    for (UINT j = 0; j < table.sourceExtent; ++j)
+        for (const Contribution* p = table.begin(j); p != table.end(j); ++p)
+            gather->pairs[next[p->index]++] = Gathered{j, p->weight};
+    return true;
+}
+
+bool DecodedSourceCache::Prepare(const GatherTable& gather, UINT destExtent, UINT sourceExtent,
+                                 size_t count) {
+    count_ = count;
+    spareCount_ = 0;
+    entries_.reset(new (std::nothrow) std::unique_ptr<ColorF[]>[sourceExtent]);
+    spare_.reset(new (std::nothrow) std::unique_ptr<ColorF[]>[sourceExtent]);
+    uses_.reset(new (std::nothrow) UINT[sourceExtent]());
+    if (!entries_ || !spare_ || !uses_) return false;
+    for (UINT r = 0; r < destExtent; ++r)
+        for (const Gathered* p = gather.begin(r); p != gather.end(r); p = RunEnd(p, gather.end(r)))
+            ++uses_[p->source];
+    return true;
+}
+
+void DecodedSourceCache::Release(UINT i) {
+    if (--uses_[i] == 0 && entries_[i]) spare_[spareCount_++] = std::move(entries_[i]);
+}
+
+bool DecodedSourceCache::TakeBuffer(std::unique_ptr<ColorF[]>* buffer) {
+    if (spareCount_ > 0) {
+        *buffer = std::move(spare_[--spareCount_]);
+        return true;
+    }
+    buffer->reset(new (std::nothrow) ColorF[count_]);
+    return *buffer != nullptr;
+}
+
 bool AccumulatorFreeList::Open(AccumulatorRow& row, size_t count) {
     if (head_) {
         AccumulatorRow* donor = head_;
@@ -266,6 +364,77 @@ void AccumulatorFreeList::Finish(AccumulatorRow& row) {
     head_ = &row;
 }
 
+namespace {
+
+// Magnification along y: every source row reaches many destination rows, and
+// scattering would keep an accumulator open for each of them (a 1-pixel-high
+// source stretched over a tall destination would hold the whole destination
+// as floats). Instead each destination row is made on its own from the few
+// source rows it gathers, kept decoded between their first and last use.
+HRESULT GatherRows(PixelCodec& src, PixelCodec& dst, const ContributionTable& xTable,
+                   const ContributionTable& yTable) {
+    GatherTable gather;
+    DecodedSourceCache rows;
+    if (!GatherByDestination(yTable, dst.height, &gather) ||
+        !rows.Prepare(gather, dst.height, src.height, src.width))
+        return E_OUTOFMEMORY;
+    ColorRow acc = AllocateRow(dst.width);
+    if (!acc) return E_OUTOFMEMORY;
+    auto decode = [&src](UINT i, ColorF* pixels) { src.DecodeRow(i, 0, pixels); };
+
+    for (UINT r = 0; r < dst.height; ++r) {
+        Clear(acc.get(), dst.width);
+        for (const Gathered* run = gather.begin(r); run != gather.end(r);) {
+            const Gathered* runEnd = RunEnd(run, gather.end(r));
+            const ColorF* source = rows.Acquire(run->source, decode);
+            if (!source) return E_OUTOFMEMORY;
+            ScatterRun(xTable, source, run, runEnd, acc.get());
+            rows.Release(run->source);
+            run = runEnd;
+        }
+        dst.EncodeRow(r, 0, acc.get());
+    }
+    return S_OK;
+}
+
+// The same one dimension up, for magnification along z: one slice
+// accumulator, and the source slices decoded whole while they are needed.
+HRESULT GatherSlices(PixelCodec& src, PixelCodec& dst, const ContributionTable& xTable,
+                     const ContributionTable& yTable, const ContributionTable& zTable) {
+    GatherTable gather;
+    DecodedSourceCache slices;
+    const size_t sourceSlicePixels = static_cast<size_t>(src.width) * src.height;
+    const size_t slicePixels = static_cast<size_t>(dst.width) * dst.height;
+    if (!GatherByDestination(zTable, dst.depth, &gather) ||
+        !slices.Prepare(gather, dst.depth, src.depth, sourceSlicePixels))
+        return E_OUTOFMEMORY;
+    ColorRow acc = AllocateRow(slicePixels);
+    if (!acc) return E_OUTOFMEMORY;
+    auto decode = [&src](UINT i, ColorF* pixels) {
+        for (UINT j = 0; j < src.height; ++j)
+            src.DecodeRow(j, i, pixels + static_cast<size_t>(j) * src.width);
+    };
+
+    for (UINT s = 0; s < dst.depth; ++s) {
+        Clear(acc.get(), slicePixels);
+        for (const Gathered* run = gather.begin(s); run != gather.end(s);) {
+            const Gathered* runEnd = RunEnd(run, gather.end(s));
+            const ColorF* source = slices.Acquire(run->source, decode);
+            if (!source) return E_OUTOFMEMORY;
+            for (UINT j = 0; j < src.height; ++j)
+                ScatterRun(xTable, source + static_cast<size_t>(j) * src.width, run, runEnd,
+                           yTable.begin(j), yTable.end(j), yTable.repeats[j], dst.width, acc.get());
+            slices.Release(run->source);
+            run = runEnd;
+        }
+        for (UINT r = 0; r < dst.height; ++r)
+            dst.EncodeRow(r, s, acc.get() + static_cast<size_t>(r) * dst.width);
+    }
+    return S_OK;
+}
+
+} // namespace
+
 HRESULT Blitter::TryTriangle2D() {
     PixelCodec& src = *sourceCodec;
     PixelCodec& dst = *destCodec;
@@ -276,6 +445,7 @@ HRESULT Blitter::TryTriangle2D() {
     if (!BuildTable(src.width, dst.width, WrapsU(filter), &xTable) ||
         !BuildTable(src.height, dst.height, WrapsV(filter), &yTable))
         return E_FAIL;
+    if (dst.height > src.height) return GatherRows(src, dst, xTable, yTable);
 
     std::unique_ptr<AccumulatorRow[]> rows(new (std::nothrow) AccumulatorRow[dst.height]);
     ColorRow source = AllocateRow(src.width);
@@ -320,6 +490,7 @@ HRESULT Blitter::TryTriangle3D() {
         !BuildTable(src.height, dst.height, WrapsV(filter), &yTable) ||
         !BuildTable(src.depth, dst.depth, WrapsW(filter), &zTable))
         return E_FAIL;
+    if (dst.depth > src.depth) return GatherSlices(src, dst, xTable, yTable, zTable);
 
     const size_t slicePixels = static_cast<size_t>(dst.width) * dst.height;
     std::unique_ptr<AccumulatorRow[]> slices(new (std::nothrow) AccumulatorRow[dst.depth]);

@@ -44,6 +44,63 @@ struct ContributionTable {
 // when memory runs out or the list is malformed.
 bool ReadContributionList(const uint32_t* list, UINT destExtent, ContributionTable* table);
 
+// One pair of a contribution table seen from the destination side: the
+// source index it comes from and its weight.
+struct Gathered {
+    UINT source;
+    float weight;
+};
+
+// The pairs of a contribution table regrouped by destination index: those of
+// destination index r are pairs[start[r]] .. pairs[start[r + 1] - 1], by
+// source index and, within one source index, in record order. That is the
+// order in which the source-major scatter adds them into any one pixel, so a
+// destination row made from its gathered pairs has the same bits.
+struct GatherTable {
+    std::unique_ptr<Gathered[]> pairs;
+    std::unique_ptr<size_t[]> start; // destExtent + 1 entries
+
+    const Gathered* begin(UINT r) const { return pairs.get() + start[r]; }
+    const Gathered* end(UINT r) const { return pairs.get() + start[r + 1]; }
+};
+
+// Regroups `table`, whose indices lie below destExtent; false when memory
+// runs out.
+bool GatherByDestination(const ContributionTable& table, UINT destExtent, GatherTable* gather);
+
+// Decoded source rows (2-D) or slices (3-D) of `count` pixels each, kept from
+// their first use to their last, so that each is decoded once while only the
+// few that the current destination row needs are held.
+class DecodedSourceCache {
+public:
+    // Counts the uses: one per run of pairs of one source index in `gather`.
+    // False when memory runs out.
+    bool Prepare(const GatherTable& gather, UINT destExtent, UINT sourceExtent, size_t count);
+
+    // The pixels of source index i, decoded by decode(i, pixels) on its first
+    // use; null when memory runs out.
+    template <typename Decode>
+    const ColorF* Acquire(UINT i, Decode decode) {
+        if (!entries_[i]) {
+            if (!TakeBuffer(&entries_[i])) return nullptr;
+            decode(i, entries_[i].get());
+        }
+        return entries_[i].get();
+    }
+    // Ends one use of source index i; after its last the buffer serves the
+    // next source index.
+    void Release(UINT i);
+
+private:
+    bool TakeBuffer(std::unique_ptr<ColorF[]>* buffer);
+
+    std::unique_ptr<std::unique_ptr<ColorF[]>[]> entries_; // by source index
+    std::unique_ptr<std::unique_ptr<ColorF[]>[]> spare_;   // released buffers
+    std::unique_ptr<UINT[]> uses_;                         // uses left, by source index
+    size_t spareCount_ = 0;
+    size_t count_ = 0;
+};
+
 // Sums scattered into one destination row (2-D) or slice (3-D).
 struct AccumulatorRow {
     std::unique_ptr<ColorF[]> pixels; // null until the first contribution

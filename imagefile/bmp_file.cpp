@@ -260,6 +260,7 @@ HRESULT ImageFile::LoadDib(const BYTE* data, UINT size) {
     // Uncompressed rows must all be there; the last row may lack its padding.
     if (!compressed && (fileHeightAbs - 1) * srcStride + srcRowBytes > size - pixelOffset)
         return E_FAIL;
+    if (const HRESULT hr = CheckPixelCount(fileWidth, fileHeightAbs, 1); FAILED(hr)) return hr;
 
     if (loadPixels && fileFormatCode == D3DFMT_P8) {
         PALETTEENTRY* entries;

@@ -82,3 +82,8 @@ BOOL FileName::ReplaceFile(const FileName& target) const {
     return wide_ ? MoveFileExW(Wide(), target.Wide(), MOVEFILE_REPLACE_EXISTING)
                  : MoveFileExA(Narrow(), target.Narrow(), MOVEFILE_REPLACE_EXISTING);
 }
+
+bool FileName::FindSaveTarget(txplatform::SaveTarget* target) const {
+    return wide_ ? txplatform::FindSaveTarget(Wide(), target)
+                 : txplatform::FindSaveTarget(Narrow(), target);
+}

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/save_target.h"
 #include "platform/win32_system.h"
 
 class FileName {
@@ -28,6 +29,9 @@ public:
     BOOL Delete() const;
     // Renames this file to `target`, replacing an existing file.
     BOOL ReplaceFile(const FileName& target) const;
+    // What a save to this name writes to: the name with its symbolic links
+    // followed, and what is there.
+    bool FindSaveTarget(txplatform::SaveTarget* target) const;
 
 private:
     bool wide_ = false;

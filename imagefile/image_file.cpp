@@ -1,8 +1,11 @@
 #include "imagefile/image_file.h"
 
+#include <atomic>
 #include <new>
 
 namespace {
+
+std::atomic<UINT64> maxImagePixels{TX_DEFAULT_MAX_IMAGE_PIXELS};
 
 // Detaches and destroys a chain link by link, so that a very long chain (a
 // file may claim any number of levels) cannot exhaust the stack.
@@ -61,6 +64,25 @@ HRESULT ImageFile::InitFromBlock(const PixelBlock& block) {
     width = box.Right - box.Left;
     height = box.Bottom - box.Top;
     depth = box.Back - box.Front;
+    return S_OK;
+}
+
+HRESULT TxSetMaxImagePixels(UINT64 maxPixels) {
+    if (maxPixels == 0) return D3DERR_INVALIDCALL;
+    maxImagePixels.store(maxPixels, std::memory_order_relaxed);
+    return S_OK;
+}
+
+UINT64 TxGetMaxImagePixels() {
+    return maxImagePixels.load(std::memory_order_relaxed);
+}
+
+HRESULT ImageFile::CheckPixelCount(UINT64 width, UINT64 height, UINT64 depth) {
+    const UINT64 limit = TxGetMaxImagePixels();
+    // Divided rather than multiplied: the factors come from files.
+    if (width == 0 || height == 0 || depth == 0) return S_OK;
+    if (width > limit || height > limit / width || depth > limit / (width * height))
+        return E_OUTOFMEMORY;
     return S_OK;
 }
 

@@ -61,6 +61,11 @@ public:
     HRESULT SaveDib(HANDLE file, BOOL withFileHeader);
     HRESULT SaveDds(HANDLE file);
 
+    // S_OK when an image of width x height x depth pixels is within the
+    // limit of TxSetMaxImagePixels; E_OUTOFMEMORY otherwise. Every reader
+    // asks before it allocates or decodes.
+    static HRESULT CheckPixelCount(UINT64 width, UINT64 height, UINT64 depth);
+
     // Gives the image a zero-filled pixel buffer of `bytes` bytes that it owns
     // (replacing owned pixels it had). E_OUTOFMEMORY when the allocation fails
     // or exceeds MaxPixelBytes. Owned pixels must come from here.

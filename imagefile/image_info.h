@@ -24,3 +24,17 @@ struct ImageInfo {
     D3DRESOURCETYPE ResourceType;
     TxImageFileFormat ImageFileFormat;
 };
+
+// The most pixels (width x height x depth) that a reader decodes into one
+// image, 16384 x 16384 unless changed. A file may claim any size, and some
+// encodings (run lengths) need almost no bytes per pixel: a reader refuses a
+// larger image before it allocates or decodes anything, and texture creation
+// then fails with TXERR_INVALIDDATA.
+#define TX_DEFAULT_MAX_IMAGE_PIXELS (UINT64(1) << 28)
+
+// Sets that limit for the whole process (the readers are used from one thread
+// at a time). D3DERR_INVALIDCALL for 0, which would refuse every image. Images
+// are also bounded by the memory the library will give one image (1 GiB of
+// pixels), whatever the limit.
+HRESULT TxSetMaxImagePixels(UINT64 maxPixels);
+UINT64 TxGetMaxImagePixels();

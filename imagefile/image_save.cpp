@@ -1,9 +1,10 @@
 // Writing an image list to a file: choose what the file format can store,
-// convert in place when needed, write a temporary file beside the target and
-// move it over the target only when every write succeeded.
+// convert in place when needed, and write the file so that the name stays
+// what it was (see SaveToName).
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "blit/blitter.h"
 #include "imagefile/file_name.h"
@@ -94,14 +95,35 @@ HRESULT ConvertImage(ImageFile& image, D3DFORMAT target) {
     return S_OK;
 }
 
-// Writes the finished file under a temporary name beside `target`, then moves
-// it over `target`. A failure at any point removes the temporary file and
-// leaves an existing `target` as it was.
+// Writes the file where it is, as a plain open for writing does: a regular
+// file is truncated and rewritten, a device or FIFO just written. For names
+// whose replacement would change what they are.
 template <typename WriteFn>
-HRESULT WriteReplacing(const FileName& target, WriteFn write) {
+HRESULT WriteInPlace(const FileName& target, WriteFn write) {
+    MappedFile file;
+    if (FAILED(file.Create(target))) return TXERR_INVALIDDATA;
+    HRESULT written = write(file.file);
+    // Data the system buffered can still fail to reach the disk at close.
+    if (!CloseHandle(file.file) && SUCCEEDED(written)) written = E_FAIL;
+    file.file = INVALID_HANDLE_VALUE;
+    return written;
+}
+
+// Writes the finished file under a temporary name beside `target`, then moves
+// it over `target`. With a `model`, the temporary file first takes the owner,
+// group and mode of that file (the one it replaces). A failure at any point
+// removes the temporary file and leaves an existing `target` as it was.
+// `*cannotReplace` tells, with nothing written, that no replacement can be
+// made here at all: the folder takes no new file, or the model's owner cannot
+// be given to one.
+template <typename WriteFn>
+HRESULT WriteReplacing(const FileName& target, const std::string* model, WriteFn write,
+                       bool* cannotReplace) {
+    *cannotReplace = false;
     FileName temporary;
     MappedFile file;
     HRESULT hr = TXERR_INVALIDDATA;
+    DWORD error = ERROR_SUCCESS;
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         char suffix[24];
         std::snprintf(suffix, sizeof(suffix), ".~tx%d", attempt);
@@ -109,13 +131,21 @@ HRESULT WriteReplacing(const FileName& target, WriteFn write) {
         if (FAILED(named)) return named;
         hr = file.CreateNew(temporary);
         if (SUCCEEDED(hr)) break;
-        const DWORD error = GetLastError();
+        error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
     }
-    if (FAILED(hr)) return TXERR_INVALIDDATA;
+    if (FAILED(hr)) {
+        *cannotReplace = error == ERROR_ACCESS_DENIED;
+        return TXERR_INVALIDDATA;
+    }
+    if (model && !txplatform::CopyOwnerAndMode(file.file, *model)) {
+        file.Close();
+        temporary.Delete();
+        *cannotReplace = true;
+        return TXERR_INVALIDDATA;
+    }
 
     HRESULT written = write(file.file);
-    // Data the system buffered can still fail to reach the disk at close.
     if (!CloseHandle(file.file) && SUCCEEDED(written)) written = E_FAIL;
     file.file = INVALID_HANDLE_VALUE;
     if (FAILED(written)) {
@@ -127,6 +157,46 @@ HRESULT WriteReplacing(const FileName& target, WriteFn write) {
         return TXERR_INVALIDDATA;
     }
     return S_OK;
+}
+
+// Whether the caller may write the existing file: one that is read-only to
+// them, or open here without write sharing, is not replaced behind its back.
+bool MayWrite(const FileName& target) {
+    const HANDLE file = target.Create(
+        GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0);
+    if (file == INVALID_HANDLE_VALUE || !file) return false;
+    CloseHandle(file);
+    return true;
+}
+
+// Writes to `name` and keeps what the name is. A symbolic link stays and its
+// target gets the content. A regular file of one name is replaced whole, only
+// once the new content is complete, and keeps its owner, group and mode; where
+// that cannot be (no new file in its folder, or an owner the caller cannot
+// give), and for a file of several names or a device or FIFO, the file is
+// written in place. A folder is refused.
+template <typename WriteFn>
+HRESULT SaveToName(const FileName& name, WriteFn write) {
+    txplatform::SaveTarget found;
+    if (!name.FindSaveTarget(&found)) return TXERR_INVALIDDATA;
+    FileName target;
+    HRESULT hr = target.Set(found.path.c_str(), FALSE);
+    if (FAILED(hr)) return hr == E_OUTOFMEMORY ? hr : TXERR_INVALIDDATA;
+
+    bool cannotReplace = false;
+    switch (found.kind) {
+    case txplatform::SaveTargetKind::Directory:
+        return TXERR_INVALIDDATA;
+    case txplatform::SaveTargetKind::InPlace:
+        return WriteInPlace(target, write);
+    case txplatform::SaveTargetKind::Missing:
+        return WriteReplacing(target, nullptr, write, &cannotReplace);
+    case txplatform::SaveTargetKind::Replaceable:
+        break;
+    }
+    if (!MayWrite(target)) return TXERR_INVALIDDATA;
+    hr = WriteReplacing(target, &found.path, write, &cannotReplace);
+    return cannotReplace ? WriteInPlace(target, write) : hr;
 }
 
 } // namespace
@@ -151,7 +221,8 @@ HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isW
     }
     for (const ImageFile* face = this; face; face = face->nextFace.get()) {
         for (const ImageFile* level = face; level; level = level->nextLevel.get())
-            if (!level->pixels && level->height > 0) return D3DERR_INVALIDCALL;
+            if (!level->pixels || level->width == 0 || level->height == 0 || level->depth == 0)
+                return D3DERR_INVALIDCALL;
     }
 
     const D3DFORMAT target =
@@ -177,6 +248,6 @@ HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isW
     if (FAILED(hr)) return TXERR_INVALIDDATA;
 
     const BOOL withFileHeader = saveFormat == TX_IFF_BMP;
-    hr = WriteReplacing(fileName, [&](HANDLE file) { return SaveDib(file, withFileHeader); });
+    hr = SaveToName(fileName, [&](HANDLE file) { return SaveDib(file, withFileHeader); });
     return FAILED(hr) ? hr : S_OK;
 }

@@ -46,7 +46,12 @@ HRESULT MappedFile::Create(const void* name, BOOL isWide) {
     const HRESULT hr = fileName.Set(name, isWide);
     if (hr == D3DERR_INVALIDCALL) return hr;
     if (FAILED(hr)) return TXERR_INVALIDDATA;
-    return CreateWith(fileName, CREATE_ALWAYS);
+    return Create(fileName);
+}
+
+HRESULT MappedFile::Create(const FileName& name) {
+    Close();
+    return CreateWith(name, CREATE_ALWAYS);
 }
 
 HRESULT MappedFile::CreateNew(const FileName& name) {

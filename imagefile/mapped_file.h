@@ -23,6 +23,7 @@ public:
     // Creates the file for writing, replacing an existing one. Same naming
     // and failure rules as Open; no mapping is made.
     HRESULT Create(const void* name, BOOL isWide);
+    HRESULT Create(const FileName& name);
 
     // Creates a file that must not exist yet. Used for the temporary file that
     // a save writes before it replaces its target.

@@ -14,6 +14,25 @@ DWORD FilterOrDefault(DWORD filter) {
     return filter == TX_DEFAULT ? (TX_FILTER_TRIANGLE | TX_FILTER_DITHER) : filter;
 }
 
+// Coordinates a box may have: those a RECT can hold.
+constexpr UINT kMaxCoordinate = 0x7FFFFFFF;
+
+// A source names the pixels from its top-left (front) corner to its
+// bottom-right (back) one. An inverted rectangle or box names none, and a
+// negative coordinate would be taken as one of 2^32 - 1 or more, so that the
+// filters would size and read rows of billions of pixels: both are refused
+// before anything is locked. A null one (the whole source) is valid.
+bool IsValidSourceRect(const RECT* rect) {
+    return !rect || (rect->left >= 0 && rect->top >= 0 && rect->left <= rect->right &&
+                     rect->top <= rect->bottom);
+}
+
+bool IsValidSourceBox(const D3DBOX* box) {
+    return !box || (box->Left <= box->Right && box->Top <= box->Bottom && box->Front <= box->Back &&
+                    box->Right <= kMaxCoordinate && box->Bottom <= kMaxCoordinate &&
+                    box->Back <= kMaxCoordinate);
+}
+
 // Whether a raw copy can stand for the conversion: the same palette on both
 // sides, by pointer or by contents.
 bool PalettesAgree(const PALETTEENTRY* a, const PALETTEENTRY* b) {
@@ -86,7 +105,8 @@ HRESULT TxLoadSurfaceFromMemory(IDirect3DSurface8* destSurface, const PALETTEENT
                                 const RECT* destRect, LPCVOID srcMemory, D3DFORMAT srcFormat,
                                 UINT srcPitch, const PALETTEENTRY* srcPalette, const RECT* srcRect,
                                 DWORD filter, D3DCOLOR colorKey) {
-    if (!destSurface || !srcMemory || !srcRect) return D3DERR_INVALIDCALL;
+    if (!destSurface || !srcMemory || !srcRect || !IsValidSourceRect(srcRect))
+        return D3DERR_INVALIDCALL;
     filter = FilterOrDefault(filter);
 
     SurfaceLock destLock;
@@ -108,7 +128,8 @@ HRESULT TxLoadVolumeFromMemory(IDirect3DVolume8* destVolume, const PALETTEENTRY*
                                const D3DBOX* destBox, LPCVOID srcMemory, D3DFORMAT srcFormat,
                                UINT srcRowPitch, UINT srcSlicePitch, const PALETTEENTRY* srcPalette,
                                const D3DBOX* srcBox, DWORD filter, D3DCOLOR colorKey) {
-    if (!destVolume || !srcMemory || !srcBox) return D3DERR_INVALIDCALL;
+    if (!destVolume || !srcMemory || !srcBox || !IsValidSourceBox(srcBox))
+        return D3DERR_INVALIDCALL;
     filter = FilterOrDefault(filter);
 
     VolumeLock destLock;
@@ -124,7 +145,7 @@ HRESULT TxLoadSurfaceFromSurface(IDirect3DSurface8* destSurface, const PALETTEEN
                                  const RECT* destRect, IDirect3DSurface8* srcSurface,
                                  const PALETTEENTRY* srcPalette, const RECT* srcRect, DWORD filter,
                                  D3DCOLOR colorKey) {
-    if (!destSurface || !srcSurface) return D3DERR_INVALIDCALL;
+    if (!destSurface || !srcSurface || !IsValidSourceRect(srcRect)) return D3DERR_INVALIDCALL;
 
     // A raw copy gives the same pixels as the blit engine when nothing would
     // change them on the way: no box filtering, no colour key, one palette.
@@ -153,7 +174,7 @@ HRESULT TxLoadVolumeFromVolume(IDirect3DVolume8* destVolume, const PALETTEENTRY*
                                const D3DBOX* destBox, IDirect3DVolume8* srcVolume,
                                const PALETTEENTRY* srcPalette, const D3DBOX* srcBox, DWORD filter,
                                D3DCOLOR colorKey) {
-    if (!destVolume || !srcVolume) return D3DERR_INVALIDCALL;
+    if (!destVolume || !srcVolume || !IsValidSourceBox(srcBox)) return D3DERR_INVALIDCALL;
 
     // Volumes are never copied: a volume loaded from itself is locked twice,
     // which the runtime may refuse.

@@ -9,6 +9,10 @@ HRESULT SaveSurfaceToFileCommon(const void* destFile, TxImageFileFormat destForm
                                 IDirect3DSurface8* srcSurface, const PALETTEENTRY* srcPalette,
                                 const RECT* srcRect, BOOL isWide) {
     if (!destFile || !srcSurface) return D3DERR_INVALIDCALL;
+    // A rectangle without pixels has nothing to save: the file would be a
+    // bitmap of width or height 0, which no reader takes.
+    if (srcRect && (srcRect->right <= srcRect->left || srcRect->bottom <= srcRect->top))
+        return D3DERR_INVALIDCALL;
 
     // Read-only: a default-pool level is read through a copy that is never
     // written back, and the saving converts into buffers of its own.

@@ -1,6 +1,7 @@
 // The triangle filter: contribution lists, accumulators, and the 2-D and 3-D
 // strategies.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,18 @@
 #include "blit/blitter.h"
 #include "blit/triangle_filter.h"
 #include "blit_test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TX_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TX_TEST_ASAN 1
+#endif
+#endif
+#ifdef TX_TEST_ASAN
+// From the sanitizer runtime (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 // Found by argument-dependent lookup, so beside Contribution.
 static bool operator==(const Contribution& a, const Contribution& b) {
@@ -329,6 +342,67 @@ TEST(TriangleFilter, MatchesThePlainOrderBitForBit) {
             const std::vector<ColorF> expected =
                 ReferenceTriangle(src, z.sw, z.sh, z.sd, z.dw, z.dh, z.dd, filter);
             ASSERT_EQ(expected.size(), dst.pixels().size());
+            EXPECT_EQ(
+                std::memcmp(expected.data(), dst.pixels().data(), expected.size() * sizeof(ColorF)),
+                0);
+        }
+    }
+}
+
+// Bytes of heap the process holds, from whichever allocator serves it.
+size_t HeapInUse() {
+#ifdef TX_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// Notes the heap in use each time a destination row is written, when every
+// accumulator that row needed is still open.
+class HeapWatchingCodec : public FloatCodec {
+public:
+    using FloatCodec::FloatCodec;
+    void EncodeRow(UINT y, UINT z, const ColorF* in) override {
+        FloatCodec::EncodeRow(y, z, in);
+        peak = std::max(peak, HeapInUse());
+    }
+    size_t peak = 0;
+};
+
+// Stretching a small source over many rows (or slices) holds the memory of
+// a few destination rows (slices), not of the whole destination, and still
+// gives the bits of the plain order.
+TEST(TriangleFilter, MagnificationHoldsOnlyAFewAccumulators) {
+    struct Sizes {
+        UINT sw, sh, sd, dw, dh, dd;
+    };
+    // Each destination here is 16 MiB as floats; a few of its rows or slices
+    // are a few KiB.
+    constexpr size_t kAllowed = 1 << 20;
+    for (Sizes z : {Sizes{1, 1, 1, 256, 4096, 1}, Sizes{3, 2, 1, 256, 4096, 1},
+                    Sizes{1, 1, 1, 16, 16, 4096}, Sizes{2, 3, 2, 16, 16, 4096}}) {
+        for (DWORD filter : {TX_FILTER_TRIANGLE, TX_FILTER_TRIANGLE | TX_FILTER_MIRROR}) {
+            SCOPED_TRACE(testing::Message() << z.sw << "x" << z.sh << "x" << z.sd << " -> " << z.dw
+                                            << "x" << z.dh << "x" << z.dd << " " << filter);
+            FloatImage src(z.sw, z.sh, z.sd), dst(z.dw, z.dh, z.dd);
+            blittest::Random random(z.sw + z.sh * 7 + z.sd * 13);
+            for (ColorF& c : src.pixels()) {
+                const float v = static_cast<float>(random.Next() >> 8) / 16777216.0f;
+                c = {v, 1.0f - v, v * 0.5f, 0.25f};
+            }
+            auto dest = std::make_unique<HeapWatchingCodec>(dst.block());
+            HeapWatchingCodec* watched = dest.get();
+            watched->encoded.reserve(size_t(z.dh) * z.dd);
+            const size_t before = HeapInUse();
+            const bool flat = z.sd == 1 && z.dd == 1;
+            auto run = RunStrategy(flat ? &Blitter::TryTriangle2D : &Blitter::TryTriangle3D,
+                                   std::move(dest), src.Codec(), filter);
+            ASSERT_EQ(run.result, S_OK);
+            EXPECT_LT(watched->peak, before + kAllowed);
+            const std::vector<ColorF> expected =
+                ReferenceTriangle(src, z.sw, z.sh, z.sd, z.dw, z.dh, z.dd, filter);
             EXPECT_EQ(
                 std::memcmp(expected.data(), dst.pixels().data(), expected.size() * sizeof(ColorF)),
                 0);

@@ -7,6 +7,7 @@
 
 #include "dib_builder.h"
 #include "imagefile/image_file.h"
+#include "texture/texture.h"
 
 using dibtest::Bytes;
 using dibtest::Dib;
@@ -408,6 +409,87 @@ const FailCase kFailCases[] = {
      E_OUTOFMEMORY},
     {"MostNegativeHeight", Make(1, INT32_MIN, 24, Bytes(4)).Build(), E_FAIL},
 };
+
+// A run-length bitmap of any claimed size whose stream only ends it: a few
+// bytes that would decode to width x height pixels.
+Bytes RleBomb(int32_t width, int32_t height, uint16_t bitCount) {
+    const uint32_t compression = bitCount == 8 ? 1 : 2;
+    return Compressed(WithTable(Make(width, height, bitCount, {0, 1}), kTwoColors, 2), compression)
+        .Build();
+}
+
+// Puts the process-wide pixel limit back however the test ends.
+class PixelLimit : public ::testing::Test {
+protected:
+    void TearDown() override { TxSetMaxImagePixels(TX_DEFAULT_MAX_IMAGE_PIXELS); }
+};
+
+// Run lengths need no bytes per pixel: sizes that only the pixel limit stops
+// (each within the 1 GiB any one image may own) are refused before the
+// palette or the pixels are allocated, also when only the description is
+// asked for.
+TEST_F(PixelLimit, RunLengthBombsAreRefusedBeforeAnyAllocation) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"Rle4", RleBomb(5177471, 64, 4)},
+        {"Rle8", RleBomb(32768, 32767, 8)},
+        {"Rle8JustOver", RleBomb(16385, 16384, 8)},
+    };
+    for (const Case& c : cases) {
+        for (BOOL loadPixels : {TRUE, FALSE}) {
+            SCOPED_TRACE(testing::Message() << c.name << " loadPixels " << loadPixels);
+            EXPECT_LE(c.bytes.size(), 200u);
+            ImageFile image;
+            EXPECT_EQ(ReadDib(image, c.bytes, loadPixels), E_OUTOFMEMORY);
+            EXPECT_EQ(image.pixels, nullptr);
+            EXPECT_EQ(image.palette, nullptr);
+            const Bytes file = dibtest::WithFileHeader(c.bytes);
+            ImageFile loaded;
+            EXPECT_EQ(loaded.Load(file.data(), UINT(file.size()), nullptr, loadPixels),
+                      TXERR_INVALIDDATA);
+        }
+    }
+}
+
+TEST_F(PixelLimit, TheDefaultAdmits16384By16384) {
+    EXPECT_EQ(TxGetMaxImagePixels(), UINT64(16384) * 16384);
+    ImageFile image;
+    ASSERT_EQ(ReadDib(image, RleBomb(16384, 16384, 8)), S_OK);
+    EXPECT_EQ(image.width, 16384u);
+    EXPECT_EQ(image.height, 16384u);
+    EXPECT_NE(image.pixels, nullptr);
+}
+
+TEST_F(PixelLimit, TheCallerMovesIt) {
+    ASSERT_EQ(TxSetMaxImagePixels(12), S_OK);
+    EXPECT_EQ(TxGetMaxImagePixels(), 12u);
+    struct Case {
+        int32_t width, height;
+        HRESULT expected;
+    };
+    for (const Case& c :
+         {Case{4, 3, S_OK}, Case{12, 1, S_OK}, Case{1, -12, S_OK}, Case{13, 1, E_OUTOFMEMORY},
+          Case{7, 2, E_OUTOFMEMORY}, Case{1, -13, E_OUTOFMEMORY}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const uint16_t bitCount = c.height < 0 ? 8 : 4;
+        const Bytes bytes =
+            c.height < 0
+                ? WithTable(Make(c.width, c.height, 8, Bytes(13 * 4)), kTwoColors, 2).Build()
+                : RleBomb(c.width, c.height, bitCount);
+        ImageFile image;
+        EXPECT_EQ(ReadDib(image, bytes), c.expected);
+    }
+    // 0 would refuse every image: refused itself, the limit stays.
+    EXPECT_EQ(TxSetMaxImagePixels(0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(TxGetMaxImagePixels(), 12u);
+    // Raised, it lets through what the default refuses.
+    ASSERT_EQ(TxSetMaxImagePixels(UINT64(16385) * 16384), S_OK);
+    ImageFile image;
+    EXPECT_EQ(ReadDib(image, RleBomb(16385, 16384, 8), FALSE), S_OK);
+}
 
 class BmpRefuse : public ::testing::TestWithParam<FailCase> {};
 

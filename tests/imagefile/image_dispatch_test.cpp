@@ -290,6 +290,31 @@ TEST_F(ImageSave, FailureKeepsAnExistingFile) {
     EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"keep.bmp"});
 }
 
+// An image without pixels would be stored as a bitmap of width or height 0,
+// which no reader takes: refused before any file exists.
+TEST_F(ImageSave, EmptyImagesCreateNoFile) {
+    struct Case {
+        const char* name;
+        D3DBOX box;
+    };
+    const Case cases[] = {{"NoWidth", {1, 0, 1, 2, 0, 1}},
+                          {"NoHeight", {0, 2, 2, 2, 0, 1}},
+                          {"NoDepth", {0, 0, 2, 2, 0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PixelBlock block = {};
+        block.data = pixels_;
+        block.format = D3DFMT_R8G8B8;
+        block.rowPitch = 12;
+        block.box = block.bounds = c.box;
+        ImageFile image;
+        image.InitFromBlock(block);
+        EXPECT_EQ(image.Save(dir_.File("empty.bmp").c_str(), TX_IFF_BMP, FALSE),
+                  D3DERR_INVALIDCALL);
+    }
+    EXPECT_TRUE(FilesIn(dir_).empty());
+}
+
 TEST_F(ImageSave, WideNamesAndNullNames) {
     const std::string narrow = dir_.File("wide.bmp");
     const std::u16string wide(narrow.begin(), narrow.end());

@@ -188,6 +188,86 @@ TEST_F(SurfaceLoadTest, MemoryRectanglesAddressTheSource) {
               D3DERR_INVALIDCALL);
 }
 
+// An inverted source, or one with a negative coordinate (a row of 2^32 - 1
+// pixels as the filters would read it), is an invalid argument for every
+// load and every filter, refused before the destination is touched.
+TEST_F(SurfaceLoadTest, InvalidSourceRectanglesAndBoxesAreRefused) {
+    const DWORD memory[2][2] = {{1, 2}, {3, 4}};
+    IDirect3DSurface8* source = ImageSurface(2, 2, D3DFMT_A8R8G8B8);
+    Fill32(source, kFour);
+    IDirect3DSurface8* dest = ImageSurface(2, 2, D3DFMT_A8R8G8B8);
+    const std::vector<DWORD> untouched(4, 0xEEEEEEEEu);
+    Fill32(dest, untouched);
+
+    auto volume = [&] {
+        IDirect3DVolumeTexture8* texture = nullptr;
+        EXPECT_EQ(device_->CreateVolumeTexture(2, 2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                               &texture),
+                  D3D_OK);
+        Keep(texture);
+        IDirect3DVolume8* level = nullptr;
+        EXPECT_EQ(texture->GetVolumeLevel(0, &level), D3D_OK);
+        return Keep(level);
+    };
+    // The 2x2x1 volume's pixels, optionally set first.
+    auto volumePixels = [](IDirect3DVolume8* v, const std::vector<DWORD>* set) {
+        D3DLOCKED_BOX locked;
+        std::vector<DWORD> pixels;
+        EXPECT_EQ(v->LockBox(&locked, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < 2; ++y) {
+            auto* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) +
+                                                 size_t(y) * locked.RowPitch);
+            for (UINT x = 0; x < 2; ++x) {
+                if (set) row[x] = (*set)[y * 2 + x];
+                pixels.push_back(row[x]);
+            }
+        }
+        v->UnlockBox();
+        return pixels;
+    };
+    IDirect3DVolume8* sourceVolume = volume();
+    IDirect3DVolume8* destVolume = volume();
+    volumePixels(sourceVolume, &kFour);
+    volumePixels(destVolume, &untouched);
+
+    const RECT rects[] = {{0, 0, -1, 1}, {0, 0, -1, -1}, {3, 0, 1, 2},
+                          {0, 2, 2, 1},  {-1, 0, 1, 1},  {0, -2, 1, 1}};
+    const D3DBOX boxes[] = {{0, 0, 0xFFFFFFFFu, 1, 0, 1}, {0, 0, 1, 0xFFFFFFFFu, 0, 1},
+                            {0, 0, 0x80000000u, 1, 0, 1}, {2, 0, 1, 1, 0, 1},
+                            {0, 2, 1, 1, 0, 1},           {0, 0, 1, 1, 1, 0},
+                            {0, 0, 1, 1, 0, 0xFFFFFFFFu}};
+    const DWORD filters[] = {TX_FILTER_NONE,   TX_FILTER_POINT,
+                             TX_FILTER_LINEAR, TX_FILTER_TRIANGLE,
+                             TX_FILTER_BOX,    TX_FILTER_TRIANGLE | TX_FILTER_MIRROR,
+                             TX_DEFAULT,       TX_FILTER_POINT | TX_FILTER_DITHER};
+    for (DWORD filter : filters) {
+        SCOPED_TRACE(testing::Message() << "filter " << std::hex << filter);
+        for (const RECT& r : rects) {
+            SCOPED_TRACE(testing::Message() << std::dec << r.left << ", " << r.top << ", "
+                                            << r.right << ", " << r.bottom);
+            EXPECT_EQ(TxLoadSurfaceFromMemory(dest, nullptr, nullptr, memory, D3DFMT_A8R8G8B8, 8,
+                                              nullptr, &r, filter, 0),
+                      D3DERR_INVALIDCALL);
+            EXPECT_EQ(
+                TxLoadSurfaceFromSurface(dest, nullptr, nullptr, source, nullptr, &r, filter, 0),
+                D3DERR_INVALIDCALL);
+            EXPECT_EQ(Read32(dest), untouched);
+        }
+        for (const D3DBOX& b : boxes) {
+            SCOPED_TRACE(testing::Message()
+                         << std::dec << b.Left << ", " << b.Top << ", " << b.Right << ", "
+                         << b.Bottom << ", " << b.Front << ", " << b.Back);
+            EXPECT_EQ(TxLoadVolumeFromMemory(destVolume, nullptr, nullptr, memory, D3DFMT_A8R8G8B8,
+                                             8, 16, nullptr, &b, filter, 0),
+                      D3DERR_INVALIDCALL);
+            EXPECT_EQ(TxLoadVolumeFromVolume(destVolume, nullptr, nullptr, sourceVolume, nullptr,
+                                             &b, filter, 0),
+                      D3DERR_INVALIDCALL);
+            EXPECT_EQ(volumePixels(destVolume, nullptr), untouched);
+        }
+    }
+}
+
 // A default-pool texture level is filled through a copy written back at the
 // end.
 TEST_F(SurfaceLoadTest, DefaultPoolLevelsAreFilledThroughACopy) {

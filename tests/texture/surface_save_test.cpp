@@ -6,6 +6,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "imagefile/image_file.h"
@@ -155,6 +157,13 @@ TEST_F(SaveSurfaceTest, RefusedSavesCreateNoFile) {
     const std::string path = dir_.File("refused.bmp");
     const RECT outside = {2, 2, 5, 4};
     const RECT inverted = {3, 0, 1, 4};
+    // Rectangles without pixels: the file would be a bitmap that no reader
+    // takes. A DXT rectangle would otherwise grow to its block corner.
+    const RECT empty = {0, 0, 0, 0};
+    const RECT noWidth = {2, 1, 2, 4};
+    const RECT noHeight = {1, 3, 4, 3};
+    IDirect3DSurface8* dxt = ImageSurface(device_, 8, 8, D3DFMT_DXT1);
+    const RECT dxtNoWidth = {5, 5, 5, 7};
     struct Case {
         const char* name;
         const char* file;
@@ -174,6 +183,12 @@ TEST_F(SaveSurfaceTest, RefusedSavesCreateNoFile) {
         {"NoSurface", path.c_str(), TX_IFF_BMP, nullptr, nullptr, D3DERR_INVALIDCALL},
         {"RectangleOutside", path.c_str(), TX_IFF_BMP, surface, &outside, D3DERR_INVALIDCALL},
         {"RectangleInverted", path.c_str(), TX_IFF_BMP, surface, &inverted, D3DERR_INVALIDCALL},
+        {"RectangleEmpty", path.c_str(), TX_IFF_BMP, surface, &empty, D3DERR_INVALIDCALL},
+        {"RectangleWithoutWidth", path.c_str(), TX_IFF_BMP, surface, &noWidth, D3DERR_INVALIDCALL},
+        {"RectangleWithoutHeight", path.c_str(), TX_IFF_DIB, surface, &noHeight,
+         D3DERR_INVALIDCALL},
+        {"DxtRectangleWithoutWidth", path.c_str(), TX_IFF_BMP, dxt, &dxtNoWidth,
+         D3DERR_INVALIDCALL},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TxSaveSurfaceToFile(c.file, c.format, c.surface, nullptr, c.rect), c.expected)
@@ -210,6 +225,27 @@ TEST_F(SaveSurfaceTest, ExistingFileIsReplaced) {
     UINT width = 0, height = 0;
     EXPECT_EQ(ReadBitmap24(path, &width, &height), Dithered24(surface, RECT{0, 0, 3, 2}));
     EXPECT_EQ(FilesIn(dir_.path()).size(), 1u);
+}
+
+// Saving over a name keeps what the name is: a link stays a link, and the
+// private file it points to stays private.
+TEST_F(SaveSurfaceTest, LinkAndModeOfTheNameStay) {
+    const std::string target = dir_.File("private.bmp"), link = dir_.File("link.bmp");
+    ASSERT_TRUE(txtest::WriteFileBytes(target, std::vector<unsigned char>(100, 7)));
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("private.bmp", link.c_str()), 0);
+    IDirect3DSurface8* surface = ImageSurface(device_, 3, 2, D3DFMT_X8R8G8B8);
+    WritePixels32(surface, NoisePixels(6, 8));
+    ASSERT_EQ(TxSaveSurfaceToFile(link.c_str(), TX_IFF_BMP, surface, nullptr, nullptr), S_OK);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    UINT width = 0, height = 0;
+    EXPECT_EQ(ReadBitmap24(target, &width, &height), Dithered24(surface, RECT{0, 0, 3, 2}));
+    EXPECT_EQ(FilesIn(dir_.path()).size(), 2u);
 }
 
 // A rectangle of a block format is saved from the corner of the block that

@@ -170,6 +170,33 @@ TEST_F(CreateTextureTest, BitmapFileWithEveryDefault) {
     }
 }
 
+// A file of a hundred bytes whose run lengths would decode to hundreds of
+// millions of pixels is refused by its reader: nothing is decoded, resampled
+// or created.
+TEST_F(CreateTextureTest, RunLengthBombsAreRefused) {
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        uint16_t bitCount;
+        uint32_t compression;
+    };
+    for (const Case& c : {Case{"Rle4", 5177471, 64, 4, 2}, Case{"Rle8", 32768, 32767, 8, 1}}) {
+        SCOPED_TRACE(c.name);
+        dibtest::Dib dib;
+        dib.width = c.width;
+        dib.height = c.height;
+        dib.bitCount = c.bitCount;
+        dib.compression = c.compression;
+        dib.table = {0x000000, 0xFFFFFF};
+        dib.colorsUsed = 2;
+        dib.pixels = {0, 1}; // end of bitmap
+        ImageInfo info = {};
+        EXPECT_EQ(Create(Device(), dibtest::WithFileHeader(dib.Build()), ResourceRequest{},
+                         TXERR_INVALIDDATA, &info),
+                  nullptr);
+    }
+}
+
 TEST_F(CreateTextureTest, ColourKeyOnAPaletteMakesItsEntryTransparent) {
     std::vector<uint32_t> table(256);
     for (uint32_t i = 0; i < 256; ++i)
