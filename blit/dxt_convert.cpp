@@ -7,6 +7,11 @@
 
 #include "codec/dxt_codec.h"
 #include "codec/packed_access.h"
+#include "codec/simd_support.h"
+
+#if TX_CODEC_AVX2
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -15,6 +20,29 @@ template <UINT Bytes>
 inline void CopyPixel(BYTE* to, const BYTE* palette, UINT entry) {
     std::memcpy(to, palette + size_t(entry) * Bytes, Bytes);
 }
+
+#if TX_CODEC_AVX2
+// Row `row` of `pairs` pairs of whole blocks from block `block` on, into a
+// 4-byte format: the eight stored colours of two blocks are one vector, and
+// each pixel picks its lane.
+TX_TARGET_AVX2 void WritePairs4(BYTE* out, const BYTE* palette, const DWORD* indices, UINT64 block,
+                                UINT pairs, UINT row) {
+    const __m256i shifts = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m256i halves = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4);
+    const __m256i three = _mm256_set1_epi32(3);
+    for (UINT p = 0; p < pairs; ++p, block += 2) {
+        const int left = int((indices[block] >> (8 * row)) & 0xFF);
+        const int right = int((indices[block + 1] >> (8 * row)) & 0xFF);
+        const __m256i bits = _mm256_setr_epi32(left, left, left, left, right, right, right, right);
+        const __m256i lanes =
+            _mm256_add_epi32(_mm256_and_si256(_mm256_srlv_epi32(bits, shifts), three), halves);
+        const __m256i colors =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(palette + block * 16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(p) * 32),
+                            _mm256_permutevar8x32_epi32(colors, lanes));
+    }
+}
+#endif
 
 // Row `row` (0 to 3 within the blocks) of `width` pixels from column
 // `first` of the block row on.
@@ -31,6 +59,13 @@ void WriteRow(BYTE* out, const BYTE* palette, const DWORD* indices, UINT64 first
     // Up to the first whole block, then whole blocks, then the rest.
     while (x < width && ((first + x) & 3) != 0)
         pixel(first + x);
+#if TX_CODEC_AVX2
+    if (Bytes == 4 && UseAvx2()) {
+        const UINT pairs = (width - x) / 8;
+        WritePairs4(out + size_t(x) * 4, palette, indices, (first + x) >> 2, pairs, row);
+        x += pairs * 8;
+    }
+#endif
     for (; width - x >= 4; x += 4) {
         const UINT64 block = (first + x) >> 2;
         const UINT bits = indices[block] >> (8 * row);
