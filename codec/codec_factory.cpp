@@ -6,12 +6,13 @@ namespace {
 using FamilyCreator = std::unique_ptr<PixelCodec> (*)(const PixelBlock&);
 
 // Every family of codecs. The signed (bump-map), lockable depth, wide-channel
-// (10- and 16-bit fields, the extended 16-bit formats), YUV and DXT families
+// (10- and 16-bit fields, the extended 16-bit formats) and YUV families
 // join this list as they are written; until then their formats have no codec.
 constexpr FamilyCreator kFamilies[] = {
     CreateRgbCodec,
     CreateAlphaLuminanceCodec,
     CreatePaletteCodec,
+    CreateDxtCodec,
 };
 
 } // namespace
