@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "blit/dxt_convert.h"
 #include "blit/packed_convert.h"
 #include "blit/strategy_support.h"
 
@@ -175,6 +176,8 @@ HRESULT Blitter::TryConvert() {
                 packed.ConvertRow(src.RowAddress(y, z), dst.RowAddress(y, z), dst.width, y, z);
         return S_OK;
     }
+    // DXT1 into packed formats, one stored palette per block.
+    if (ConvertDxt1ToPacked(src, dst)) return S_OK;
     ColorRow row = AllocateRow(dst.width);
     if (!row) return E_FAIL;
     for (UINT z = 0; z < dst.depth; ++z) {

@@ -7,12 +7,12 @@ using FamilyCreator = std::unique_ptr<PixelCodec> (*)(const PixelBlock&);
 
 // Every family of codecs. The packed family covers every format whose pixel
 // is one integer of fields, and grows by rows of its own list (the signed,
-// lockable depth and wide-channel formats join it there); the YUV and DXT
-// families join this list as they are written. Until then their formats have
-// no codec.
+// lockable depth and wide-channel formats join it there); the YUV family
+// joins this list as it is written. Until then their formats have no codec.
 constexpr FamilyCreator kFamilies[] = {
     CreatePackedCodec,
     CreatePaletteCodec,
+    CreateDxtCodec,
 };
 
 } // namespace

@@ -12,6 +12,8 @@
 std::unique_ptr<PixelCodec> CreatePackedCodec(const PixelBlock& block);
 // Palette indices, with or without alpha beside them.
 std::unique_ptr<PixelCodec> CreatePaletteCodec(const PixelBlock& block);
+// Block-compressed DXT1 to DXT5.
+std::unique_ptr<PixelCodec> CreateDxtCodec(const PixelBlock& block);
 
 // A codec of class Codec for the block; null when memory runs out.
 template <class Codec>

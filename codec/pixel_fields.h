@@ -15,6 +15,10 @@ constexpr float UnormDecodeFactor(UINT bits) {
 constexpr float UnormEncodeScale(UINT bits) {
     return EncodeScale(FieldKind::Unsigned, bits);
 }
+// The factors by width, for code that names one (computed as above).
+constexpr float kUnorm4Factor = UnormDecodeFactor(4);
+constexpr float kUnorm5Factor = UnormDecodeFactor(5);
+constexpr float kUnorm6Factor = UnormDecodeFactor(6);
 constexpr float kUnorm8Factor = UnormDecodeFactor(8);
 
 // Luminance weights of the luminance formats, as single-precision constants.

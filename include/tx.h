@@ -9,8 +9,13 @@
 #include "platform/win32/win32_types.h"
 #include "platform/win32/win32_ui.h"
 
+#include "mathlib/math_dispatch.h"
+#include "mathlib/math_types.h"
 #include "mathlib/matrix.h"
+#include "mathlib/plane.h"
 #include "mathlib/processor.h"
+#include "mathlib/quaternion.h"
+#include "mathlib/vector.h"
 
 #include "blit/pixel_block.h"
 #include "imagefile/image_info.h"

@@ -39,35 +39,12 @@ bool HasSse2() {
     return (StandardFeatures() & kSse2Bit) != 0;
 }
 
-bool Has3dNow() {
-    txplatform::CpuidRegisters r{};
-    if (!txplatform::Cpuid(0x80000000u, &r) || r.eax < 0x80000001u) return false;
-    if (!txplatform::Cpuid(0x80000001u, &r)) return false;
-    return (r.edx & k3dNowBit) != 0;
-}
-
 // Windows 95 and the first Windows 98 builds do not save the SSE registers
 // on a task switch, so SSE code could see another program's values.
 bool Win9xKeepsSseState(const OSVERSIONINFOA& version) {
     if (version.dwMajorVersion > 4) return true;
     return version.dwMajorVersion == 4 && version.dwMinorVersion >= 10 &&
            (version.dwBuildNumber & 0xFFFF) >= 1373;
-}
-
-// True when "DisableMMX" is present as a non-zero REG_DWORD.
-bool MmxDisabledByAdministrator() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Direct3D", 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    DWORD type = REG_NONE;
-    BYTE data[sizeof(DWORD)] = {};
-    DWORD size = sizeof(data);
-    const LONG status = RegQueryValueExA(key, "DisableMMX", nullptr, &type, data, &size);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof(DWORD)) return false;
-    DWORD value = 0;
-    std::memcpy(&value, data, sizeof(value));
-    return value != 0;
 }
 
 // Runs the MMX state-clearing instruction: if the processor claimed MMX
@@ -93,7 +70,7 @@ int TxProcessorFeature(DWORD feature) {
         if (feature == kFeatureSse2) return HasSse2() ? 1 : 0;
         return IsProcessorFeaturePresent(feature) ? 1 : 0;
     case VER_PLATFORM_WIN32_WINDOWS:
-        if (feature == kFeature3dNow) return Has3dNow() ? 1 : 0;
+        if (feature == kFeature3dNow) return txmath::ProcessorReports3dNow() ? 1 : 0;
         if (!Win9xKeepsSseState(version)) return 0;
         return (feature == kFeatureSse ? HasSse() : HasSse2()) ? 1 : 0;
     default:
@@ -102,15 +79,15 @@ int TxProcessorFeature(DWORD feature) {
 }
 
 int TxIsMMXProcessor() {
-    if (MmxDisabledByAdministrator()) {
+    DWORD disable = 0;
+    if (txmath::ReadDirect3DDword("DisableMMX", &disable) && disable != 0) {
         gMmxFlag.store(0);
         return 0;
     }
     int flag = gMmxFlag.load();
     if (flag == -1) {
         flag = 0;
-        txplatform::CpuidRegisters r{};
-        if (txplatform::Cpuid(1, &r) && (r.edx & kMmxBit) != 0) {
+        if (txmath::ProcessorReportsMmx()) {
             ClearMmxState();
             flag = 1;
         }
@@ -120,6 +97,31 @@ int TxIsMMXProcessor() {
 }
 
 namespace txmath {
+
+bool ReadDirect3DDword(const char* name, DWORD* value) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Direct3D", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD type = REG_NONE;
+    BYTE data[sizeof(DWORD)] = {};
+    DWORD size = sizeof(data);
+    const LONG status = RegQueryValueExA(key, name, nullptr, &type, data, &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof(DWORD)) return false;
+    std::memcpy(value, data, sizeof(*value));
+    return true;
+}
+
+bool ProcessorReportsMmx() {
+    return (StandardFeatures() & kMmxBit) != 0;
+}
+
+bool ProcessorReports3dNow() {
+    txplatform::CpuidRegisters r{};
+    if (!txplatform::Cpuid(0x80000000u, &r) || r.eax < 0x80000001u) return false;
+    if (!txplatform::Cpuid(0x80000001u, &r)) return false;
+    return (r.edx & k3dNowBit) != 0;
+}
 
 void ResetProcessorDetection() {
     gMmxFlag.store(-1);

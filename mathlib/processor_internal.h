@@ -1,10 +1,23 @@
-// Internal controls of the processor detection, for tests only.
+// Internal parts of the processor detection: the feature bits and the
+// registry values that the math dispatch table also reads, and a control for
+// tests.
 #pragma once
+
+#include "platform/win32/win32_types.h"
 
 namespace txmath {
 
+// The REG_DWORD value `name` under HKEY_LOCAL_MACHINE "Software\Direct3D".
+// False when the key or the value is missing or the value has another type.
+bool ReadDirect3DDword(const char* name, DWORD* value);
+
+// The processor's own MMX bit (leaf 1, EDX bit 23) and 3DNow! bit (extended
+// leaf 0x80000001, EDX bit 31); false when it cannot be asked.
+bool ProcessorReportsMmx();
+bool ProcessorReports3dNow();
+
 // Returns the process-wide MMX flag to "not tested", so that the next
-// TxIsMMXProcessor call detects the processor again.
+// TxIsMMXProcessor call detects the processor again. For tests.
 void ResetProcessorDetection();
 
 } // namespace txmath

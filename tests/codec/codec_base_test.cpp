@@ -396,7 +396,7 @@ TEST(CodecFactory, MakesACodecOfTheFormatsConstantsForEachFormatWithCodec) {
 }
 
 // Formats of the families still to come (signed, lockable depth, wide
-// channels, extended 16-bit, YUV, DXT) give null until their codecs are
+// channels, extended 16-bit, YUV) give null until their codecs are
 // written; each family removes its formats from this list. Depth formats
 // other than D16_LOCKABLE and formats outside the table never get one.
 TEST(CodecFactory, FormatsWithoutCodecGiveNull) {
@@ -406,8 +406,7 @@ TEST(CodecFactory, FormatsWithoutCodecGiveNull) {
         DWORD(D3DFMT_V16U16),       DWORD(D3DFMT_W11V11U10),   DWORD(D3DFMT_A2W10V10U10),
         DWORD(D3DFMT_D16_LOCKABLE), DWORD(TXFMT_L16),          DWORD(TXFMT_A16L16),
         DWORD(TXFMT_R16G16B16),     DWORD(TXFMT_A16R16G16B16), DWORD(D3DFMT_UYVY),
-        DWORD(D3DFMT_YUY2),         DWORD(D3DFMT_DXT1),        DWORD(D3DFMT_DXT2),
-        DWORD(D3DFMT_DXT3),         DWORD(D3DFMT_DXT4),        DWORD(D3DFMT_DXT5),
+        DWORD(D3DFMT_YUY2),
     };
     const DWORD never[] = {DWORD(D3DFMT_UNKNOWN), DWORD(D3DFMT_D32),        DWORD(D3DFMT_D24S8),
                            DWORD(D3DFMT_D16),     DWORD(D3DFMT_D15S1),      DWORD(D3DFMT_D24X8),

@@ -2,51 +2,22 @@
 // bits, and the "DisableMMX" switch with the process-wide MMX flag.
 #include "mathlib/processor.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "mathlib/processor_internal.h"
-#include "platform/win32/win32_system.h"
+#include "math_environment.h"
 #include "support/test_support.h"
 
 namespace {
 
-const char kD3dKey[] = "Software\\Direct3D";
+using mathtest::kD3dKey;
 constexpr DWORD kSse = 6, k3dNow = 7, kSse2 = 10;
 
 constexpr txplatform::ProcessorOverride kEverything{true, true, true, true, false};
 constexpr txplatform::ProcessorOverride kNothing{false, false, false, false, false};
 constexpr txplatform::ProcessorOverride kFaulting{true, true, true, true, true};
 
-// Starts every test from "not tested" with an empty registry, and puts the
-// real system back afterwards.
-class ProcessorDetectionTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* file = std::getenv("TX_REGISTRY_FILE");
-        hadFile_ = file != nullptr;
-        if (hadFile_) file_ = file;
-        unsetenv("TX_REGISTRY_FILE");
-        txplatform::RegistryReset();
-        txmath::ResetProcessorDetection();
-    }
-    void TearDown() override {
-        txplatform::ClearVersionOverride();
-        txplatform::ClearProcessorOverride();
-        if (hadFile_) {
-            setenv("TX_REGISTRY_FILE", file_.c_str(), 1);
-        } else {
-            unsetenv("TX_REGISTRY_FILE");
-        }
-        txplatform::RegistryReset();
-        txmath::ResetProcessorDetection();
-    }
-
-private:
-    bool hadFile_ = false;
-    std::string file_;
-};
+using ProcessorDetectionTest = mathtest::MathEnvironmentTest;
 
 struct SystemCase {
     const char* what;
@@ -168,13 +139,8 @@ TEST_F(ProcessorDetectionTest, OnlyANonZeroDwordDisablesMmx) {
 }
 
 TEST_F(ProcessorDetectionTest, DisableMmxFromTheRegistryFile) {
-    txtest::TempDir dir;
-    const std::string text = "[HKEY_LOCAL_MACHINE\\Software\\Direct3D]\n"
-                             "\"DisableMMX\"=dword:00000001\n";
-    const std::string path = dir.File("registry.txt");
-    ASSERT_TRUE(txtest::WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end())));
-    setenv("TX_REGISTRY_FILE", path.c_str(), 1);
-    txplatform::RegistryReset();
+    UseRegistryFile("[HKEY_LOCAL_MACHINE\\Software\\Direct3D]\n"
+                    "\"DisableMMX\"=dword:00000001\n");
     txplatform::SetProcessorOverride(kEverything);
     EXPECT_EQ(TxIsMMXProcessor(), 0);
 }

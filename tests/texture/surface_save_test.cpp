@@ -2,6 +2,7 @@
 // written, and that the surface never changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <string>
@@ -280,7 +281,8 @@ TEST_F(SaveSurfaceTest, BlockFormatRectanglesStartAtTheBlockCorner) {
                                      TX_FILTER_NONE | TX_FILTER_DITHER, 0);
         if (FAILED(convertible)) {
             EXPECT_EQ(saved, convertible);
-            EXPECT_TRUE(FilesIn(dir_.path()).empty());
+            const std::vector<std::string> files = FilesIn(dir_.path());
+            EXPECT_EQ(std::count(files.begin(), files.end(), std::string(c.name) + ".bmp"), 0);
         } else {
             ASSERT_EQ(saved, S_OK);
             UINT storedWidth = 0, storedHeight = 0;

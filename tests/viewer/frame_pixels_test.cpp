@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "mathlib/math_dispatch.h"
+#include "mathlib/math_slots.h"
 #include "platform/raster/sample_pattern.h"
+#include "platform/win32/win32_system.h"
 #include "platform/win32/window_host.h"
 #include "viewer/frame.h"
 #include "viewer/scene.h"
@@ -387,6 +390,60 @@ TEST_F(FramePixelsTest, MagnifiedViewShowsEachBackBufferPixelAsAFourByFourBlock)
         }
     }
     EXPECT_GT(distinctBlocks, 10u) << "the picture shows no scene";
+}
+
+// The viewer's rotations and products run through the math dispatch table,
+// so the variant set depends on the processor; the frames must not. The sets
+// that processors without 3DNow! get (SSE, SSE2) draw the same spinning
+// frames, pixel for pixel, as the plain variants. The x86 set (left alone by
+// "DisableV3ODUVAR" = 1) normalises the camera through its unrefined table
+// and the 3DNow! set takes single-precision sines: each moves an edge sample
+// now and then, never more than two pixels of a frame.
+TEST_F(FramePixelsTest, EveryMathSetDrawsTheSameFrames) {
+    const struct {
+        const char* name;
+        txplatform::ProcessorOverride processor;
+        size_t pixelsThatMayDiffer;
+    } sets[] = {{"SSE", {true, true, false, false, false}, 0},
+                {"SSE2", {true, true, true, false, false}, 0},
+                {"x86", {false, false, false, false, false}, 2},
+                {"3DNow!", {true, false, false, true, false}, 2}};
+    auto spin = [&](std::vector<Picture>* frames) {
+        viewerState.angleX = 0.3f;
+        viewerState.angleY = 0.0f;
+        viewerState.angleZ = -0.2f;
+        viewerState.spinX = viewerState.spinZ = false;
+        viewerState.spinY = true;
+        for (int frame = 0; frame < 64; ++frame) {
+            DrawFrame();
+            frames->push_back(Presented());
+        }
+    };
+    for (int samples : {0, 4}) {
+        viewerState.magnify = false;
+        viewerState.sampleCount = samples;
+        ApplyConfiguration();
+        ASSERT_NE(viewerState.device, nullptr);
+        std::vector<Picture> plain;
+        TxCpuOptimizations(0);
+        spin(&plain);
+        for (const auto& set : sets) {
+            SCOPED_TRACE(testing::Message() << set.name << ", " << samples << " samples");
+            txplatform::SetProcessorOverride(set.processor);
+            TxCpuOptimizations(0);
+            TxCpuOptimizations(1);
+            std::vector<Picture> frames;
+            spin(&frames);
+            for (size_t f = 0; f < frames.size(); ++f) {
+                size_t differing = 0;
+                for (size_t i = 0; i < plain[f].pixels.size(); ++i)
+                    differing += frames[f].pixels[i] != plain[f].pixels[i];
+                EXPECT_LE(differing, set.pixelsThatMayDiffer) << "frame " << f;
+            }
+        }
+        txplatform::ClearProcessorOverride();
+        txmath::ResetMathDispatch();
+    }
 }
 
 } // namespace

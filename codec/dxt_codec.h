@@ -1,0 +1,63 @@
+// The codec of the block-compressed formats DXT1 to DXT5. Rows arrive and
+// leave one at a time, but the pixels live in 4 x 4 blocks: DecodeRow decodes
+// a whole block row once and serves its four rows from a cache; EncodeRow
+// collects rows in a buffer per block row and compresses the block row when
+// its last row has arrived.
+#pragma once
+
+#include <memory>
+
+#include "codec/dxt_blocks.h"
+#include "codec/pixel_codec.h"
+
+class DxtCodec : public PixelCodec {
+public:
+    // `row` is the format's row of the DXT table.
+    DxtCodec(const PixelBlock& block, const DxtFormatRow& row);
+    ~DxtCodec() override;
+
+    void DecodeRow(UINT y, UINT z, ColorF* out) override;
+    void EncodeRow(UINT y, UINT z, const ColorF* in) override;
+    void PrepareColorKey() override;
+
+    // A block row being collected: which of its four rows are present, and
+    // its pixels (blocksAcross blocks of 16, row by row within each block).
+    struct RowBuffer {
+        UINT mask;
+        std::unique_ptr<ColorF[]> pixels;
+    };
+
+    // 1 unless both masks are 3: images 1 or 2 pixels wide or high fill their
+    // blocks by repeating what they have.
+    UINT replicate;
+    UINT replicateMaskX;
+    UINT replicateMaskY;
+    UINT alphaLevels;
+    float alphaStep;
+    UINT blockBytes;
+    HRESULT (*decodeBlock)(ColorF* out, const BYTE* block);
+    HRESULT (*encodeBlock)(BYTE* block, const ColorF* in);
+    // The box widened to whole blocks (front and back as in the box), and
+    // its size in blocks; 64 bits, so that no box can make them wrap.
+    UINT64 alignedLeft, alignedTop, alignedRight, alignedBottom;
+    UINT64 blocksAcross, blockRows, slices;
+    // The block row (its first pixel row) and slice in decodeCache.
+    int64_t cachedBlockRow;
+    int64_t cachedSlice;
+    std::unique_ptr<ColorF[]> decodeCache;
+    UINT openRows;
+    std::unique_ptr<RowBuffer[]> rowBuffers;
+
+private:
+    BYTE* BlockAddress(UINT64 x, UINT64 y, UINT64 z) const;
+    // Decodes `count` blocks of block row y from column x on into `to`.
+    void DecodeBlocks(UINT64 x, UINT64 y, UINT64 z, UINT64 count, ColorF* to) const;
+    // Fills what the region leaves out of a block row that starts now, and
+    // marks its rows that the region does not write.
+    void StartBlockRow(RowBuffer& entry, UINT64 y, UINT64 z);
+    void CompressBlockRow(RowBuffer& entry, UINT64 y, UINT64 z);
+    // Quantises a decoded pixel as the format stores it.
+    ColorF QuantiseAsStored(const ColorF& c) const;
+
+    const DxtFormatRow& row_;
+};

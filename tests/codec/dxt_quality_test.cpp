@@ -1,0 +1,76 @@
+// Compression quality on the Kodak suite: what the encoders make of real
+// photographs must not get worse. RMSE is taken over R, G and B of every
+// pixel in 8-bit levels, after decoding with the library's decoders and
+// rounding to 8 bits; PSNR = 20 log10(255 / RMSE). bench/dxt_compress prints
+// the same figures beside stb_dxt's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "codec/dxt_blocks.h"
+#include "codec/pixel_fields.h"
+#include "support/png_reference.h"
+#include "support/test_support.h"
+
+namespace {
+
+// PSNR of the whole picture compressed into `format`.
+double Psnr(const txtest::RgbaImage& image, D3DFORMAT format) {
+    const DxtFormatRow* row = FindDxtFormat(format);
+    const UINT blocksAcross = image.width / 4;
+    std::vector<ColorF> pixels(size_t(blocksAcross) * 16);
+    std::vector<BYTE> blocks(size_t(blocksAcross) * row->blockBytes);
+    double sum = 0;
+    for (UINT by = 0; by + 4 <= image.height; by += 4) {
+        for (UINT i = 0; i < blocksAcross * 16; ++i) {
+            const uint8_t* p = image.Pixel(4 * (i / 16) + i % 4, by + (i % 16) / 4);
+            pixels[i] = {p[0] * kUnorm8Factor, p[1] * kUnorm8Factor, p[2] * kUnorm8Factor,
+                         p[3] * kUnorm8Factor};
+        }
+        EncodeDxtBlocks(*row, blocks.data(), pixels.data(), blocksAcross);
+        for (UINT b = 0; b < blocksAcross; ++b) {
+            ColorF decoded[16];
+            row->decodeBlock(decoded, blocks.data() + size_t(b) * row->blockBytes);
+            for (int i = 0; i < 16; ++i) {
+                const uint8_t* p = image.Pixel(4 * b + i % 4, by + i / 4);
+                const float c[3] = {decoded[i].r, decoded[i].g, decoded[i].b};
+                for (int k = 0; k < 3; ++k) {
+                    const double d = std::floor(c[k] * 255.0 + 0.5) - p[k];
+                    sum += d * d;
+                }
+            }
+        }
+    }
+    const double rmse = std::sqrt(sum / (3.0 * (image.width / 4 * 4) * (image.height / 4 * 4)));
+    return 20.0 * std::log10(255.0 / rmse);
+}
+
+TEST(DxtQuality, KodakSuiteKeepsItsQuality) {
+    if (txtest::CorpusDir().empty()) GTEST_SKIP() << "no corpus";
+    // Measured when the encoders were written: mean 34.93 dB for both
+    // formats (the pictures are opaque), no picture below 30.8 dB.
+    double total[2] = {};
+    int count = 0;
+    for (int i = 1; i <= 24; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "kodak/kodim%02d.png", i);
+        TX_REQUIRE_CORPUS_FILE(path, name);
+        txtest::RgbaImage image;
+        std::string error;
+        ASSERT_TRUE(txtest::ReadPngReference(path, &image, &error)) << error;
+        const D3DFORMAT formats[2] = {D3DFMT_DXT1, D3DFMT_DXT5};
+        for (int f = 0; f < 2; ++f) {
+            const double psnr = Psnr(image, formats[f]);
+            EXPECT_GT(psnr, 30.8) << name << " format " << formats[f];
+            total[f] += psnr;
+        }
+        ++count;
+    }
+    EXPECT_GT(total[0] / count, 34.92);
+    EXPECT_GT(total[1] / count, 34.92);
+}
+
+} // namespace
