@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/direct3d8.h"
+#include "support/test_device.h"
 
 namespace txbench {
 
@@ -31,31 +32,9 @@ inline std::vector<BYTE> Make24BitBmp(UINT width, UINT height, bool topDown = fa
     return file;
 }
 
-// A device without a window, for work that draws nothing. `device` is null
-// when the runtime refuses.
-struct OffscreenDevice {
-    OffscreenDevice() {
-        d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS params = {};
-        params.BackBufferWidth = 64;
-        params.BackBufferHeight = 64;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.BackBufferCount = 1;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.Windowed = TRUE;
-        if (d3d)
-            d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                              D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device);
-    }
-    ~OffscreenDevice() {
-        if (device) device->Release();
-        if (d3d) d3d->Release();
-    }
-    OffscreenDevice(const OffscreenDevice&) = delete;
-    OffscreenDevice& operator=(const OffscreenDevice&) = delete;
-
-    IDirect3D8* d3d = nullptr;
-    IDirect3DDevice8* device = nullptr;
-};
+// A device without a window, for work that draws nothing (the tests' own
+// set-up, tests/support/test_device.h). `device` is null when the runtime
+// refuses.
+using OffscreenDevice = txtest::TestDevice;
 
 } // namespace txbench

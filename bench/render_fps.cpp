@@ -11,7 +11,7 @@
 
 #include "mathlib/matrix.h"
 #include "platform/direct3d8.h"
-#include "platform/runtime_control.h"
+#include "platform/runtime/runtime_control.h"
 #include "viewer/scene.h"
 
 namespace {
@@ -63,7 +63,7 @@ struct Scene {
         return MakeTexture(0xFF000000u, &black) && MakeTexture(0xFFFFFFFFu, &white);
     }
 
-    bool MakeTexture(D3DCOLOR colour, IDirect3DTexture8** texture) {
+    bool MakeTexture(D3DCOLOR color, IDirect3DTexture8** texture) {
         if (FAILED(device->CreateTexture(64, 64, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, texture)))
             return false;
         D3DLOCKED_RECT locked{};
@@ -71,7 +71,7 @@ struct Scene {
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x)
                 reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(locked.pBits) +
-                                            y * locked.Pitch)[x] = colour;
+                                            y * locked.Pitch)[x] = color;
         (*texture)->UnlockRect(0);
         return true;
     }

@@ -2,9 +2,13 @@
 // without the round trip through ColorF.
 #include "blit/box_filter.h"
 
+#include <array>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "mathlib/processor.h"
+#include "platform/pixel_layout.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -59,15 +63,65 @@ bool AverageBlocks(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT source
     return true;
 }
 
-// Field by field; bits outside the listed fields are written 0.
-template <typename Pixel, uint32_t... Fields>
-bool AveragePacked(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT sourceHeight,
+// Field by field over every channel field of the layout (platform/
+// pixel_layout.h); the unused bits are written 0.
+template <typename Pixel, class Layout>
+bool AverageLayout(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT sourceHeight,
                    UINT sourcePitch, UINT destPitch) {
-    return AverageBlocks<Pixel>(dest, source, sourceWidth, sourceHeight, sourcePitch, destPitch,
-                                [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-                                    return (AverageField<Fields>(a, b, c, d) | ...);
-                                });
+    return AverageBlocks<Pixel>(
+        dest, source, sourceWidth, sourceHeight, sourcePitch, destPitch,
+        [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+            static constexpr const PixelLayout& L = Layout::value;
+            uint32_t out = 0;
+            if constexpr (L.alpha.bits != 0)
+                out |= AverageField<F(L.alpha.shift, L.alpha.bits)>(a, b, c, d);
+            if constexpr (L.red.bits != 0)
+                out |= AverageField<F(L.red.shift, L.red.bits)>(a, b, c, d);
+            if constexpr (L.green.bits != 0)
+                out |= AverageField<F(L.green.shift, L.green.bits)>(a, b, c, d);
+            if constexpr (L.blue.bits != 0)
+                out |= AverageField<F(L.blue.shift, L.blue.bits)>(a, b, c, d);
+            if constexpr (L.luminance.bits != 0)
+                out |= AverageField<F(L.luminance.shift, L.luminance.bits)>(a, b, c, d);
+            return out;
+        });
 }
+
+// The layouts whose pixels the routine above averages in place (Part 5.2):
+// one or two bytes, unsigned fields of at most 8 bits. (The two 32-bit colour
+// formats have routines of their own, below.) A 1-bit field averages to 1
+// when at least two of the four are set.
+constexpr bool HasBoxFastPath(const PixelLayout& l) {
+    if (l.bytesPerPixel > 2 || HasSignedFields(l)) return false;
+    for (unsigned i = 0; i < kChannelFieldCount; ++i) {
+        if (ChannelField(l, i).bits > 8) return false;
+    }
+    return true;
+}
+
+struct BoxRoutineRow {
+    D3DFORMAT format;
+    BoxPackedRoutine routine;
+};
+
+template <size_t I>
+constexpr BoxRoutineRow BoxRoutineAt() {
+    if constexpr (HasBoxFastPath(kPixelLayouts[I])) {
+        using Pixel = std::conditional_t<kPixelLayouts[I].bytesPerPixel == 1, uint8_t, uint16_t>;
+        return {kPixelLayouts[I].format,
+                AverageLayout<Pixel, TableLayout<kPixelLayouts[I].format>>};
+    } else {
+        return {kPixelLayouts[I].format, nullptr};
+    }
+}
+
+template <size_t... I>
+constexpr std::array<BoxRoutineRow, sizeof...(I)> BoxRoutines(std::index_sequence<I...>) {
+    return {{BoxRoutineAt<I>()...}};
+}
+
+// One row per layout, null where it has no fast path.
+constexpr auto kBoxRoutines = BoxRoutines(std::make_index_sequence<kPixelLayoutCount>());
 
 // Two bytes per 32-bit lane pair: fields at bits 0 and 16 of `mask`ed words
 // have 8 bits of headroom, so four of them plus the rounding 2 never carry
@@ -95,30 +149,30 @@ bool Average32Image(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT sourc
 bool SelectA8R8G8B8(BYTE*, const BYTE*, UINT, UINT, UINT, UINT);
 bool SelectX8R8G8B8(BYTE*, const BYTE*, UINT, UINT, UINT, UINT);
 
-BoxPackedRoutine g_slotA8R8G8B8 = SelectA8R8G8B8;
-BoxPackedRoutine g_slotX8R8G8B8 = SelectX8R8G8B8;
-int (*g_mmxTest)() = TxIsMMXProcessor;
+BoxPackedRoutine gSlotA8R8G8B8 = SelectA8R8G8B8;
+BoxPackedRoutine gSlotX8R8G8B8 = SelectX8R8G8B8;
+int (*gMmxTest)() = TxIsMMXProcessor;
 
 void FillBox32Slots() {
-    if (g_mmxTest()) {
-        g_slotA8R8G8B8 = BoxAverage32Vector;
-        g_slotX8R8G8B8 = BoxAverage32Vector;
+    if (gMmxTest()) {
+        gSlotA8R8G8B8 = BoxAverage32Vector;
+        gSlotX8R8G8B8 = BoxAverage32Vector;
     } else {
-        g_slotA8R8G8B8 = BoxAverage32Plain4;
-        g_slotX8R8G8B8 = BoxAverage32Plain3;
+        gSlotA8R8G8B8 = BoxAverage32Plain4;
+        gSlotX8R8G8B8 = BoxAverage32Plain3;
     }
 }
 
 bool SelectA8R8G8B8(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT sourceHeight,
                     UINT sourcePitch, UINT destPitch) {
     FillBox32Slots();
-    return g_slotA8R8G8B8(dest, source, sourceWidth, sourceHeight, sourcePitch, destPitch);
+    return gSlotA8R8G8B8(dest, source, sourceWidth, sourceHeight, sourcePitch, destPitch);
 }
 
 bool SelectX8R8G8B8(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT sourceHeight,
                     UINT sourcePitch, UINT destPitch) {
     FillBox32Slots();
-    return g_slotX8R8G8B8(dest, source, sourceWidth, sourceHeight, sourcePitch, destPitch);
+    return gSlotX8R8G8B8(dest, source, sourceWidth, sourceHeight, sourcePitch, destPitch);
 }
 
 } // namespace
@@ -181,40 +235,16 @@ bool BoxAverage32Vector(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT s
 }
 
 BoxPackedRoutine FindBoxPackedRoutine(D3DFORMAT format) {
-    switch (format) {
-    case D3DFMT_A8R8G8B8:
-        return g_slotA8R8G8B8;
-    case D3DFMT_X8R8G8B8:
-        return g_slotX8R8G8B8;
-    case D3DFMT_R5G6B5:
-        return AveragePacked<uint16_t, F(11, 5), F(5, 6), F(0, 5)>;
-    case D3DFMT_X1R5G5B5:
-        return AveragePacked<uint16_t, F(10, 5), F(5, 5), F(0, 5)>;
-    case D3DFMT_A1R5G5B5:
-        // A 1-bit field averages to 1 when at least two of the four are set.
-        return AveragePacked<uint16_t, F(15, 1), F(10, 5), F(5, 5), F(0, 5)>;
-    case D3DFMT_A4R4G4B4:
-        return AveragePacked<uint16_t, F(12, 4), F(8, 4), F(4, 4), F(0, 4)>;
-    case D3DFMT_R3G3B2:
-        return AveragePacked<uint8_t, F(5, 3), F(2, 3), F(0, 2)>;
-    case D3DFMT_A8:
-    case D3DFMT_L8:
-        return AveragePacked<uint8_t, F(0, 8)>;
-    case D3DFMT_A8R3G3B2:
-        return AveragePacked<uint16_t, F(8, 8), F(5, 3), F(2, 3), F(0, 2)>;
-    case D3DFMT_X4R4G4B4:
-        return AveragePacked<uint16_t, F(8, 4), F(4, 4), F(0, 4)>;
-    case D3DFMT_A8L8:
-        return AveragePacked<uint16_t, F(8, 8), F(0, 8)>;
-    case D3DFMT_A4L4:
-        return AveragePacked<uint8_t, F(4, 4), F(0, 4)>;
-    default:
-        return nullptr;
+    if (format == D3DFMT_A8R8G8B8) return gSlotA8R8G8B8;
+    if (format == D3DFMT_X8R8G8B8) return gSlotX8R8G8B8;
+    for (const BoxRoutineRow& row : kBoxRoutines) {
+        if (row.format == format) return row.routine;
     }
+    return nullptr;
 }
 
 void ResetBox32Slots(int (*mmxTest)()) {
-    g_mmxTest = mmxTest ? mmxTest : TxIsMMXProcessor;
-    g_slotA8R8G8B8 = SelectA8R8G8B8;
-    g_slotX8R8G8B8 = SelectX8R8G8B8;
+    gMmxTest = mmxTest ? mmxTest : TxIsMMXProcessor;
+    gSlotA8R8G8B8 = SelectA8R8G8B8;
+    gSlotX8R8G8B8 = SelectX8R8G8B8;
 }

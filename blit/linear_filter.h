@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/win32_types.h"
+#include "platform/win32/win32_types.h"
 
 // The two source samples that one destination index blends. Both indices lie
 // in 0 .. source size - 1.

@@ -16,18 +16,18 @@ namespace {
 
 constexpr UINT kChannelAlpha = 3;
 
-bool SameField(const PackedField& a, const PackedField& b) {
+bool SameField(const LayoutField& a, const LayoutField& b) {
     return a.shift == b.shift && a.bits == b.bits;
 }
 
-uint32_t FieldMask(const PackedField& f) {
+uint32_t FieldMask(const LayoutField& f) {
     return f.bits == 0 ? 0u : ((1u << f.bits) - 1u) << f.shift;
 }
 
 // The field that channel c (r, g, b, a) decodes from, as DecodePixel fills
 // the channels; width 0 when the channel decodes to a constant.
-PackedField ChannelSource(const PackedLayout& l, UINT c) {
-    const PackedField own[4] = {l.red, l.green, l.blue, l.alpha};
+LayoutField ChannelSource(const PixelLayout& l, UINT c) {
+    const LayoutField own[4] = {l.red, l.green, l.blue, l.alpha};
     if (own[c].bits != 0) return own[c];
     if (c != kChannelAlpha && l.luminance.bits != 0) return l.luminance;
     return {};
@@ -35,7 +35,7 @@ PackedField ChannelSource(const PackedLayout& l, UINT c) {
 
 // A destination field and the channels its encoder reads.
 struct DestField {
-    PackedField field;
+    LayoutField field;
     UINT firstChannel;
     UINT lastChannel;
 };
@@ -43,10 +43,10 @@ struct DestField {
 // The source field that the channels first..last all decode from, or width 0
 // when they are all constants. False when they come from different fields,
 // as the three channels of luminance do from a colour source.
-bool SingleSource(const PackedLayout& source, const DestField& d, PackedField* from) {
+bool SingleSource(const PixelLayout& source, const DestField& d, LayoutField* from) {
     *from = {};
     for (UINT c = d.firstChannel; c <= d.lastChannel; ++c) {
-        const PackedField s = ChannelSource(source, c);
+        const LayoutField s = ChannelSource(source, c);
         if (s.bits == 0) continue;
         if (from->bits != 0 && !SameField(*from, s)) return false;
         *from = s;
@@ -55,9 +55,9 @@ bool SingleSource(const PackedLayout& source, const DestField& d, PackedField* f
 }
 
 // Source pixel whose every field holds v (cut to the field's width).
-DWORD PixelWithEveryField(const PackedLayout& l, DWORD v) {
+DWORD PixelWithEveryField(const PixelLayout& l, DWORD v) {
     DWORD pixel = 0;
-    for (const PackedField& f : {l.red, l.green, l.blue, l.alpha, l.luminance}) {
+    for (const LayoutField& f : {l.red, l.green, l.blue, l.alpha, l.luminance}) {
         if (f.bits != 0) pixel |= (v & ((1u << f.bits) - 1u)) << f.shift;
     }
     return pixel;
@@ -245,10 +245,12 @@ bool PackedConversion::Prepare(const PixelCodec& source, const PixelCodec& dest)
     row_ = nullptr;
     lookups_.reset();
     plan_ = {};
-    const PackedLayout* from = PackedLayoutOf(source);
-    const PackedLayout* to = PackedLayoutOf(dest);
+    const PixelLayout* from = PackedLayoutOf(source);
+    const PixelLayout* to = PackedLayoutOf(dest);
     if (from == nullptr || to == nullptr) return false;
     if (!ValidPixelSize(from->bytesPerPixel) || !ValidPixelSize(to->bytesPerPixel)) return false;
+    // Unsigned fields only: the tables hold unsigned field values.
+    if (HasSignedFields(*from) || HasSignedFields(*to)) return false;
     // Keyed pixels depend on every field at once; a conversion between
     // channel types is arithmetic between decode and encode.
     if (source.colorKey != 0 || dest.convertFrom != ChannelType::None ||
@@ -266,7 +268,7 @@ bool PackedConversion::Prepare(const PixelCodec& source, const PixelCodec& dest)
     return BuildTables(source, dest, constantMask) && ChooseKernel();
 }
 
-bool PackedConversion::PlanFields(const PackedLayout& source, const PackedLayout& dest,
+bool PackedConversion::PlanFields(const PixelLayout& source, const PixelLayout& dest,
                                   uint32_t* constantMask) {
     // Each destination field with the source field it depends on; fields
     // that depend on none are constants under each threshold.
@@ -277,7 +279,7 @@ bool PackedConversion::PlanFields(const PackedLayout& source, const PackedLayout
                                     {dest.alpha, 3, 3}};
     for (const DestField& d : destFields) {
         if (d.field.bits == 0) continue;
-        PackedField from;
+        LayoutField from;
         if (!SingleSource(source, d, &from)) return false;
         if (from.bits == 0) {
             *constantMask |= FieldMask(d.field);
@@ -294,7 +296,7 @@ bool PackedConversion::PlanFields(const PackedLayout& source, const PackedLayout
 
 bool PackedConversion::BuildTables(const PixelCodec& source, const PixelCodec& dest,
                                    uint32_t constantMask) {
-    const PackedLayout& from = *PackedLayoutOf(source);
+    const PixelLayout& from = *PackedLayoutOf(source);
     UINT widest = 0;
     for (UINT i = 0; i < plan_.fieldCount; ++i)
         widest = std::max(widest, plan_.fields[i].from.bits);

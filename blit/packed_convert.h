@@ -1,5 +1,6 @@
-// Conversion between two packed unsigned formats straight from pixel to
-// pixel, with the bits that decoding into ColorF and encoding again give.
+// Conversion between two packed unsigned formats (of up to four bytes per
+// pixel) straight from pixel to pixel, with the bits that decoding into ColorF and encoding again
+// give.
 //
 // Every field of such a destination depends on one field of the source (or
 // on none), and on the encoder's threshold. So the stored field is a function
@@ -31,8 +32,8 @@ enum class PackedKernel {
 
 // One destination field that depends on a source field.
 struct PackedFieldPlan {
-    PackedField from; // the source field
-    PackedField to;   // the destination field
+    LayoutField from; // the source field
+    LayoutField to;   // the destination field
     // Stored bits, already in place, for [threshold][source value].
     const uint32_t* lookup;
     // The integer form, when one was found: (value * mul[t] + add[t]) >> shift
@@ -102,7 +103,7 @@ public:
     PackedKernel kernel() const { return kernel_; }
 
 private:
-    bool PlanFields(const PackedLayout& source, const PackedLayout& dest, uint32_t* constantMask);
+    bool PlanFields(const PixelLayout& source, const PixelLayout& dest, uint32_t* constantMask);
     bool BuildTables(const PixelCodec& source, const PixelCodec& dest, uint32_t constantMask);
     bool ChooseKernel();
 

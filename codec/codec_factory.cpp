@@ -5,12 +5,12 @@ namespace {
 
 using FamilyCreator = std::unique_ptr<PixelCodec> (*)(const PixelBlock&);
 
-// Every family of codecs. The signed (bump-map), lockable depth, wide-channel
-// (10- and 16-bit fields, the extended 16-bit formats) and YUV families
-// join this list as they are written; until then their formats have no codec.
+// Every family of codecs. The packed family covers every format whose pixel
+// is one integer of fields, and grows by rows of its own list (the signed,
+// lockable depth and wide-channel formats join it there); the YUV family
+// joins this list as it is written. Until then their formats have no codec.
 constexpr FamilyCreator kFamilies[] = {
-    CreateRgbCodec,
-    CreateAlphaLuminanceCodec,
+    CreatePackedCodec,
     CreatePaletteCodec,
     CreateDxtCodec,
 };

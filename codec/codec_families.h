@@ -7,10 +7,9 @@
 
 #include "codec/pixel_codec.h"
 
-// Packed RGB formats with or without alpha, from 8 to 32 bits per pixel.
-std::unique_ptr<PixelCodec> CreateRgbCodec(const PixelBlock& block);
-// Alpha only, luminance, and luminance with alpha.
-std::unique_ptr<PixelCodec> CreateAlphaLuminanceCodec(const PixelBlock& block);
+// Packed formats, one integer of fields per pixel (codec/packed_codecs.cpp
+// lists them).
+std::unique_ptr<PixelCodec> CreatePackedCodec(const PixelBlock& block);
 // Palette indices, with or without alpha beside them.
 std::unique_ptr<PixelCodec> CreatePaletteCodec(const PixelBlock& block);
 // Block-compressed DXT1 to DXT5.

@@ -10,7 +10,7 @@
 
 // The layout of a packed codec; null for every other codec (palette indices,
 // block-compressed formats, codecs written for tests).
-const PackedLayout* PackedLayoutOf(const PixelCodec& codec);
+const PixelLayout* PackedLayoutOf(const PixelCodec& codec);
 
 // A codec of the same layout as the packed codec `like`, for `block` (whose
 // format is not consulted). Null when `like` is not a packed codec or memory

@@ -15,10 +15,10 @@ namespace packed {
 // Layouts of four bytes whose fields are whole bytes (A8R8G8B8, X8R8G8B8):
 // a pixel's four bytes map to the four lanes of one ColorF, so two pixels fill
 // one vector and no transpose is needed.
-constexpr bool IsByteField(const PackedField& f) {
-    return f.bits == 0 || (f.bits == 8 && f.shift % 8 == 0);
+constexpr bool IsByteField(const LayoutField& f) {
+    return f.bits == 0 || (f.bits == 8 && f.shift % 8 == 0 && f.kind == FieldKind::Unsigned);
 }
-constexpr bool HasByteChannels(const PackedLayout& l) {
+constexpr bool HasByteChannels(const PixelLayout& l) {
     return l.bytesPerPixel == 4 && l.luminance.bits == 0 && IsByteField(l.red) &&
            IsByteField(l.green) && IsByteField(l.blue) && IsByteField(l.alpha);
 }
@@ -26,15 +26,15 @@ constexpr bool HasByteChannels(const PackedLayout& l) {
 // Lane of channel `channel` (r, g, b, a) in a pixel's bytes, or of byte
 // `byte` among the channels: the immediates of the two shuffles. A byte that
 // no field covers takes a channel that is not stored (its lane is 0).
-constexpr int ChannelByte(const PackedField& f) {
+constexpr int ChannelByte(const LayoutField& f) {
     return f.bits != 0 ? int(f.shift / 8) : 0;
 }
-constexpr int BytesToChannels(const PackedLayout& l) {
+constexpr int BytesToChannels(const PixelLayout& l) {
     return ChannelByte(l.red) | ChannelByte(l.green) << 2 | ChannelByte(l.blue) << 4 |
            ChannelByte(l.alpha) << 6;
 }
-constexpr int ChannelsToBytes(const PackedLayout& l) {
-    const PackedField fields[4] = {l.red, l.green, l.blue, l.alpha};
+constexpr int ChannelsToBytes(const PixelLayout& l) {
+    const LayoutField fields[4] = {l.red, l.green, l.blue, l.alpha};
     int missing = 3;
     for (int c = 3; c >= 0; --c) {
         if (fields[c].bits == 0) missing = c;
@@ -50,7 +50,7 @@ constexpr int ChannelsToBytes(const PackedLayout& l) {
     return imm;
 }
 // Lanes (of two pixels) of the channels that are not stored.
-constexpr int MissingLanes(const PackedLayout& l) {
+constexpr int MissingLanes(const PixelLayout& l) {
     const int m = (l.red.bits == 0 ? 1 : 0) | (l.green.bits == 0 ? 2 : 0) |
                   (l.blue.bits == 0 ? 4 : 0) | (l.alpha.bits == 0 ? 8 : 0);
     return m | m << 4;
@@ -106,21 +106,33 @@ TX_TARGET_AVX2 inline void StoreEight(BYTE* p, __m256i v) {
     }
 }
 
-template <UINT Shift, UINT Bits>
+template <UINT Shift, UINT Bits, FieldKind Kind>
 TX_TARGET_AVX2 inline __m256 DecodeFieldEight(__m256i v) {
-    const __m256i n =
-        _mm256_and_si256(_mm256_srli_epi32(v, Shift), _mm256_set1_epi32((1 << Bits) - 1));
-    return _mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(UnormDecodeFactor(Bits)));
+    constexpr float factor = DecodeFactor(Kind, Bits);
+    __m256i n;
+    if constexpr (Kind == FieldKind::Signed) {
+        n = _mm256_srai_epi32(_mm256_slli_epi32(v, 32 - Shift - Bits), 32 - Bits);
+    } else {
+        n = _mm256_and_si256(_mm256_srli_epi32(v, Shift), _mm256_set1_epi32((1 << Bits) - 1));
+    }
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(factor));
 }
 
-// Limits as QuantiseUnorm does: max(v, 0) is v > 0 ? v : 0 and min(v, scale)
-// is v < scale ? v : scale, NaN included.
-template <UINT Shift, UINT Bits>
+// Limits as QuantiseUnorm and QuantiseSnorm do: max(v, low) is
+// v > low ? v : low and min(v, high) is v < high ? v : high, NaN included.
+template <UINT Shift, UINT Bits, FieldKind Kind>
 TX_TARGET_AVX2 inline __m256i EncodeFieldEight(__m256 c, __m256 t) {
-    const __m256 scale = _mm256_set1_ps(UnormEncodeScale(Bits));
-    __m256 v = _mm256_add_ps(_mm256_mul_ps(c, scale), t);
-    v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), scale);
-    return _mm256_slli_epi32(_mm256_cvttps_epi32(v), Shift);
+    constexpr float scale = EncodeScale(Kind, Bits);
+    __m256 v = _mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(scale)), t);
+    if constexpr (Kind == FieldKind::Signed) {
+        v = _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-scale)), _mm256_set1_ps(scale - 1.0f));
+        const __m256i n =
+            _mm256_and_si256(_mm256_cvttps_epi32(v), _mm256_set1_epi32((1 << Bits) - 1));
+        return _mm256_slli_epi32(n, Shift);
+    } else {
+        v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(scale));
+        return _mm256_slli_epi32(_mm256_cvttps_epi32(v), Shift);
+    }
 }
 
 // Transposes the 4 x 4 floats of each 128-bit half of a, b, c, d: channels
@@ -141,8 +153,9 @@ TX_TARGET_AVX2 inline __m256 LoadPixelPair(const ColorF* p) {
 }
 
 // Decodes the largest multiple of eight pixels of a row; returns its size.
-template <const PackedLayout& L>
+template <class Layout>
 TX_TARGET_AVX2 UINT DecodeEights(const BYTE* row, ColorF* out, UINT width) {
+    static constexpr const PixelLayout& L = Layout::value;
     constexpr size_t kBytes = L.bytesPerPixel;
     UINT x = 0;
     if constexpr (HasByteChannels(L)) {
@@ -170,12 +183,17 @@ TX_TARGET_AVX2 UINT DecodeEights(const BYTE* row, ColorF* out, UINT width) {
         __m256 b = _mm256_set1_ps(L.missing.b);
         __m256 a = _mm256_set1_ps(L.missing.a);
         if constexpr (L.luminance.bits != 0) {
-            r = g = b = DecodeFieldEight<L.luminance.shift, L.luminance.bits>(v);
+            const __m256 l = DecodeFieldEight<TX_PACKED_FIELD(L, luminance)>(v);
+            if constexpr (LuminanceIsAlpha(L)) {
+                a = l;
+            } else {
+                r = g = b = l;
+            }
         }
-        if constexpr (L.red.bits != 0) r = DecodeFieldEight<L.red.shift, L.red.bits>(v);
-        if constexpr (L.green.bits != 0) g = DecodeFieldEight<L.green.shift, L.green.bits>(v);
-        if constexpr (L.blue.bits != 0) b = DecodeFieldEight<L.blue.shift, L.blue.bits>(v);
-        if constexpr (L.alpha.bits != 0) a = DecodeFieldEight<L.alpha.shift, L.alpha.bits>(v);
+        if constexpr (L.red.bits != 0) r = DecodeFieldEight<TX_PACKED_FIELD(L, red)>(v);
+        if constexpr (L.green.bits != 0) g = DecodeFieldEight<TX_PACKED_FIELD(L, green)>(v);
+        if constexpr (L.blue.bits != 0) b = DecodeFieldEight<TX_PACKED_FIELD(L, blue)>(v);
+        if constexpr (L.alpha.bits != 0) a = DecodeFieldEight<TX_PACKED_FIELD(L, alpha)>(v);
         // Channels to pixels: r, g, b, a become pixels 0 and 4, 1 and 5, 2 and
         // 6, 3 and 7; then the halves are paired in order.
         TransposeHalves(r, g, b, a);
@@ -190,8 +208,9 @@ TX_TARGET_AVX2 UINT DecodeEights(const BYTE* row, ColorF* out, UINT width) {
 
 // Encodes the largest multiple of eight pixels of a row with the threshold
 // row t of slice z; returns its size. Runs inside the caller's rounding frame.
-template <const PackedLayout& L>
+template <class Layout>
 TX_TARGET_AVX2 UINT EncodeEights(const ColorF* in, const float* t, UINT z, BYTE* row, UINT width) {
+    static constexpr const PixelLayout& L = Layout::value;
     constexpr size_t kBytes = L.bytesPerPixel;
     const float t0 = t[z & 3], t1 = t[(z + 1) & 3], t2 = t[(z + 2) & 3], t3 = t[(z + 3) & 3];
     UINT x = 0;
@@ -201,7 +220,7 @@ TX_TARGET_AVX2 UINT EncodeEights(const ColorF* in, const float* t, UINT z, BYTE*
         // stays NaN) is enough here: the saturating packs turn every negative
         // value, and the integer that NaN and huge negative values convert
         // to, into 0, exactly as QuantiseUnorm does.
-        auto scaleOf = [](const PackedField& f) { return f.bits != 0 ? 255.0f : 0.0f; };
+        auto scaleOf = [](const LayoutField& f) { return f.bits != 0 ? 255.0f : 0.0f; };
         const __m256 scale =
             _mm256_setr_ps(scaleOf(L.red), scaleOf(L.green), scaleOf(L.blue), scaleOf(L.alpha),
                            scaleOf(L.red), scaleOf(L.green), scaleOf(L.blue), scaleOf(L.alpha));
@@ -237,24 +256,26 @@ TX_TARGET_AVX2 UINT EncodeEights(const ColorF* in, const float* t, UINT z, BYTE*
 
         __m256i v = _mm256_setzero_si256();
         if constexpr (L.luminance.bits != 0) {
-            const __m256 redGreen =
-                _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(kLuminanceRed), r),
-                              _mm256_mul_ps(_mm256_set1_ps(kLuminanceGreen), g));
-            const __m256 lum =
-                _mm256_add_ps(redGreen, _mm256_mul_ps(_mm256_set1_ps(kLuminanceBlue), b));
-            v = _mm256_or_si256(v, EncodeFieldEight<L.luminance.shift, L.luminance.bits>(lum, t8));
+            __m256 lum = a;
+            if constexpr (!LuminanceIsAlpha(L)) {
+                const __m256 redGreen =
+                    _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(kLuminanceRed), r),
+                                  _mm256_mul_ps(_mm256_set1_ps(kLuminanceGreen), g));
+                lum = _mm256_add_ps(redGreen, _mm256_mul_ps(_mm256_set1_ps(kLuminanceBlue), b));
+            }
+            v = _mm256_or_si256(v, EncodeFieldEight<TX_PACKED_FIELD(L, luminance)>(lum, t8));
         }
         if constexpr (L.red.bits != 0) {
-            v = _mm256_or_si256(v, EncodeFieldEight<L.red.shift, L.red.bits>(r, t8));
+            v = _mm256_or_si256(v, EncodeFieldEight<TX_PACKED_FIELD(L, red)>(r, t8));
         }
         if constexpr (L.green.bits != 0) {
-            v = _mm256_or_si256(v, EncodeFieldEight<L.green.shift, L.green.bits>(g, t8));
+            v = _mm256_or_si256(v, EncodeFieldEight<TX_PACKED_FIELD(L, green)>(g, t8));
         }
         if constexpr (L.blue.bits != 0) {
-            v = _mm256_or_si256(v, EncodeFieldEight<L.blue.shift, L.blue.bits>(b, t8));
+            v = _mm256_or_si256(v, EncodeFieldEight<TX_PACKED_FIELD(L, blue)>(b, t8));
         }
         if constexpr (L.alpha.bits != 0) {
-            v = _mm256_or_si256(v, EncodeFieldEight<L.alpha.shift, L.alpha.bits>(a, t8));
+            v = _mm256_or_si256(v, EncodeFieldEight<TX_PACKED_FIELD(L, alpha)>(a, t8));
         }
         StoreEight<L.bytesPerPixel>(row + kBytes * x, v);
     }

@@ -3,7 +3,7 @@
 
 #include "codec/packed_access.h"
 
-const PackedLayout* PackedLayoutOf(const PixelCodec& codec) {
+const PixelLayout* PackedLayoutOf(const PixelCodec& codec) {
     const auto* packed = dynamic_cast<const PackedCodecBase*>(&codec);
     return packed != nullptr ? &packed->layout() : nullptr;
 }

@@ -1,7 +1,8 @@
 // Four pixels at a time with SSE2, one channel per vector: the four channels
 // of four pixels are transposed on the way in and out, so that each field
 // costs exactly the scalar operations (one multiply on decode; multiply, add,
-// limit and truncate on encode) and gives the same bits.
+// limit and truncate on encode) and gives the same bits. Pixels of up to four
+// bytes (packed::HasVectorPath).
 #pragma once
 
 #include <emmintrin.h>
@@ -53,26 +54,39 @@ inline void StoreFour(BYTE* p, __m128i v) {
     }
 }
 
-template <UINT Shift, UINT Bits>
+template <UINT Shift, UINT Bits, FieldKind Kind>
 inline __m128 DecodeFieldFour(__m128i v) {
-    const __m128i n = _mm_and_si128(_mm_srli_epi32(v, Shift), _mm_set1_epi32((1 << Bits) - 1));
-    return _mm_mul_ps(_mm_cvtepi32_ps(n), _mm_set1_ps(UnormDecodeFactor(Bits)));
+    constexpr float factor = DecodeFactor(Kind, Bits);
+    __m128i n;
+    if constexpr (Kind == FieldKind::Signed) {
+        // The field's top bit to bit 31, then back with the sign.
+        n = _mm_srai_epi32(_mm_slli_epi32(v, 32 - Shift - Bits), 32 - Bits);
+    } else {
+        n = _mm_and_si128(_mm_srli_epi32(v, Shift), _mm_set1_epi32((1 << Bits) - 1));
+    }
+    return _mm_mul_ps(_mm_cvtepi32_ps(n), _mm_set1_ps(factor));
 }
 
-template <const PackedLayout& L>
+template <class Layout>
 inline void DecodeFour(const BYTE* p, ColorF* out) {
+    static constexpr const PixelLayout& L = Layout::value;
     const __m128i v = LoadFour<L.bytesPerPixel>(p);
     __m128 r = _mm_set1_ps(L.missing.r);
     __m128 g = _mm_set1_ps(L.missing.g);
     __m128 b = _mm_set1_ps(L.missing.b);
     __m128 a = _mm_set1_ps(L.missing.a);
     if constexpr (L.luminance.bits != 0) {
-        r = g = b = DecodeFieldFour<L.luminance.shift, L.luminance.bits>(v);
+        const __m128 l = DecodeFieldFour<TX_PACKED_FIELD(L, luminance)>(v);
+        if constexpr (LuminanceIsAlpha(L)) {
+            a = l;
+        } else {
+            r = g = b = l;
+        }
     }
-    if constexpr (L.red.bits != 0) r = DecodeFieldFour<L.red.shift, L.red.bits>(v);
-    if constexpr (L.green.bits != 0) g = DecodeFieldFour<L.green.shift, L.green.bits>(v);
-    if constexpr (L.blue.bits != 0) b = DecodeFieldFour<L.blue.shift, L.blue.bits>(v);
-    if constexpr (L.alpha.bits != 0) a = DecodeFieldFour<L.alpha.shift, L.alpha.bits>(v);
+    if constexpr (L.red.bits != 0) r = DecodeFieldFour<TX_PACKED_FIELD(L, red)>(v);
+    if constexpr (L.green.bits != 0) g = DecodeFieldFour<TX_PACKED_FIELD(L, green)>(v);
+    if constexpr (L.blue.bits != 0) b = DecodeFieldFour<TX_PACKED_FIELD(L, blue)>(v);
+    if constexpr (L.alpha.bits != 0) a = DecodeFieldFour<TX_PACKED_FIELD(L, alpha)>(v);
     _MM_TRANSPOSE4_PS(r, g, b, a);
     float* f = &out->r;
     _mm_storeu_ps(f, r);
@@ -81,18 +95,26 @@ inline void DecodeFour(const BYTE* p, ColorF* out) {
     _mm_storeu_ps(f + 12, a);
 }
 
-// The vector form of QuantiseUnorm: _mm_max_ps(v, 0) is v > 0 ? v : 0 and
-// _mm_min_ps(v, scale) is v < scale ? v : scale, NaN included.
-template <UINT Shift, UINT Bits>
+// The vector forms of QuantiseUnorm and QuantiseSnorm: _mm_max_ps(v, low)
+// is v > low ? v : low and _mm_min_ps(v, high) is v < high ? v : high, NaN
+// included.
+template <UINT Shift, UINT Bits, FieldKind Kind>
 inline __m128i EncodeFieldFour(__m128 c, __m128 t) {
-    const __m128 scale = _mm_set1_ps(UnormEncodeScale(Bits));
-    __m128 v = _mm_add_ps(_mm_mul_ps(c, scale), t);
-    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), scale);
-    return _mm_slli_epi32(_mm_cvttps_epi32(v), Shift);
+    constexpr float scale = EncodeScale(Kind, Bits);
+    __m128 v = _mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(scale)), t);
+    if constexpr (Kind == FieldKind::Signed) {
+        v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-scale)), _mm_set1_ps(scale - 1.0f));
+        const __m128i n = _mm_and_si128(_mm_cvttps_epi32(v), _mm_set1_epi32((1 << Bits) - 1));
+        return _mm_slli_epi32(n, Shift);
+    } else {
+        v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(scale));
+        return _mm_slli_epi32(_mm_cvttps_epi32(v), Shift);
+    }
 }
 
-template <const PackedLayout& L>
+template <class Layout>
 inline void EncodeFour(const ColorF* in, __m128 t, BYTE* p) {
+    static constexpr const PixelLayout& L = Layout::value;
     const float* f = &in->r;
     __m128 r = _mm_loadu_ps(f);
     __m128 g = _mm_loadu_ps(f + 4);
@@ -101,20 +123,23 @@ inline void EncodeFour(const ColorF* in, __m128 t, BYTE* p) {
     _MM_TRANSPOSE4_PS(r, g, b, a);
     __m128i v = _mm_setzero_si128();
     if constexpr (L.luminance.bits != 0) {
-        const __m128 redGreen = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kLuminanceRed), r),
-                                           _mm_mul_ps(_mm_set1_ps(kLuminanceGreen), g));
-        const __m128 lum = _mm_add_ps(redGreen, _mm_mul_ps(_mm_set1_ps(kLuminanceBlue), b));
-        v = _mm_or_si128(v, EncodeFieldFour<L.luminance.shift, L.luminance.bits>(lum, t));
+        __m128 lum = a;
+        if constexpr (!LuminanceIsAlpha(L)) {
+            const __m128 redGreen = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kLuminanceRed), r),
+                                               _mm_mul_ps(_mm_set1_ps(kLuminanceGreen), g));
+            lum = _mm_add_ps(redGreen, _mm_mul_ps(_mm_set1_ps(kLuminanceBlue), b));
+        }
+        v = _mm_or_si128(v, EncodeFieldFour<TX_PACKED_FIELD(L, luminance)>(lum, t));
     }
     if constexpr (L.red.bits != 0)
-        v = _mm_or_si128(v, EncodeFieldFour<L.red.shift, L.red.bits>(r, t));
+        v = _mm_or_si128(v, EncodeFieldFour<TX_PACKED_FIELD(L, red)>(r, t));
     if constexpr (L.green.bits != 0) {
-        v = _mm_or_si128(v, EncodeFieldFour<L.green.shift, L.green.bits>(g, t));
+        v = _mm_or_si128(v, EncodeFieldFour<TX_PACKED_FIELD(L, green)>(g, t));
     }
     if constexpr (L.blue.bits != 0)
-        v = _mm_or_si128(v, EncodeFieldFour<L.blue.shift, L.blue.bits>(b, t));
+        v = _mm_or_si128(v, EncodeFieldFour<TX_PACKED_FIELD(L, blue)>(b, t));
     if constexpr (L.alpha.bits != 0) {
-        v = _mm_or_si128(v, EncodeFieldFour<L.alpha.shift, L.alpha.bits>(a, t));
+        v = _mm_or_si128(v, EncodeFieldFour<TX_PACKED_FIELD(L, alpha)>(a, t));
     }
     StoreFour<L.bytesPerPixel>(p, v);
 }

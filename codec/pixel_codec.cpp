@@ -15,12 +15,14 @@ const float NeutralThresholds[4][4] = {
 
 // An ordered-dither matrix in 32nds: neighbouring offsets are far apart, so a
 // flat area between two levels is spread evenly over every 4 x 4 tile.
+// clang-format off
 const float DitherThresholds[4][4] = {
     {31 / 32.0f, 15 / 32.0f, 27 / 32.0f, 11 / 32.0f},
-    {7 / 32.0f, 23 / 32.0f, 3 / 32.0f, 19 / 32.0f},
-    {25 / 32.0f, 9 / 32.0f, 29 / 32.0f, 13 / 32.0f},
-    {1 / 32.0f, 17 / 32.0f, 5 / 32.0f, 21 / 32.0f},
+    { 7 / 32.0f, 23 / 32.0f,  3 / 32.0f, 19 / 32.0f},
+    {25 / 32.0f,  9 / 32.0f, 29 / 32.0f, 13 / 32.0f},
+    { 1 / 32.0f, 17 / 32.0f,  5 / 32.0f, 21 / 32.0f},
 };
+// clang-format on
 
 namespace {
 

@@ -1,49 +1,25 @@
-// Scalar arithmetic of unsigned pixel fields, shared by the codecs.
+// Scalar arithmetic of pixel fields, shared by the codecs.
 #pragma once
 
 #include "codec/pixel_codec.h"
+#include "platform/pixel_layout.h"
 
-// Single-precision factors 1 / (2^k - 1) that turn an unsigned field of k bits
-// into 0..1. Decoding is one multiply by the factor, rounded to nearest; the
-// products of the largest field values are exactly 1.0.
-constexpr float kUnorm2Factor = 0.33333334f;
-constexpr float kUnorm3Factor = 0.14285715f;
-constexpr float kUnorm4Factor = 0.06666667f;
-constexpr float kUnorm5Factor = 0.032258064f;
-constexpr float kUnorm6Factor = 0.015873017f;
-constexpr float kUnorm8Factor = 0.003921569f;
-constexpr float kUnorm10Factor = 0.0009775171f;
-constexpr float kUnorm16Factor = 0.000015259022f;
-
+// The decode factors and encode scales of unsigned fields of k bits
+// (platform/pixel_layout.h computes them): decoding is one multiply by the
+// factor, rounded to nearest; the products of the largest field values are
+// exactly 1.0. A width that no table covers does not compile where the
+// width is a constant.
 constexpr float UnormDecodeFactor(UINT bits) {
-    switch (bits) {
-    case 1:
-        return 1.0f;
-    case 2:
-        return kUnorm2Factor;
-    case 3:
-        return kUnorm3Factor;
-    case 4:
-        return kUnorm4Factor;
-    case 5:
-        return kUnorm5Factor;
-    case 6:
-        return kUnorm6Factor;
-    case 8:
-        return kUnorm8Factor;
-    case 10:
-        return kUnorm10Factor;
-    case 16:
-        return kUnorm16Factor;
-    default:
-        return 0.0f; // no such field in any format
-    }
+    return DecodeFactor(FieldKind::Unsigned, bits);
 }
-
-// 2^k - 1: the largest value of the field, and the scale of its encoder.
 constexpr float UnormEncodeScale(UINT bits) {
-    return static_cast<float>((1u << bits) - 1u);
+    return EncodeScale(FieldKind::Unsigned, bits);
 }
+// The factors by width, for code that names one (computed as above).
+constexpr float kUnorm4Factor = UnormDecodeFactor(4);
+constexpr float kUnorm5Factor = UnormDecodeFactor(5);
+constexpr float kUnorm6Factor = UnormDecodeFactor(6);
+constexpr float kUnorm8Factor = UnormDecodeFactor(8);
 
 // Luminance weights of the luminance formats, as single-precision constants.
 constexpr float kLuminanceRed = 0.2125f;
@@ -70,4 +46,19 @@ inline DWORD QuantiseUnorm(float c, float scale, float t) {
     v = v > 0.0f ? v : 0.0f;
     v = v < scale ? v : scale;
     return static_cast<DWORD>(static_cast<int32_t>(v));
+}
+
+// truncate(c x scale + t) for a signed field whose scale is 2^(k-1), limited
+// to the field's range -scale..scale - 1 before the conversion, as
+// QuantiseUnorm limits: in-range values are unchanged (Part 4.3: -1.0 with
+// t = 0.5 stores -scale + 1), +1.0, which the field cannot hold, stores the
+// largest value instead of wrapping to -1.0, and NaN stores -scale. The
+// caller cuts the result to the field's width.
+inline int32_t QuantiseSnorm(float c, float scale, float t) {
+    float v = c * scale + t;
+    const float low = -scale;
+    const float high = scale - 1.0f;
+    v = v > low ? v : low;
+    v = v < high ? v : high;
+    return static_cast<int32_t>(v);
 }

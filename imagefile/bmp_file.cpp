@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imagefile/byte_reader.h"
 #include "imagefile/file_writer.h"
 #include "imagefile/image_file.h"
+#include "platform/pixel_layout.h"
 
 namespace {
 
@@ -22,46 +24,31 @@ constexpr UINT kHeaderWithColorMasks = 52;
 constexpr UINT kHeaderWithAlphaMask = 56;
 constexpr DWORD kPelsPerMeter = 2834; // 72 dots per inch
 
-WORD ReadU16(const BYTE* p) {
-    return static_cast<WORD>(p[0] | (p[1] << 8));
-}
-
-DWORD ReadU32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) |
-           (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
-}
-
 UINT64 AlignTo4(UINT64 value) {
     return (value + 3) & ~UINT64(3);
 }
 
-// The bit-mask layouts that map onto a Direct3D format.
-struct MaskLayout {
-    WORD bitCount;
-    DWORD red, green, blue, alpha;
-    D3DFORMAT format;
+// The formats that BI_BITFIELDS files may map onto, in the order they are
+// tried: a file's bit count and masks must be those of the format's pixel
+// layout (platform/pixel_layout.h), luminance counting as red, green and
+// blue alike.
+constexpr D3DFORMAT kMaskFormats[] = {
+    D3DFMT_A8L8,     D3DFMT_R5G6B5,   D3DFMT_X1R5G5B5,    D3DFMT_A1R5G5B5,
+    D3DFMT_A4R4G4B4, D3DFMT_X4R4G4B4, D3DFMT_A8R3G3B2,    D3DFMT_R8G8B8,
+    D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_A2B10G10R10, D3DFMT_G16R16,
 };
 
-constexpr MaskLayout kMaskLayouts[] = {
-    {16, 0xFF, 0xFF, 0xFF, 0xFF00, D3DFMT_A8L8},
-    {16, 0xF800, 0x07E0, 0x001F, 0, D3DFMT_R5G6B5},
-    {16, 0x7C00, 0x03E0, 0x001F, 0, D3DFMT_X1R5G5B5},
-    {16, 0x7C00, 0x03E0, 0x001F, 0x8000, D3DFMT_A1R5G5B5},
-    {16, 0x0F00, 0x00F0, 0x000F, 0xF000, D3DFMT_A4R4G4B4},
-    {16, 0x0F00, 0x00F0, 0x000F, 0, D3DFMT_X4R4G4B4},
-    {16, 0x00E0, 0x001C, 0x0003, 0xFF00, D3DFMT_A8R3G3B2},
-    {24, 0xFF0000, 0xFF00, 0xFF, 0, D3DFMT_R8G8B8},
-    {32, 0xFF0000, 0xFF00, 0xFF, 0, D3DFMT_X8R8G8B8},
-    {32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, D3DFMT_A8R8G8B8},
-    {32, 0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000, D3DFMT_A2B10G10R10},
-    {32, 0xFFFF, 0xFFFF0000, 0, 0, D3DFMT_G16R16},
-};
+DWORD MaskOf(const LayoutField& field, const LayoutField& luminance) {
+    return static_cast<DWORD>(FieldMask64(field.bits != 0 ? field : luminance));
+}
 
 D3DFORMAT FormatOfMasks(WORD bitCount, DWORD red, DWORD green, DWORD blue, DWORD alpha) {
-    for (const MaskLayout& layout : kMaskLayouts) {
-        if (layout.bitCount == bitCount && layout.red == red && layout.green == green &&
-            layout.blue == blue && layout.alpha == alpha)
-            return layout.format;
+    for (D3DFORMAT format : kMaskFormats) {
+        const PixelLayout& l = *FindPixelLayout(format);
+        if (8u * l.bytesPerPixel == bitCount && MaskOf(l.red, l.luminance) == red &&
+            MaskOf(l.green, l.luminance) == green && MaskOf(l.blue, l.luminance) == blue &&
+            MaskOf(l.alpha, {}) == alpha)
+            return format;
     }
     return D3DFMT_UNKNOWN;
 }
@@ -93,13 +80,11 @@ public:
     RleDecoder(BYTE* out, UINT pitch, UINT width, UINT height, bool fourBit)
         : out_(out), pitch_(pitch), width_(width), height_(height), fourBit_(fourBit) {}
 
-    HRESULT Decode(const BYTE* src, UINT64 available) {
-        UINT64 pos = 0;
+    HRESULT Decode(ByteReader in) {
         while (row_ < height_) {
-            if (available - pos < 2) return E_FAIL;
-            const BYTE count = src[pos];
-            const BYTE value = src[pos + 1];
-            pos += 2;
+            const BYTE count = in.U8();
+            const BYTE value = in.U8();
+            if (in.Failed()) return E_FAIL;
             if (count != 0) {
                 EncodedRun(count, value);
                 continue;
@@ -112,17 +97,17 @@ public:
             case 1: // end of bitmap
                 return S_OK;
             case 2: // delta
-                if (available - pos < 2) return E_FAIL;
-                x_ += src[pos];
-                row_ += src[pos + 1];
-                pos += 2;
+                x_ += in.U8();
+                row_ += in.U8();
+                if (in.Failed()) return E_FAIL;
                 break;
             default: { // absolute run of `value` pixels, padded to an even byte count
                 const UINT64 bytes = fourBit_ ? (UINT64(value) + 1) / 2 : value;
-                if (available - pos < bytes) return E_FAIL;
-                AbsoluteRun(src + pos, value);
-                pos += (bytes + 1) & ~UINT64(1);
-                if (pos > available) pos = available;
+                const BYTE* run = in.Span(bytes);
+                if (!run) return E_FAIL;
+                AbsoluteRun(run, value);
+                // The padding byte may be missing at the very end.
+                if (bytes & 1) in.Skip(std::min<UINT64>(1, in.Remaining()));
                 break;
             }
             }
@@ -194,111 +179,177 @@ void CopyRows(const BYTE* src, UINT64 srcStride, WORD bitCount, BYTE* out, UINT 
 
 } // namespace
 
-HRESULT ImageFile::LoadBmp(const BYTE* data, UINT size) {
-    if (size < kFileHeaderSize || data[0] != 0x42 || data[1] != 0x4D) return E_FAIL;
-    if (ReadU32(data + 2) > size) return E_FAIL;
-    return LoadDib(data + kFileHeaderSize, size - kFileHeaderSize);
+namespace {
+
+// The fields of a DIB header as the file gives them (BITMAPINFOHEADER, and
+// the colour masks of the longer headers or after it).
+struct DibHeader {
+    DWORD headerSize;
+    DWORD width;
+    int32_t height; // negative: rows stored top-down
+    WORD planes;
+    WORD bitCount;
+    DWORD compression;
+    DWORD colorsUsed;
+    DWORD red, green, blue, alpha; // with BI_BITFIELDS only
+};
+
+// What the header means once checked: the format and where everything lies.
+struct DibLayout {
+    D3DFORMAT format;
+    UINT width;
+    UINT height;
+    bool topDown;
+    bool compressed;       // BI_RLE8 or BI_RLE4
+    UINT64 colors;         // entries of the colour table
+    UINT64 tableOffset;    // of the colour table
+    UINT64 pixelOffset;    // of the pixels
+    UINT64 pitch;          // of a decoded row
+    UINT64 sourceRowBytes; // of a stored row, without padding
+    UINT64 sourceStride;   // from one stored row to the next
+};
+
+// Parse: the header fields. E_FAIL when the data ends inside them.
+HRESULT ParseDibHeader(ByteReader in, DibHeader* h) {
+    *h = {};
+    h->headerSize = in.U32();
+    h->width = in.U32();
+    h->height = in.I32();
+    h->planes = in.U16();
+    h->bitCount = in.U16();
+    h->compression = in.U32();
+    in.Skip(12); // image size, pixels per metre
+    h->colorsUsed = in.U32();
+    if (in.Failed() || h->headerSize < kInfoHeaderSize) return E_FAIL;
+    if (h->compression == kBiBitfields) {
+        // In the longer headers, or the three colour masks after the short one.
+        const bool masksInHeader = h->headerSize >= kHeaderWithColorMasks;
+        ByteReader masks = in.From(masksInHeader ? kInfoHeaderSize : h->headerSize);
+        h->red = masks.U32();
+        h->green = masks.U32();
+        h->blue = masks.U32();
+        if (h->headerSize >= kHeaderWithAlphaMask) h->alpha = masks.U32();
+        // Masks that are not all there leave the format unknown (E_FAIL
+        // below, after the checks that come first).
+        if (masks.Failed()) h->red = h->green = h->blue = h->alpha = 0;
+    }
+    return S_OK;
 }
 
-HRESULT ImageFile::LoadDib(const BYTE* data, UINT size) {
-    if (size < kInfoHeaderSize) return E_FAIL;
-    const DWORD headerSize = ReadU32(data);
-    if (headerSize < kInfoHeaderSize) return E_FAIL;
-    const DWORD fileWidth = ReadU32(data + 4);
-    const int32_t fileHeight = static_cast<int32_t>(ReadU32(data + 8));
-    const WORD planes = ReadU16(data + 12);
-    const WORD bitCount = ReadU16(data + 14);
-    const DWORD compression = ReadU32(data + 16);
-    const DWORD colorsUsed = ReadU32(data + 32);
+// Check: whether the header describes an image that this reader decodes from
+// `size` bytes, and where its parts lie. Sizes are computed in 64 bits, as
+// the fields come from the file. E_NOTIMPL for JPEG or PNG inside a DIB.
+HRESULT CheckDibHeader(const DibHeader& h, UINT64 size, DibLayout* out) {
+    DibLayout l = {};
+    l.colors = h.colorsUsed;
+    if (l.colors == 0 && h.bitCount <= 8) l.colors = UINT64(1) << h.bitCount;
+    const bool masksInHeader = h.headerSize >= kHeaderWithColorMasks;
+    const UINT64 masksAfterHeader = (h.compression == kBiBitfields && !masksInHeader) ? 12 : 0;
+    l.tableOffset = UINT64(h.headerSize) + masksAfterHeader;
+    l.pixelOffset = l.tableOffset + 4 * l.colors;
+    if (l.pixelOffset > size || h.planes != 1) return E_FAIL;
 
-    // Colour-table length; every size below is computed in 64 bits, as the
-    // fields come from the file.
-    UINT64 colors = colorsUsed;
-    if (colors == 0 && bitCount <= 8) colors = UINT64(1) << bitCount;
-    const bool masksInHeader = headerSize >= kHeaderWithColorMasks;
-    const UINT64 masksAfterHeader = (compression == kBiBitfields && !masksInHeader) ? 12 : 0;
-    const UINT64 pixelOffset = UINT64(headerSize) + masksAfterHeader + 4 * colors;
-    if (pixelOffset > size || planes != 1) return E_FAIL;
+    l.topDown = h.height < 0;
+    if (l.topDown && h.compression != kBiRgb && h.compression != kBiBitfields) return E_FAIL;
+    const UINT64 height = l.topDown ? UINT64(-int64_t(h.height)) : UINT64(h.height);
 
-    const bool topDown = fileHeight < 0;
-    if (topDown && compression != kBiRgb && compression != kBiBitfields) return E_FAIL;
-    const UINT64 fileHeightAbs = topDown ? UINT64(-int64_t(fileHeight)) : UINT64(fileHeight);
-
-    D3DFORMAT fileFormatCode = D3DFMT_UNKNOWN;
-    if (compression <= kBiRle4) {
+    if (h.compression <= kBiRle4) {
         // A run-length compression only makes sense with its own index size.
-        if ((compression == kBiRle8 && bitCount != 8) || (compression == kBiRle4 && bitCount != 4))
+        if ((h.compression == kBiRle8 && h.bitCount != 8) ||
+            (h.compression == kBiRle4 && h.bitCount != 4))
             return E_FAIL;
-        fileFormatCode = FormatOfBitCount(bitCount);
-    } else if (compression == kBiBitfields) {
-        DWORD red, green, blue, alpha = 0;
-        if (masksInHeader) {
-            red = ReadU32(data + 40);
-            green = ReadU32(data + 44);
-            blue = ReadU32(data + 48);
-            if (headerSize >= kHeaderWithAlphaMask) alpha = ReadU32(data + 52);
-        } else {
-            red = ReadU32(data + headerSize);
-            green = ReadU32(data + headerSize + 4);
-            blue = ReadU32(data + headerSize + 8);
-        }
-        fileFormatCode = FormatOfMasks(bitCount, red, green, blue, alpha);
+        l.format = FormatOfBitCount(h.bitCount);
+    } else if (h.compression == kBiBitfields) {
+        l.format = FormatOfMasks(h.bitCount, h.red, h.green, h.blue, h.alpha);
     } else {
         return E_NOTIMPL; // JPEG or PNG inside a DIB
     }
-    if (fileFormatCode == D3DFMT_UNKNOWN) return E_FAIL;
-    if (fileWidth == 0 || fileHeightAbs == 0) return E_FAIL;
+    if (l.format == D3DFMT_UNKNOWN) return E_FAIL;
+    if (h.width == 0 || height == 0) return E_FAIL;
 
-    const UINT64 outRowBytes = bitCount < 8 ? UINT64(fileWidth) : UINT64(fileWidth) * bitCount / 8;
-    const UINT64 pitch = AlignTo4(outRowBytes);
-    if (pitch > 0xFFFFFFFFu) return E_FAIL;
-    UINT64 srcRowBytes = outRowBytes;
-    if (bitCount == 1) srcRowBytes = (UINT64(fileWidth) + 7) / 8;
-    if (bitCount == 4) srcRowBytes = (UINT64(fileWidth) + 1) / 2;
-    const UINT64 srcStride = AlignTo4(srcRowBytes);
-    const bool compressed = compression == kBiRle8 || compression == kBiRle4;
+    const UINT64 outRowBytes = h.bitCount < 8 ? UINT64(h.width) : UINT64(h.width) * h.bitCount / 8;
+    l.pitch = AlignTo4(outRowBytes);
+    if (l.pitch > 0xFFFFFFFFu) return E_FAIL;
+    l.sourceRowBytes = outRowBytes;
+    if (h.bitCount == 1) l.sourceRowBytes = (UINT64(h.width) + 7) / 8;
+    if (h.bitCount == 4) l.sourceRowBytes = (UINT64(h.width) + 1) / 2;
+    l.sourceStride = AlignTo4(l.sourceRowBytes);
+    l.compressed = h.compression == kBiRle8 || h.compression == kBiRle4;
     // Uncompressed rows must all be there; the last row may lack its padding.
-    if (!compressed && (fileHeightAbs - 1) * srcStride + srcRowBytes > size - pixelOffset)
+    if (!l.compressed && (height - 1) * l.sourceStride + l.sourceRowBytes > size - l.pixelOffset)
         return E_FAIL;
-    if (const HRESULT hr = CheckPixelCount(fileWidth, fileHeightAbs, 1); FAILED(hr)) return hr;
+    if (const HRESULT hr = ImageFile::CheckPixelCount(h.width, height, 1); FAILED(hr)) return hr;
+    l.width = h.width;
+    l.height = static_cast<UINT>(height);
+    *out = l;
+    return S_OK;
+}
 
-    if (loadPixels && fileFormatCode == D3DFMT_P8) {
+// Decode: the palette and the pixels into `image`, which borrows top-down
+// rows of 8 bits and more from the file.
+HRESULT DecodeDib(ImageFile& image, const ByteReader& file, const DibHeader& header,
+                  const DibLayout& layout) {
+    if (image.loadPixels && layout.format == D3DFMT_P8) {
         PALETTEENTRY* entries;
-        if (FAILED(AllocatePalette(&entries))) return E_OUTOFMEMORY;
+        if (FAILED(image.AllocatePalette(&entries))) return E_OUTOFMEMORY;
         // A table longer than the palette contributes its first 256 entries.
-        const UINT64 used = std::min<UINT64>(colors, 256);
-        const BYTE* table = data + headerSize + masksAfterHeader;
+        ByteReader table = file.From(layout.tableOffset);
+        const UINT64 used = std::min<UINT64>(layout.colors, 256);
         for (UINT64 i = 0; i < used; ++i) {
-            const BYTE* quad = table + 4 * i;
+            const BYTE* quad = table.Span(4);
             entries[i] = PALETTEENTRY{quad[2], quad[1], quad[0], 0xFF};
         }
     }
 
-    format = fileFormatCode;
-    width = fileWidth;
-    height = static_cast<UINT>(fileHeightAbs);
-    depth = 1;
-    rowPitch = static_cast<UINT>(pitch);
-    slicePitch = 0;
-    if (!loadPixels) return S_OK;
+    image.format = layout.format;
+    image.width = layout.width;
+    image.height = layout.height;
+    image.depth = 1;
+    image.rowPitch = static_cast<UINT>(layout.pitch);
+    image.slicePitch = 0;
+    if (!image.loadPixels) return S_OK;
 
-    const BYTE* src = data + pixelOffset;
-    if (topDown && bitCount >= 8) {
+    const ByteReader stored = file.From(layout.pixelOffset);
+    if (layout.topDown && header.bitCount >= 8) {
         // Stored in memory order already: the image borrows the rows.
-        pixels = src;
-        ownsPixels = FALSE;
+        image.pixels = stored.Data();
+        image.ownsPixels = FALSE;
         return S_OK;
     }
 
     BYTE* out;
-    const HRESULT hr = AllocatePixels(pitch * fileHeightAbs, &out);
+    const HRESULT hr = image.AllocatePixels(layout.pitch * layout.height, &out);
     if (FAILED(hr)) return hr;
-    if (compressed) {
-        RleDecoder decoder(out, rowPitch, width, height, compression == kBiRle4);
-        return decoder.Decode(src, size - pixelOffset);
+    if (layout.compressed) {
+        RleDecoder decoder(out, image.rowPitch, image.width, image.height,
+                           header.compression == kBiRle4);
+        return decoder.Decode(stored);
     }
-    CopyRows(src, srcStride, bitCount, out, rowPitch, width, height, topDown);
+    CopyRows(stored.Data(), layout.sourceStride, header.bitCount, out, image.rowPitch, image.width,
+             image.height, layout.topDown);
     return S_OK;
+}
+
+} // namespace
+
+HRESULT ImageFile::LoadBmp(const BYTE* data, UINT size) {
+    ByteReader in(data, size);
+    const WORD magic = in.U16();
+    const DWORD fileSize = in.U32();
+    if (!in.Has(kFileHeaderSize - 6) || magic != 0x4D42 || fileSize > size) return E_FAIL;
+    return LoadDib(data + kFileHeaderSize, size - kFileHeaderSize);
+}
+
+HRESULT ImageFile::LoadDib(const BYTE* data, UINT size) {
+    const ByteReader file(data, size);
+    DibHeader header;
+    DibLayout layout;
+    if (size < kInfoHeaderSize) return E_FAIL;
+    HRESULT hr = ParseDibHeader(file, &header);
+    if (FAILED(hr)) return hr;
+    hr = CheckDibHeader(header, size, &layout);
+    if (FAILED(hr)) return hr;
+    return DecodeDib(*this, file, header, layout);
 }
 
 HRESULT ImageFile::SaveDib(HANDLE file, BOOL withFileHeader) {

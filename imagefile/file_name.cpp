@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "texture/texture.h"
+#include "texture/tx_codes.h"
 
 namespace {
 

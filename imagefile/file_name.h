@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/save_target.h"
-#include "platform/win32_system.h"
+#include "platform/win32/save_target.h"
+#include "platform/win32/win32_system.h"
 
 class FileName {
 public:
@@ -20,7 +20,6 @@ public:
     // file that a save writes beside its target.
     HRESULT WithSuffix(const char* suffix, FileName* result) const;
 
-    bool IsWide() const { return wide_; }
     LPCSTR Narrow() const { return narrow_.c_str(); }
     LPCWSTR Wide() const { return wideName_.c_str(); }
 

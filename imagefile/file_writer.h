@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "platform/win32_system.h"
+#include "platform/win32/win32_system.h"
 
 class FileWriter {
 public:

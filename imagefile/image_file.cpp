@@ -5,7 +5,7 @@
 
 namespace {
 
-std::atomic<UINT64> maxImagePixels{TX_DEFAULT_MAX_IMAGE_PIXELS};
+std::atomic<UINT64> gMaxImagePixels{TX_DEFAULT_MAX_IMAGE_PIXELS};
 
 // Detaches and destroys a chain link by link, so that a very long chain (a
 // file may claim any number of levels) cannot exhaust the stack.
@@ -69,12 +69,12 @@ HRESULT ImageFile::InitFromBlock(const PixelBlock& block) {
 
 HRESULT TxSetMaxImagePixels(UINT64 maxPixels) {
     if (maxPixels == 0) return D3DERR_INVALIDCALL;
-    maxImagePixels.store(maxPixels, std::memory_order_relaxed);
+    gMaxImagePixels.store(maxPixels, std::memory_order_relaxed);
     return S_OK;
 }
 
 UINT64 TxGetMaxImagePixels() {
-    return maxImagePixels.load(std::memory_order_relaxed);
+    return gMaxImagePixels.load(std::memory_order_relaxed);
 }
 
 HRESULT ImageFile::CheckPixelCount(UINT64 width, UINT64 height, UINT64 depth) {

@@ -6,7 +6,7 @@
 
 #include "blit/pixel_block.h"
 #include "imagefile/image_info.h"
-#include "platform/win32_system.h"
+#include "platform/win32/win32_system.h"
 
 class ImageFile {
 public:
@@ -47,14 +47,12 @@ public:
     HRESULT Save(const void* name, TxImageFileFormat fileFormat, BOOL isWide);
 
     // Readers: each fills this image (and allocates chained images where the
-    // format has them) or fails; Load undoes what a failed reader left.
+    // format has them) or fails; Load undoes what a failed reader left. Each
+    // reads the file through a ByteReader (imagefile/byte_reader.h) and
+    // declares itself here as it is written (TGA, PPM, DDS, JPEG and PNG are
+    // still to come).
     HRESULT LoadBmp(const BYTE* data, UINT size);
     HRESULT LoadDib(const BYTE* data, UINT size);
-    HRESULT LoadPpm(const BYTE* data, UINT size);
-    HRESULT LoadDds(const BYTE* data, UINT size);
-    HRESULT LoadJpeg(const BYTE* data, UINT size);
-    HRESULT LoadPng(const BYTE* data, UINT size);
-    HRESULT LoadTga(const BYTE* data, UINT size);
 
     // Writers, to a file open for writing. E_FAIL for a format they cannot
     // store and for any write that fails.

@@ -2,7 +2,7 @@
 // offered the data in a fixed order and the first that accepts it wins.
 #include "imagefile/image_file.h"
 #include "texture/pixel_format.h"
-#include "texture/texture.h"
+#include "texture/tx_codes.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "imagefile/image_file.h"
 #include "imagefile/mapped_file.h"
 #include "texture/pixel_format.h"
-#include "texture/texture.h"
+#include "texture/tx_codes.h"
 
 namespace {
 

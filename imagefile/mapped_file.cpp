@@ -1,7 +1,7 @@
 #include "imagefile/mapped_file.h"
 
 #include "imagefile/file_name.h"
-#include "texture/texture.h"
+#include "texture/tx_codes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // created for the writers.
 #pragma once
 
-#include "platform/win32_system.h"
+#include "platform/win32/win32_system.h"
 
 class FileName;
 

@@ -4,10 +4,10 @@
 
 #include "platform/d3d8_types.h"
 #include "platform/direct3d8.h"
-#include "platform/runtime_control.h"
-#include "platform/win32_system.h"
-#include "platform/win32_types.h"
-#include "platform/win32_ui.h"
+#include "platform/runtime/runtime_control.h"
+#include "platform/win32/win32_system.h"
+#include "platform/win32/win32_types.h"
+#include "platform/win32/win32_ui.h"
 
 #include "mathlib/math_dispatch.h"
 #include "mathlib/math_types.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "mathlib/processor_internal.h"
-#include "platform/win32_system.h"
+#include "platform/win32/win32_system.h"
 
 namespace {
 

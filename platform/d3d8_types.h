@@ -2,7 +2,7 @@
 // provided by libtx's software runtime.
 #pragma once
 
-#include "platform/win32_types.h"
+#include "platform/win32/win32_types.h"
 
 typedef DWORD D3DCOLOR;
 

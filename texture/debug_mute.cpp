@@ -3,14 +3,14 @@
 // runtime ("d3d8.dll") and of its debug variant ("d3d8d.dll").
 #include "texture/debug_mute.h"
 
-#include "platform/win32_system.h"
+#include "platform/win32/win32_system.h"
 
 namespace {
 
 using DebugSetMuteFunction = void (*)(DWORD);
 
-DebugSetMuteFunction releaseRuntimeMute = nullptr;
-DebugSetMuteFunction debugRuntimeMute = nullptr;
+DebugSetMuteFunction gReleaseRuntimeMute = nullptr;
+DebugSetMuteFunction gDebugRuntimeMute = nullptr;
 
 // The export of a module that the process has already loaded; a module that
 // is not loaded is not loaded for this. The reference that LoadLibraryA adds
@@ -30,15 +30,15 @@ DebugSetMuteFunction ResolveMute(const char* moduleName) {
 
 void TxDebugMute(BOOL mute) {
     // Resolved once one of them is found; until then every call looks again.
-    if (!releaseRuntimeMute && !debugRuntimeMute) {
-        releaseRuntimeMute = ResolveMute("d3d8.dll");
-        debugRuntimeMute = ResolveMute("d3d8d.dll");
+    if (!gReleaseRuntimeMute && !gDebugRuntimeMute) {
+        gReleaseRuntimeMute = ResolveMute("d3d8.dll");
+        gDebugRuntimeMute = ResolveMute("d3d8d.dll");
     }
-    if (releaseRuntimeMute) releaseRuntimeMute(static_cast<DWORD>(mute));
-    if (debugRuntimeMute) debugRuntimeMute(static_cast<DWORD>(mute));
+    if (gReleaseRuntimeMute) gReleaseRuntimeMute(static_cast<DWORD>(mute));
+    if (gDebugRuntimeMute) gDebugRuntimeMute(static_cast<DWORD>(mute));
 }
 
 void ResetDebugMuteEntryPoints() {
-    releaseRuntimeMute = nullptr;
-    debugRuntimeMute = nullptr;
+    gReleaseRuntimeMute = nullptr;
+    gDebugRuntimeMute = nullptr;
 }

@@ -11,71 +11,94 @@ constexpr DWORD kLuminance = FORMAT_KIND_LUMINANCE;
 constexpr DWORD kSigned = FORMAT_KIND_SIGNED;
 constexpr DWORD kDepth = FORMAT_KIND_DEPTH;
 
+// A row whose bit counts come from the format's pixel layout.
+constexpr FormatInfo Described(D3DFORMAT format, DWORD kind, DWORD device) {
+    const FormatBits b = FormatBitsOf(PixelLayoutOf(format), kind);
+    return {static_cast<DWORD>(format),
+            kind,
+            b.bitsPerPixel,
+            b.extraBits,
+            b.alphaBits,
+            b.redBits,
+            b.greenBits,
+            b.blueBits,
+            device};
+}
+
 // The channel fields hold bit counts by position, whatever the channel is
 // called in the format: luminance rows repeat L in red, green and blue;
 // signed rows hold W, V, U there; depth rows hold stencil in green and depth
-// in blue. Row order decides ties between candidates of equal cost.
+// in blue. Row order decides ties between candidates of equal cost. Formats
+// with a pixel layout take their bits from it; the others (palette, YUV, DXT,
+// depth) are written out.
+// clang-format off
 constexpr FormatInfo kFormats[] = {
+    Described(D3DFMT_R8G8B8, kColor, 0),
+    Described(D3DFMT_A8R8G8B8, kColor, 1),
+    Described(D3DFMT_X8R8G8B8, kColor, 1),
+    Described(D3DFMT_R5G6B5, kColor, 1),
+    Described(D3DFMT_X1R5G5B5, kColor, 1),
     // format              kind         bpp  extra alpha red green blue device
-    {D3DFMT_R8G8B8, kColor, 24, 0, 0, 8, 8, 8, 0},
-    {D3DFMT_A8R8G8B8, kColor, 32, 0, 8, 8, 8, 8, 1},
-    {D3DFMT_X8R8G8B8, kColor, 32, 0, 0, 8, 8, 8, 1},
-    {D3DFMT_R5G6B5, kColor, 16, 0, 0, 5, 6, 5, 1},
-    {D3DFMT_X1R5G5B5, kColor, 16, 0, 0, 5, 5, 5, 1},
-    {D3DFMT_A8P8, kPalettized, 16, 0, 8, 8, 8, 8, 1},
-    {D3DFMT_P8, kPalettized, 8, 0, 8, 8, 8, 8, 1},
-    {D3DFMT_A1R5G5B5, kColor, 16, 0, 1, 5, 5, 5, 1},
-    {D3DFMT_A4R4G4B4, kColor, 16, 0, 4, 4, 4, 4, 1},
-    {D3DFMT_R3G3B2, kColor, 8, 0, 0, 3, 3, 2, 1},
-    {D3DFMT_A8, kColor, 8, 0, 8, 0, 0, 0, 1},
-    {D3DFMT_A8R3G3B2, kColor, 16, 0, 8, 3, 3, 2, 1},
-    {D3DFMT_X4R4G4B4, kColor, 16, 0, 0, 4, 4, 4, 1},
-    {D3DFMT_A2B10G10R10, kColor, 32, 0, 2, 10, 10, 10, 1},
-    {D3DFMT_G16R16, kColor, 32, 0, 0, 16, 16, 0, 1},
-    {D3DFMT_L8, kLuminance, 8, 0, 0, 8, 8, 8, 1},
-    {D3DFMT_A8L8, kLuminance, 16, 0, 8, 8, 8, 8, 1},
-    {D3DFMT_A4L4, kLuminance, 8, 0, 4, 4, 4, 4, 1},
-    {D3DFMT_V8U8, kSigned, 16, 0, 0, 0, 8, 8, 1},
-    {D3DFMT_L6V5U5, kSigned, 16, 6, 0, 0, 5, 5, 1},
-    {D3DFMT_X8L8V8U8, kSigned, 32, 8, 0, 0, 8, 8, 1},
-    {D3DFMT_Q8W8V8U8, kSigned, 32, 0, 8, 8, 8, 8, 1},
-    {D3DFMT_V16U16, kSigned, 32, 0, 0, 0, 16, 16, 1},
-    {D3DFMT_W11V11U10, kSigned, 32, 0, 0, 11, 11, 10, 1},
-    {D3DFMT_A2W10V10U10, kSigned, 32, 2, 0, 10, 10, 10, 1},
+    {D3DFMT_A8P8,          kPalettized, 16,  0,    8,    8,  8,    8,   1},
+    {D3DFMT_P8,            kPalettized, 8,   0,    8,    8,  8,    8,   1},
+    Described(D3DFMT_A1R5G5B5, kColor, 1),
+    Described(D3DFMT_A4R4G4B4, kColor, 1),
+    Described(D3DFMT_R3G3B2, kColor, 1),
+    Described(D3DFMT_A8, kColor, 1),
+    Described(D3DFMT_A8R3G3B2, kColor, 1),
+    Described(D3DFMT_X4R4G4B4, kColor, 1),
+    Described(D3DFMT_A2B10G10R10, kColor, 1),
+    Described(D3DFMT_G16R16, kColor, 1),
+    Described(D3DFMT_L8, kLuminance, 1),
+    Described(D3DFMT_A8L8, kLuminance, 1),
+    Described(D3DFMT_A4L4, kLuminance, 1),
+    Described(D3DFMT_V8U8, kSigned, 1),
+    Described(D3DFMT_L6V5U5, kSigned, 1),
+    Described(D3DFMT_X8L8V8U8, kSigned, 1),
+    Described(D3DFMT_Q8W8V8U8, kSigned, 1),
+    Described(D3DFMT_V16U16, kSigned, 1),
+    Described(D3DFMT_W11V11U10, kSigned, 1),
+    Described(D3DFMT_A2W10V10U10, kSigned, 1),
     // YUV and DXT: nominal sizes; exact matches only, never substitutes.
-    {D3DFMT_UYVY, kColor, 16, 0, 0, 8, 8, 8, 0},
-    {D3DFMT_YUY2, kColor, 16, 0, 0, 8, 8, 8, 0},
-    {D3DFMT_DXT1, kColor, 16, 0, 1, 5, 6, 5, 0},
-    {D3DFMT_DXT2, kColor, 16, 0, 4, 5, 6, 5, 0},
-    {D3DFMT_DXT3, kColor, 16, 0, 4, 5, 6, 5, 0},
-    {D3DFMT_DXT4, kColor, 16, 0, 8, 5, 6, 5, 0},
-    {D3DFMT_DXT5, kColor, 16, 0, 8, 5, 6, 5, 0},
-    {D3DFMT_D16_LOCKABLE, kDepth, 16, 1, 0, 0, 0, 16, 1},
-    {D3DFMT_D32, kDepth, 32, 0, 0, 0, 0, 32, 1},
-    {D3DFMT_D15S1, kDepth, 16, 0, 0, 0, 1, 15, 1},
-    {D3DFMT_D24S8, kDepth, 32, 0, 0, 0, 8, 24, 1},
-    {D3DFMT_D16, kDepth, 16, 0, 0, 0, 0, 16, 1},
-    {D3DFMT_D24X8, kDepth, 32, 0, 0, 0, 0, 24, 1},
-    {D3DFMT_D24X4S4, kDepth, 32, 0, 0, 0, 4, 24, 1},
+    // format              kind         bpp  extra alpha red green blue device
+    {D3DFMT_UYVY,          kColor,      16,  0,    0,    8,  8,    8,   0},
+    {D3DFMT_YUY2,          kColor,      16,  0,    0,    8,  8,    8,   0},
+    {D3DFMT_DXT1,          kColor,      16,  0,    1,    5,  6,    5,   0},
+    {D3DFMT_DXT2,          kColor,      16,  0,    4,    5,  6,    5,   0},
+    {D3DFMT_DXT3,          kColor,      16,  0,    4,    5,  6,    5,   0},
+    {D3DFMT_DXT4,          kColor,      16,  0,    8,    5,  6,    5,   0},
+    {D3DFMT_DXT5,          kColor,      16,  0,    8,    5,  6,    5,   0},
+    // Depth: the extra bit of D16_LOCKABLE marks it lockable.
+    {D3DFMT_D16_LOCKABLE,  kDepth,      16,  1,    0,    0,  0,    16,  1},
+    {D3DFMT_D32,           kDepth,      32,  0,    0,    0,  0,    32,  1},
+    {D3DFMT_D15S1,         kDepth,      16,  0,    0,    0,  1,    15,  1},
+    {D3DFMT_D24S8,         kDepth,      32,  0,    0,    0,  8,    24,  1},
+    {D3DFMT_D16,           kDepth,      16,  0,    0,    0,  0,    16,  1},
+    {D3DFMT_D24X8,         kDepth,      32,  0,    0,    0,  0,    24,  1},
+    {D3DFMT_D24X4S4,       kDepth,      32,  0,    0,    0,  4,    24,  1},
     // Extended 16-bit-channel formats of the image readers.
-    {TXFMT_L16, kLuminance, 16, 0, 0, 16, 16, 16, 0},
-    {TXFMT_A16L16, kLuminance, 32, 0, 16, 16, 16, 16, 0},
-    {TXFMT_R16G16B16, kColor, 48, 0, 0, 16, 16, 16, 0},
-    {TXFMT_A16R16G16B16, kColor, 64, 0, 16, 16, 16, 16, 0},
+    Described(TXFMT_L16, kLuminance, 0),
+    Described(TXFMT_A16L16, kLuminance, 0),
+    Described(TXFMT_R16G16B16, kColor, 0),
+    Described(TXFMT_A16R16G16B16, kColor, 0),
 };
+// clang-format on
 
 // For every format outside the table: a 32-bit format with alpha when it is
 // wanted; never a candidate (its format is 0).
 constexpr FormatInfo kFallback = {D3DFMT_UNKNOWN, kColor, 32, 0, 8, 8, 8, 8, 0};
 
 // kAllowedKinds[wanted kind][candidate kind].
+// clang-format off
 constexpr bool kAllowedKinds[5][5] = {
-    /* colour      */ {true, false, false, false, false},
-    /* palettized  */ {true, true, false, false, false},
-    /* luminance   */ {true, false, true, false, false},
-    /* signed      */ {false, false, false, true, false},
-    /* depth       */ {false, false, false, false, true},
+    //                 colour palettized luminance signed depth
+    /* colour     */ {true,  false,     false,    false, false},
+    /* palettized */ {true,  true,      false,    false, false},
+    /* luminance  */ {true,  false,     true,     false, false},
+    /* signed     */ {false, false,     false,    true,  false},
+    /* depth      */ {false, false,     false,    false, true},
 };
+// clang-format on
 
 constexpr DWORD kCannotHold = 0xFFFFFFFFu;
 constexpr DWORD kMissingChannel = 0x1000000u; // outweighs any number of missing bits

@@ -2,13 +2,10 @@
 #pragma once
 
 #include "platform/direct3d8.h"
-
-// Extended formats with 16-bit channels; produced by the image readers, never
-// created on a device.
-constexpr D3DFORMAT TXFMT_L16 = static_cast<D3DFORMAT>(MAKEFOURCC(' ', 'L', '1', '6'));
-constexpr D3DFORMAT TXFMT_A16L16 = static_cast<D3DFORMAT>(MAKEFOURCC('A', 'L', '1', '6'));
-constexpr D3DFORMAT TXFMT_R16G16B16 = static_cast<D3DFORMAT>(MAKEFOURCC(' ', 'R', '1', '6'));
-constexpr D3DFORMAT TXFMT_A16R16G16B16 = static_cast<D3DFORMAT>(MAKEFOURCC('A', 'R', '1', '6'));
+// The extended formats with 16-bit channels (TXFMT_L16, TXFMT_A16L16,
+// TXFMT_R16G16B16, TXFMT_A16R16G16B16) and the layout of every packed
+// format, from which the table's bit counts come.
+#include "platform/pixel_layout.h"
 
 // Format classes: the `kind` of a FormatInfo row.
 enum FormatKind : DWORD {
@@ -20,7 +17,9 @@ enum FormatKind : DWORD {
 };
 
 // One constant row of the format table. The five channel fields are compared
-// position by position when formats are matched.
+// position by position when formats are matched. For every format with a
+// pixel layout (platform/pixel_layout.h) the bit counts are that layout's
+// (FormatBitsOf); the rest are written out in the table.
 struct FormatInfo {
     DWORD format;
     DWORD kind;
@@ -32,6 +31,28 @@ struct FormatInfo {
     DWORD blueBits;
     DWORD isDeviceFormat;
 };
+
+// The bits per pixel and the five channel columns of a packed layout for a
+// row of kind `kind`: colour rows hold alpha, red, green, blue; luminance rows
+// repeat L in red, green and blue; signed rows hold Q in alpha, W, V, U in
+// red, green, blue, and an unsigned L or A in extra (Part 2.1).
+struct FormatBits {
+    DWORD bitsPerPixel, extraBits, alphaBits, redBits, greenBits, blueBits;
+};
+constexpr FormatBits FormatBitsOf(const PixelLayout& l, DWORD kind) {
+    const DWORD lum = l.luminance.bits;
+    if (kind == FORMAT_KIND_SIGNED) {
+        const bool signedAlpha = l.alpha.kind == FieldKind::Signed;
+        return {8 * l.bytesPerPixel,
+                lum + (signedAlpha ? 0 : l.alpha.bits),
+                signedAlpha ? l.alpha.bits : 0,
+                l.blue.bits,
+                l.green.bits,
+                l.red.bits};
+    }
+    if (lum != 0) return {8 * l.bytesPerPixel, 0, l.alpha.bits, lum, lum, lum};
+    return {8 * l.bytesPerPixel, 0, l.alpha.bits, l.red.bits, l.green.bits, l.blue.bits};
+}
 
 // The row of `format`, or the fallback row for a format outside the table;
 // never null.

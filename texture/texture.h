@@ -7,13 +7,8 @@
 #include "imagefile/image_info.h"
 #include "platform/direct3d8.h"
 #include "texture/pixel_format.h"
-
-// Asks an operation for the default of a size, level count, filter, source
-// level or resource type.
-#define TX_DEFAULT 0xFFFFFFFFu
-
-// No reader accepts the image, or a file cannot be opened or created.
-#define TXERR_INVALIDDATA (static_cast<HRESULT>(0x88760B59u))
+// TX_DEFAULT, TXERR_INVALIDDATA and the image file format codes.
+#include "texture/tx_codes.h"
 
 // ---------------------------------------------------------------------------
 // Loading surfaces and volumes

@@ -23,7 +23,7 @@ int Usage() {
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) return Usage();
     char* end = nullptr;
-    const unsigned long colour = std::strtoul(argv[2], &end, 16);
+    const unsigned long color = std::strtoul(argv[2], &end, 16);
     if (*end != '\0' || std::strlen(argv[2]) != 6) return Usage();
     unsigned long size = 64;
     if (argc == 4) {
@@ -40,9 +40,9 @@ int main(int argc, char** argv) {
     }
     // D3DFMT_R8G8B8 lies in memory as blue, green, red.
     for (UINT64 i = 0; i < UINT64(width) * width; ++i) {
-        pixels[3 * i] = BYTE(colour);
-        pixels[3 * i + 1] = BYTE(colour >> 8);
-        pixels[3 * i + 2] = BYTE(colour >> 16);
+        pixels[3 * i] = BYTE(color);
+        pixels[3 * i + 1] = BYTE(color >> 8);
+        pixels[3 * i + 2] = BYTE(color >> 16);
     }
     image.format = D3DFMT_R8G8B8;
     image.width = image.height = width;

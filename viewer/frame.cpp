@@ -10,9 +10,9 @@ const double kAngleStep = 0.1;
 // The limits are 3.14 rather than pi: the wrap lands exactly on them.
 const double kAngleLimit = 3.14;
 
-const D3DCOLOR kClearColour = 0xFF700000u; // opaque dark red
-const float kFieldOfView = 0.785398185f;   // pi / 4
-const float kAspect = 1.0f;                // whatever the window's shape
+const D3DCOLOR kClearColor = 0xFF700000u; // opaque dark red
+const float kFieldOfView = 0.785398185f;  // pi / 4
+const float kAspect = 1.0f;               // whatever the window's shape
 const float kNearPlane = 1.0f;
 const float kFarPlane = 100.0f;
 
@@ -65,7 +65,7 @@ void DrawFrame() {
     IDirect3DDevice8* device = s.device;
     if (!device) return;
 
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClearColour, 1.0f, 0);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClearColor, 1.0f, 0);
     device->BeginScene();
     BuildTransforms();
 
@@ -74,7 +74,7 @@ void DrawFrame() {
     // A pixel takes either the texture's colour or the vertex colour, never
     // a mixture, and no alpha.
     device->SetTextureStageState(0, D3DTSS_COLOROP,
-                                 s.textureColour ? D3DTOP_SELECTARG1 : D3DTOP_SELECTARG2);
+                                 s.textureColor ? D3DTOP_SELECTARG1 : D3DTOP_SELECTARG2);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);

@@ -45,7 +45,7 @@ const KeyCommand kKeyCommands[] = {
     {'v', [] { Toggle(viewerState.spinY); }},
     {'b', [] { Toggle(viewerState.spinZ); }},
     {'o', [] { Toggle(viewerState.swapDrawOrder); }},
-    {'s', [] { Toggle(viewerState.textureColour); }},
+    {'s', [] { Toggle(viewerState.textureColor); }},
     // The new mode's sample count is not checked first: a device that cannot
     // be made sends the viewer back to the settings that worked.
     {'w',

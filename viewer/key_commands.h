@@ -1,7 +1,7 @@
 // The viewer's keyboard commands: one character each, lower case only.
 #pragma once
 
-#include "platform/win32_types.h"
+#include "platform/win32/win32_types.h"
 
 // Runs the command of `character` (a WM_CHAR code); other characters,
 // upper-case letters included, do nothing.

@@ -7,7 +7,7 @@
 // Position, diffuse colour and one set of texture coordinates.
 struct SceneVertex {
     float x, y, z;
-    D3DCOLOR colour;
+    D3DCOLOR color;
     float u, v;
 };
 static_assert(sizeof(SceneVertex) == 24, "the vertex format is 24 bytes");

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/win32_system.h"
+#include "platform/win32/win32_system.h"
 #include "texture/texture.h"
 #include "viewer/viewer_state.h"
 

@@ -1,6 +1,6 @@
 #include "viewer/shell.h"
 
-#include "platform/win32_system.h"
+#include "platform/win32/win32_system.h"
 #include "viewer/configuration.h"
 #include "viewer/frame.h"
 #include "viewer/viewer_state.h"

@@ -2,7 +2,7 @@
 // draws whenever no message waits, and the release of everything at the end.
 #pragma once
 
-#include "platform/win32_ui.h"
+#include "platform/win32/win32_ui.h"
 
 extern const char kViewerClassName[];
 

@@ -33,7 +33,7 @@ struct ViewerState {
     bool spinY = true;
     bool spinZ = false;
     bool swapDrawOrder = false;
-    bool textureColour = false;
+    bool textureColor = false;
     bool windowed = true;
     // Make the device on a 100 by 100 client area, then enlarge the window
     // to 400 by 400 so that every back-buffer pixel shows as a 4 by 4 block.

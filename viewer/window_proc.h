@@ -1,7 +1,7 @@
 // The viewer window's procedure.
 #pragma once
 
-#include "platform/win32_ui.h"
+#include "platform/win32/win32_ui.h"
 
 // WM_DESTROY ends the message loop; WM_CHAR runs a key command and then, like
 // every other message, goes to DefWindowProcA.

@@ -14,8 +14,8 @@ float Lerp(float a, float b, float t) {
     return a + (b - a) * t;
 }
 
-Colour Lerp(const Colour& a, const Colour& b, float t) {
-    return Colour{Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)};
+Color Lerp(const Color& a, const Color& b, float t) {
+    return Color{Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)};
 }
 
 ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {

@@ -2,18 +2,15 @@
 
 #include <cstring>
 
+#include "platform/pixel_layout.h"
+
 namespace txraster {
 
 namespace {
 
-uint32_t Narrow(uint32_t channel, int bits) {
+uint32_t Narrow(uint32_t channel, unsigned bits) {
     const uint32_t max = (1u << bits) - 1u;
     return (channel * max + 127u) / 255u;
-}
-
-void Store16(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
 }
 
 } // namespace
@@ -37,39 +34,31 @@ bool CanEncodeFormat(D3DFORMAT format) {
 bool EncodeTexels(D3DFORMAT format, const uint32_t* argb, size_t argbPitch, int width, int height,
                   void* out, size_t outPitch) {
     if (!CanEncodeFormat(format) || !argb || !out) return false;
+    // Every format it writes has a packed layout of unsigned colour fields
+    // (platform/pixel_layout.h).
+    const PixelLayout& layout = *FindPixelLayout(format);
+    const unsigned bytes = layout.bytesPerPixel;
+    // A8R8G8B8, and X8R8G8B8 whose unused byte takes the alpha as it comes.
+    const bool sameBytes =
+        bytes == 4 && layout.red.shift == 16 && layout.green.shift == 8 && layout.blue.shift == 0;
+    // Bits that no channel uses are written as ones.
+    const uint32_t unused = static_cast<uint32_t>(FieldMask64(layout.unused));
+    const LayoutField fields[4] = {layout.alpha, layout.red, layout.green, layout.blue};
     for (int y = 0; y < height; ++y) {
         const uint32_t* in = argb + static_cast<size_t>(y) * argbPitch;
         unsigned char* row = static_cast<unsigned char*>(out) + static_cast<size_t>(y) * outPitch;
-        if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
+        if (sameBytes) {
             std::memcpy(row, in, static_cast<size_t>(width) * 4);
             continue;
         }
         for (int x = 0; x < width; ++x) {
-            const uint32_t c = in[x];
-            const uint32_t a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-            switch (format) {
-            case D3DFMT_R8G8B8:
-                row[3 * x] = static_cast<unsigned char>(b);
-                row[3 * x + 1] = static_cast<unsigned char>(g);
-                row[3 * x + 2] = static_cast<unsigned char>(r);
-                break;
-            case D3DFMT_R5G6B5:
-                Store16(row + 2 * x, (Narrow(r, 5) << 11) | (Narrow(g, 6) << 5) | Narrow(b, 5));
-                break;
-            case D3DFMT_X1R5G5B5:
-            case D3DFMT_A1R5G5B5: {
-                const uint32_t alpha = format == D3DFMT_A1R5G5B5 ? (a >= 128 ? 1u : 0u) : 1u;
-                Store16(row + 2 * x,
-                        (alpha << 15) | (Narrow(r, 5) << 10) | (Narrow(g, 5) << 5) | Narrow(b, 5));
-                break;
+            uint32_t pixel = unused;
+            for (int c = 0; c < 4; ++c) {
+                const LayoutField& f = fields[c];
+                if (f.bits != 0) pixel |= Narrow((in[x] >> (24 - 8 * c)) & 0xFF, f.bits) << f.shift;
             }
-            default: { // A4R4G4B4, X4R4G4B4
-                const uint32_t alpha = format == D3DFMT_A4R4G4B4 ? Narrow(a, 4) : 15u;
-                Store16(row + 2 * x,
-                        (alpha << 12) | (Narrow(r, 4) << 8) | (Narrow(g, 4) << 4) | Narrow(b, 4));
-                break;
-            }
-            }
+            for (unsigned b = 0; b < bytes; ++b)
+                row[bytes * x + b] = static_cast<unsigned char>(pixel >> (8 * b));
         }
     }
     return true;

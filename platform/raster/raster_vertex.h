@@ -7,7 +7,7 @@
 namespace txraster {
 
 // Colour channels as 0..255 floats, so that interpolation needs no scaling.
-struct Colour {
+struct Color {
     float r, g, b, a;
 };
 
@@ -15,8 +15,8 @@ struct ClipVertex {
     // Clip-space position for transformed vertices; for pretransformed ones
     // the screen position times w, and w = 1 / rhw.
     float x, y, z, w;
-    Colour diffuse;
-    Colour specular;
+    Color diffuse;
+    Color specular;
     float u, v; // the coordinate set that stage 0 reads
 };
 

@@ -18,13 +18,13 @@ HRESULT SampleBuffer::Allocate(int width, int height, int samples, bool withDept
     const int tilesY = (height + kTileSize - 1) >> kTileShift;
     const size_t tiles = static_cast<size_t>(tilesX) * static_cast<size_t>(tilesY);
     // Sample memory is left untouched: every tile starts out pending.
-    std::unique_ptr<uint32_t[]> colour(new (std::nothrow) uint32_t[count]);
-    std::unique_ptr<uint8_t[]> colourPending(new (std::nothrow) uint8_t[tiles]);
+    std::unique_ptr<uint32_t[]> color(new (std::nothrow) uint32_t[count]);
+    std::unique_ptr<uint8_t[]> colorPending(new (std::nothrow) uint8_t[tiles]);
     std::unique_ptr<uint16_t[]> depth(withDepth ? new (std::nothrow) uint16_t[count] : nullptr);
     std::unique_ptr<uint8_t[]> depthPending(withDepth ? new (std::nothrow) uint8_t[tiles]
                                                       : nullptr);
-    if (!colour || !colourPending || (withDepth && (!depth || !depthPending))) return E_OUTOFMEMORY;
-    std::fill(colourPending.get(), colourPending.get() + tiles, uint8_t{1});
+    if (!color || !colorPending || (withDepth && (!depth || !depthPending))) return E_OUTOFMEMORY;
+    std::fill(colorPending.get(), colorPending.get() + tiles, uint8_t{1});
     if (withDepth) std::fill(depthPending.get(), depthPending.get() + tiles, uint8_t{1});
 
     width_ = width;
@@ -32,10 +32,10 @@ HRESULT SampleBuffer::Allocate(int width, int height, int samples, bool withDept
     samples_ = samples;
     tilesX_ = tilesX;
     tilesY_ = tilesY;
-    colour_.samples = std::move(colour);
-    colour_.pending = std::move(colourPending);
-    colour_.clear = 0;
-    std::fill(colour_.clearSamples, colour_.clearSamples + kMaxSamples, 0u);
+    color_.samples = std::move(color);
+    color_.pending = std::move(colorPending);
+    color_.clear = 0;
+    std::fill(color_.clearSamples, color_.clearSamples + kMaxSamples, 0u);
     depthPlane_.samples = std::move(depth);
     depthPlane_.pending = std::move(depthPending);
     depthPlane_.clear = 0xFFFF;
@@ -46,8 +46,8 @@ HRESULT SampleBuffer::Allocate(int width, int height, int samples, bool withDept
 }
 
 void SampleBuffer::Release() {
-    colour_.samples.reset();
-    colour_.pending.reset();
+    color_.samples.reset();
+    color_.pending.reset();
     depthPlane_.samples.reset();
     depthPlane_.pending.reset();
     depth_ = nullptr;
@@ -86,24 +86,24 @@ T* SampleBuffer::PrepareRow(Plane<T>& plane, int y, int x0, int x1) {
     return plane.samples.get() + Index(x0, y);
 }
 
-uint32_t* SampleBuffer::PrepareColourRow(int y, int x0, int x1) {
-    return PrepareRow(colour_, y, x0, x1);
+uint32_t* SampleBuffer::PrepareColorRow(int y, int x0, int x1) {
+    return PrepareRow(color_, y, x0, x1);
 }
 
 uint16_t* SampleBuffer::PrepareDepthRow(int y, int x0, int x1) {
     return depth_ ? PrepareRow(depthPlane_, y, x0, x1) : nullptr;
 }
 
-uint32_t* SampleBuffer::ColourAt(int x, int y) {
-    return PrepareColourRow(y, x, x);
+uint32_t* SampleBuffer::ColorAt(int x, int y) {
+    return PrepareColorRow(y, x, x);
 }
 
 uint16_t* SampleBuffer::DepthAt(int x, int y) {
     return PrepareDepthRow(y, x, x);
 }
 
-const uint32_t* SampleBuffer::ColourAt(int x, int y) const {
-    return colour_.pending[Tile(x, y)] ? colour_.clearSamples : colour_.samples.get() + Index(x, y);
+const uint32_t* SampleBuffer::ColorAt(int x, int y) const {
+    return color_.pending[Tile(x, y)] ? color_.clearSamples : color_.samples.get() + Index(x, y);
 }
 
 const uint16_t* SampleBuffer::DepthAt(int x, int y) const {
@@ -155,18 +155,18 @@ void SampleBuffer::Clear(Plane<T>& plane, const RECT& rect, T value) {
         }
 }
 
-void SampleBuffer::ClearColour(const RECT& rect, uint32_t argb) {
-    Clear(colour_, rect, argb);
+void SampleBuffer::ClearColor(const RECT& rect, uint32_t argb) {
+    Clear(color_, rect, argb);
 }
 
 void SampleBuffer::ClearDepth(const RECT& rect, uint16_t value) {
     Clear(depthPlane_, rect, value);
 }
 
-void SampleBuffer::LoadColour(const uint32_t* argb, size_t pitch) {
-    if (!colour_.samples || !argb) return;
+void SampleBuffer::LoadColor(const uint32_t* argb, size_t pitch) {
+    if (!color_.samples || !argb) return;
     for (int y = 0; y < height_; ++y) {
-        uint32_t* samples = PrepareColourRow(y, 0, width_ - 1);
+        uint32_t* samples = PrepareColorRow(y, 0, width_ - 1);
         const uint32_t* row = argb + static_cast<size_t>(y) * pitch;
         for (int x = 0; x < width_; ++x, samples += samples_)
             std::fill(samples, samples + samples_, row[x]);
@@ -271,16 +271,16 @@ void ResolvePixels(const uint32_t* samples, uint32_t* out, int pixels, int n) {
 
 void SampleBuffer::Resolve(const RECT& rect, uint32_t* out, size_t rowPitchBytes) const {
     RECT r;
-    if (!colour_.samples || !out || !Clip(rect, &r)) return;
+    if (!color_.samples || !out || !Clip(rect, &r)) return;
     for (LONG y = r.top; y < r.bottom; ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(out) +
                                                     static_cast<size_t>(y) * rowPitchBytes);
         for (int x = r.left; x < r.right;) {
             const int end = std::min<int>(r.right, ((x >> kTileShift) + 1) << kTileShift);
-            if (colour_.pending[Tile(x, y)])
-                std::fill(row + x, row + end, colour_.clear);
+            if (color_.pending[Tile(x, y)])
+                std::fill(row + x, row + end, color_.clear);
             else
-                ResolvePixels(colour_.samples.get() + Index(x, y), row + x, end - x, samples_);
+                ResolvePixels(color_.samples.get() + Index(x, y), row + x, end - x, samples_);
             x = end;
         }
     }

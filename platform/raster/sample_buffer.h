@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "platform/raster/sample_pattern.h"
-#include "platform/win32_types.h"
+#include "platform/win32/win32_types.h"
 
 namespace txraster {
 
@@ -39,25 +39,25 @@ public:
     RECT Bounds() const { return RECT{0, 0, width_, height_}; }
 
     // The samples of one pixel, ready to be written.
-    uint32_t* ColourAt(int x, int y);
+    uint32_t* ColorAt(int x, int y);
     uint16_t* DepthAt(int x, int y);
     // The samples of one pixel for reading.
-    const uint32_t* ColourAt(int x, int y) const;
+    const uint32_t* ColorAt(int x, int y) const;
     const uint16_t* DepthAt(int x, int y) const;
 
     // Makes pixels x0..x1 of row y writable and returns the samples of x0;
     // the following pixels follow in order.
-    uint32_t* PrepareColourRow(int y, int x0, int x1);
+    uint32_t* PrepareColorRow(int y, int x0, int x1);
     uint16_t* PrepareDepthRow(int y, int x0, int x1);
 
     // Fill every sample of the pixels in `rect` (clipped to the buffer).
-    void ClearColour(const RECT& rect, uint32_t argb);
+    void ClearColor(const RECT& rect, uint32_t argb);
     void ClearDepth(const RECT& rect, uint16_t depth);
 
     // Sets every sample of every pixel from an A8R8G8B8 image, or every
     // depth sample from 16-bit values (rows `pitch` values apart), as when a
     // program has written the surface's memory itself.
-    void LoadColour(const uint32_t* argb, size_t pitch);
+    void LoadColor(const uint32_t* argb, size_t pitch);
     void LoadDepth(const uint16_t* values, size_t pitch);
     // The depth of sample 0 of every pixel, into rows `pitch` values apart.
     void ReadDepth(uint16_t* values, size_t pitch) const;
@@ -98,7 +98,7 @@ private:
     int samples_ = 1;
     int tilesX_ = 0;
     int tilesY_ = 0;
-    Plane<uint32_t> colour_;
+    Plane<uint32_t> color_;
     Plane<uint16_t> depthPlane_;
     uint16_t* depth_ = nullptr; // depthPlane_.samples when there is depth
 };

@@ -38,7 +38,7 @@ inline int ToChannel(float value) {
     return static_cast<int>(value + 0.5f);
 }
 
-inline Rgba ToRgba(const Colour& c) {
+inline Rgba ToRgba(const Color& c) {
     return Rgba{ToChannel(c.r), ToChannel(c.g), ToChannel(c.b), ToChannel(c.a)};
 }
 
@@ -133,7 +133,7 @@ inline int Combine(DWORD op, int a1, int a2) {
 }
 
 // Final A8R8G8B8 colour of a pixel.
-inline uint32_t ShadePixel(const ShadingSetup& s, const Colour& diffuseF, const Colour& specularF,
+inline uint32_t ShadePixel(const ShadingSetup& s, const Color& diffuseF, const Color& specularF,
                            float u, float v) {
     const Rgba diffuse = s.readsDiffuse ? ToRgba(diffuseF) : Rgba{255, 255, 255, 255};
     const StageState& st = s.stage;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/pixel_layout.h"
+
 namespace txraster {
 
 namespace {
@@ -46,65 +48,84 @@ uint32_t YuvToArgb(int y, int u, int v) {
                 clamp((298 * c + 516 * d + 128) >> 8));
 }
 
-// Texel x of one row of an uncompressed format.
-bool DecodeRow(D3DFORMAT format, const unsigned char* row, int width, uint32_t* out,
-               const PALETTEENTRY* palette) {
+// How one channel of A8R8G8B8 comes from a packed pixel: from a field, or a
+// constant when no field feeds it.
+struct ChannelSource {
+    LayoutField field;
+    uint32_t constant;
+    uint32_t shift; // of the channel in A8R8G8B8
+    // The field's 8-bit values, for fields of up to 8 bits.
+    unsigned char table[256];
+};
+
+// A field's value as an 8-bit channel.
+uint32_t Sample(const LayoutField& f, uint32_t raw) {
+    return f.kind == FieldKind::Signed ? SignedPart(raw, int(f.bits)) : Expand(raw, int(f.bits));
+}
+
+// The texels of a packed layout (platform/pixel_layout.h), sampled as a
+// texture: red, green, blue from their fields (U, V, W for the signed
+// formats), luminance into red, green and blue, or into blue beside signed
+// fields (L6V5U5, X8L8V8U8); a missing alpha reads 255, a missing colour
+// channel 255 (two-channel formats), or 0 when the format stores no colour
+// at all (A8).
+class PackedTexels {
+public:
+    explicit PackedTexels(const PixelLayout& layout) : bytes_(layout.bytesPerPixel) {
+        const bool colorless = layout.red.bits == 0 && layout.green.bits == 0 &&
+                               layout.blue.bits == 0 && layout.luminance.bits == 0;
+        const LayoutField none{};
+        const LayoutField colorLuminance = LuminanceIsAlpha(layout) ? none : layout.luminance;
+        const LayoutField fields[4] = {
+            layout.alpha,
+            layout.red.bits != 0 ? layout.red : colorLuminance,
+            layout.green.bits != 0 ? layout.green : colorLuminance,
+            layout.blue.bits != 0 ? layout.blue : layout.luminance,
+        };
+        for (int c = 0; c < 4; ++c) {
+            ChannelSource& s = channels_[c];
+            s.field = fields[c];
+            s.shift = 24u - 8u * unsigned(c);
+            s.constant = (c != 0 && colorless) ? 0u : 255u;
+            if (s.field.bits != 0 && s.field.bits <= 8) {
+                for (uint32_t v = 0; v < (1u << s.field.bits); ++v)
+                    s.table[v] = static_cast<unsigned char>(Sample(s.field, v));
+            }
+        }
+    }
+
+    void DecodeRow(const unsigned char* row, int width, uint32_t* out) const {
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = row + static_cast<size_t>(bytes_) * x;
+            uint64_t pixel = 0;
+            for (unsigned i = 0; i < bytes_; ++i)
+                pixel |= static_cast<uint64_t>(p[i]) << (8 * i);
+            uint32_t c = 0;
+            for (const ChannelSource& s : channels_) {
+                uint32_t value = s.constant;
+                if (s.field.bits != 0) {
+                    const uint32_t raw =
+                        static_cast<uint32_t>(pixel >> s.field.shift) & ((1u << s.field.bits) - 1u);
+                    value = s.field.bits <= 8 ? s.table[raw] : Sample(s.field, raw);
+                }
+                c |= value << s.shift;
+            }
+            out[x] = c;
+        }
+    }
+
+private:
+    unsigned bytes_;
+    ChannelSource channels_[4]; // alpha, red, green, blue
+};
+
+// Texel x of one row of an uncompressed format that is not packed: the
+// palette and YUV formats.
+bool DecodeOtherRow(D3DFORMAT format, const unsigned char* row, int width, uint32_t* out,
+                    const PALETTEENTRY* palette) {
     for (int x = 0; x < width; ++x) {
         uint32_t c;
         switch (format) {
-        case D3DFMT_A8R8G8B8:
-            c = Read32(row + 4 * x);
-            break;
-        case D3DFMT_X8R8G8B8:
-            c = Read32(row + 4 * x) | 0xFF000000u;
-            break;
-        case D3DFMT_R8G8B8: {
-            const unsigned char* p = row + 3 * x;
-            c = Argb(255, p[2], p[1], p[0]);
-            break;
-        }
-        case D3DFMT_R5G6B5: {
-            const uint32_t w = Read16(row + 2 * x);
-            c = Argb(255, Channel(w, 11, 5), Channel(w, 5, 6), Channel(w, 0, 5));
-            break;
-        }
-        case D3DFMT_X1R5G5B5:
-        case D3DFMT_A1R5G5B5: {
-            const uint32_t w = Read16(row + 2 * x);
-            const uint32_t a = format == D3DFMT_A1R5G5B5 ? ((w >> 15) ? 255u : 0u) : 255u;
-            c = Argb(a, Channel(w, 10, 5), Channel(w, 5, 5), Channel(w, 0, 5));
-            break;
-        }
-        case D3DFMT_A4R4G4B4:
-        case D3DFMT_X4R4G4B4: {
-            const uint32_t w = Read16(row + 2 * x);
-            const uint32_t a = format == D3DFMT_A4R4G4B4 ? Channel(w, 12, 4) : 255u;
-            c = Argb(a, Channel(w, 8, 4), Channel(w, 4, 4), Channel(w, 0, 4));
-            break;
-        }
-        case D3DFMT_R3G3B2: {
-            const uint32_t w = row[x];
-            c = Argb(255, Channel(w, 5, 3), Channel(w, 2, 3), Channel(w, 0, 2));
-            break;
-        }
-        case D3DFMT_A8R3G3B2: {
-            const uint32_t w = Read16(row + 2 * x);
-            c = Argb(w >> 8, Channel(w, 5, 3), Channel(w, 2, 3), Channel(w, 0, 2));
-            break;
-        }
-        case D3DFMT_A8:
-            c = Argb(row[x], 0, 0, 0);
-            break;
-        case D3DFMT_A2B10G10R10: {
-            const uint32_t w = Read32(row + 4 * x);
-            c = Argb(Channel(w, 30, 2), Channel(w, 0, 10), Channel(w, 10, 10), Channel(w, 20, 10));
-            break;
-        }
-        case D3DFMT_G16R16: {
-            const uint32_t w = Read32(row + 4 * x);
-            c = Argb(255, Channel(w, 0, 16), Channel(w, 16, 16), 255);
-            break;
-        }
         case D3DFMT_P8:
         case D3DFMT_A8P8: {
             const bool withAlpha = format == D3DFMT_A8P8;
@@ -113,59 +134,6 @@ bool DecodeRow(D3DFORMAT format, const unsigned char* row, int width, uint32_t* 
             // library's codecs read such textures.
             const PALETTEENTRY e = palette ? palette[index] : PALETTEENTRY{255, 255, 255, 255};
             c = Argb(withAlpha ? row[2 * x + 1] : e.peFlags, e.peRed, e.peGreen, e.peBlue);
-            break;
-        }
-        case D3DFMT_L8:
-            c = Argb(255, row[x], row[x], row[x]);
-            break;
-        case D3DFMT_A8L8: {
-            const uint32_t l = row[2 * x];
-            c = Argb(row[2 * x + 1], l, l, l);
-            break;
-        }
-        case D3DFMT_A4L4: {
-            const uint32_t l = Channel(row[x], 0, 4);
-            c = Argb(Channel(row[x], 4, 4), l, l, l);
-            break;
-        }
-        case D3DFMT_V8U8: {
-            const uint32_t w = Read16(row + 2 * x);
-            c = Argb(255, SignedPart(w & 0xFF, 8), SignedPart(w >> 8, 8), 255);
-            break;
-        }
-        case D3DFMT_L6V5U5: {
-            const uint32_t w = Read16(row + 2 * x);
-            c = Argb(255, SignedPart(w & 0x1F, 5), SignedPart((w >> 5) & 0x1F, 5),
-                     Channel(w, 10, 6));
-            break;
-        }
-        case D3DFMT_X8L8V8U8: {
-            const uint32_t w = Read32(row + 4 * x);
-            c = Argb(255, SignedPart(w & 0xFF, 8), SignedPart((w >> 8) & 0xFF, 8),
-                     Channel(w, 16, 8));
-            break;
-        }
-        case D3DFMT_Q8W8V8U8: {
-            const uint32_t w = Read32(row + 4 * x);
-            c = Argb(SignedPart(w >> 24, 8), SignedPart(w & 0xFF, 8),
-                     SignedPart((w >> 8) & 0xFF, 8), SignedPart((w >> 16) & 0xFF, 8));
-            break;
-        }
-        case D3DFMT_V16U16: {
-            const uint32_t w = Read32(row + 4 * x);
-            c = Argb(255, SignedPart(w & 0xFFFF, 16), SignedPart(w >> 16, 16), 255);
-            break;
-        }
-        case D3DFMT_W11V11U10: {
-            const uint32_t w = Read32(row + 4 * x);
-            c = Argb(255, SignedPart(w & 0x3FF, 10), SignedPart((w >> 10) & 0x7FF, 11),
-                     SignedPart(w >> 21, 11));
-            break;
-        }
-        case D3DFMT_A2W10V10U10: {
-            const uint32_t w = Read32(row + 4 * x);
-            c = Argb(Channel(w, 30, 2), SignedPart(w & 0x3FF, 10),
-                     SignedPart((w >> 10) & 0x3FF, 10), SignedPart((w >> 20) & 0x3FF, 10));
             break;
         }
         case D3DFMT_YUY2:
@@ -187,6 +155,11 @@ bool DecodeRow(D3DFORMAT format, const unsigned char* row, int width, uint32_t* 
     return true;
 }
 
+bool IsOtherFormat(D3DFORMAT format) {
+    return format == D3DFMT_P8 || format == D3DFMT_A8P8 || format == D3DFMT_YUY2 ||
+           format == D3DFMT_UYVY;
+}
+
 uint32_t From565(uint32_t w) {
     return Argb(255, Channel(w, 11, 5), Channel(w, 5, 6), Channel(w, 0, 5));
 }
@@ -203,8 +176,8 @@ uint32_t Mix(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb, uint32_t total) {
 // One 4x4 block of a block-compressed format into `texels` (row-major).
 void DecodeBlock(D3DFORMAT format, const unsigned char* block, uint32_t texels[16]) {
     const bool dxt1 = format == D3DFMT_DXT1;
-    const unsigned char* colourBlock = dxt1 ? block : block + 8;
-    const uint32_t c0 = Read16(colourBlock), c1 = Read16(colourBlock + 2);
+    const unsigned char* colorBlock = dxt1 ? block : block + 8;
+    const uint32_t c0 = Read16(colorBlock), c1 = Read16(colorBlock + 2);
     uint32_t palette[4];
     palette[0] = From565(c0);
     palette[1] = From565(c1);
@@ -215,7 +188,7 @@ void DecodeBlock(D3DFORMAT format, const unsigned char* block, uint32_t texels[1
         palette[2] = Mix(palette[0], palette[1], 1, 1, 2);
         palette[3] = 0; // transparent black
     }
-    const uint32_t indices = Read32(colourBlock + 4);
+    const uint32_t indices = Read32(colorBlock + 4);
     for (int i = 0; i < 16; ++i)
         texels[i] = palette[(indices >> (2 * i)) & 3u];
     if (dxt1) return;
@@ -249,10 +222,7 @@ void DecodeBlock(D3DFORMAT format, const unsigned char* block, uint32_t texels[1
 } // namespace
 
 bool CanDecodeFormat(D3DFORMAT format) {
-    if (D3DIsDxtFormat(format)) return true;
-    const unsigned char probe[8] = {};
-    uint32_t out[1];
-    return DecodeRow(format, probe, 1, out, nullptr);
+    return D3DIsDxtFormat(format) || FindPixelLayout(format) != nullptr || IsOtherFormat(format);
 }
 
 bool DecodeTexels(D3DFORMAT format, const void* source, size_t sourcePitch, int width, int height,
@@ -273,11 +243,17 @@ bool DecodeTexels(D3DFORMAT format, const void* source, size_t sourcePitch, int 
         }
         return true;
     }
-    if (!CanDecodeFormat(format)) return false;
+    if (const PixelLayout* layout = FindPixelLayout(format)) {
+        const PackedTexels texels(*layout);
+        for (int y = 0; y < height; ++y)
+            texels.DecodeRow(base + static_cast<size_t>(y) * sourcePitch, width,
+                             out + static_cast<size_t>(y) * outPitch);
+        return true;
+    }
+    if (!IsOtherFormat(format)) return false;
     for (int y = 0; y < height; ++y)
-        if (!DecodeRow(format, base + static_cast<size_t>(y) * sourcePitch, width,
-                       out + static_cast<size_t>(y) * outPitch, palette))
-            return false;
+        DecodeOtherRow(format, base + static_cast<size_t>(y) * sourcePitch, width,
+                       out + static_cast<size_t>(y) * outPitch, palette);
     return true;
 }
 

@@ -88,10 +88,9 @@ inline uint16_t QuantiseScaled(float v) {
     return static_cast<uint16_t>(static_cast<int>(v));
 }
 
-inline Colour Blend(const Colour& a, const Colour& b, const Colour& c, float wa, float wb,
-                    float wc) {
-    return Colour{wa * a.r + wb * b.r + wc * c.r, wa * a.g + wb * b.g + wc * c.g,
-                  wa * a.b + wb * b.b + wc * c.b, wa * a.a + wb * b.a + wc * c.a};
+inline Color Blend(const Color& a, const Color& b, const Color& c, float wa, float wb, float wc) {
+    return Color{wa * a.r + wb * b.r + wc * c.r, wa * a.g + wb * b.g + wc * c.g,
+                 wa * a.b + wb * b.b + wc * c.b, wa * a.a + wb * b.a + wc * c.a};
 }
 
 struct Setup {
@@ -110,7 +109,7 @@ struct Setup {
 };
 
 // The colour of a pixel whose centre has edge values e.
-inline uint32_t PixelColour(const Setup& s, const int64_t e[3]) {
+inline uint32_t PixelColor(const Setup& s, const int64_t e[3]) {
     // Perspective-correct weights of the corners at the pixel centre.
     const float l0 = static_cast<float>(e[0]) * s.invArea;
     const float l1 = static_cast<float>(e[1]) * s.invArea;
@@ -131,7 +130,7 @@ inline uint32_t PixelColour(const Setup& s, const int64_t e[3]) {
     const ClipVertex& a = *s.v[0]->attributes;
     const ClipVertex& b = *s.v[1]->attributes;
     const ClipVertex& c = *s.v[2]->attributes;
-    Colour diffuse{0, 0, 0, 0}, specular{0, 0, 0, 0};
+    Color diffuse{0, 0, 0, 0}, specular{0, 0, 0, 0};
     if (s.flat) {
         diffuse = s.flat->diffuse;
         specular = s.flat->specular;
@@ -169,11 +168,11 @@ void Scan(const Setup& s, int runtimeSamples, SampleBuffer& target) {
         for (int k = 0; k < 3; ++k)
             e[k] += step[k] * (lo - s.x0);
         const int x = static_cast<int>(lo), y = static_cast<int>(py);
-        uint32_t* colour = target.PrepareColourRow(y, x, static_cast<int>(hi));
+        uint32_t* color = target.PrepareColorRow(y, x, static_cast<int>(hi));
         uint16_t* depth =
             s.depthTest ? target.PrepareDepthRow(y, x, static_cast<int>(hi)) : nullptr;
 
-        for (int64_t px = lo; px <= hi; ++px, colour += n, depth += s.depthTest ? n : 0,
+        for (int64_t px = lo; px <= hi; ++px, color += n, depth += s.depthTest ? n : 0,
                      e[0] += step[0], e[1] += step[1], e[2] += step[2]) {
             uint32_t mask;
             if (e[0] + edges[0].minDelta >= edges[0].threshold &&
@@ -206,13 +205,13 @@ void Scan(const Setup& s, int runtimeSamples, SampleBuffer& target) {
                 mask = passed;
                 if (!mask) continue;
             }
-            const uint32_t argb = PixelColour(s, e);
+            const uint32_t argb = PixelColor(s, e);
             if (mask == allSamples) {
                 for (int i = 0; i < n; ++i)
-                    colour[i] = argb;
+                    color[i] = argb;
             } else {
                 for (int i = 0; i < n; ++i)
-                    if (mask & (1u << i)) colour[i] = argb;
+                    if (mask & (1u << i)) color[i] = argb;
             }
         }
     }

@@ -22,11 +22,11 @@ float ReadFloat(const unsigned char* p) {
     return f;
 }
 
-Colour ReadColour(const unsigned char* p) {
+Color ReadColor(const unsigned char* p) {
     uint32_t c;
     std::memcpy(&c, p, sizeof c);
-    return Colour{static_cast<float>((c >> 16) & 0xFF), static_cast<float>((c >> 8) & 0xFF),
-                  static_cast<float>(c & 0xFF), static_cast<float>(c >> 24)};
+    return Color{static_cast<float>((c >> 16) & 0xFF), static_cast<float>((c >> 8) & 0xFF),
+                 static_cast<float>(c & 0xFF), static_cast<float>(c >> 24)};
 }
 
 } // namespace
@@ -62,17 +62,17 @@ void ProcessVertices(const unsigned char* data, size_t stride, size_t count,
             v.z = px * m.m[0][2] + py * m.m[1][2] + pz * m.m[2][2] + m.m[3][2];
             v.w = px * m.m[0][3] + py * m.m[1][3] + pz * m.m[2][3] + m.m[3][3];
         }
-        v.diffuse = layout.diffuseOffset >= 0 ? ReadColour(vertex + layout.diffuseOffset)
-                                              : Colour{255, 255, 255, 255};
-        v.specular = layout.specularOffset >= 0 ? ReadColour(vertex + layout.specularOffset)
-                                                : Colour{0, 0, 0, 0};
+        v.diffuse = layout.diffuseOffset >= 0 ? ReadColor(vertex + layout.diffuseOffset)
+                                              : Color{255, 255, 255, 255};
+        v.specular = layout.specularOffset >= 0 ? ReadColor(vertex + layout.specularOffset)
+                                                : Color{0, 0, 0, 0};
         if (lit) {
             // The material takes its diffuse part from the vertex colour, so
             // only alpha survives lighting without lights; a vertex without
             // colour has the default material's zero alpha.
             const float alpha = layout.diffuseOffset >= 0 ? v.diffuse.a : 0.0f;
-            v.diffuse = Colour{0, 0, 0, alpha};
-            v.specular = Colour{0, 0, 0, 0};
+            v.diffuse = Color{0, 0, 0, alpha};
+            v.specular = Color{0, 0, 0, 0};
         }
         v.u = texFloats >= 1 ? ReadFloat(vertex + texOffset) : 0.0f;
         v.v = texFloats >= 2 ? ReadFloat(vertex + texOffset + 4) : 0.0f;

@@ -7,7 +7,7 @@
 
 #include "platform/runtime/debug_output.h"
 #include "platform/runtime/format_layout.h"
-#include "platform/runtime_control.h"
+#include "platform/runtime/runtime_control.h"
 
 namespace txruntime {
 
@@ -166,7 +166,7 @@ const std::vector<AdapterProfile>& Profiles() {
     return profiles;
 }
 
-const AdapterProfile* selected = nullptr;
+const AdapterProfile* gSelected = nullptr;
 
 // The profile the environment names; warns once about each unknown name.
 const AdapterProfile& ProfileFromEnvironment() {
@@ -195,11 +195,11 @@ const AdapterProfile* AdapterProfileAt(unsigned index) {
 }
 
 const AdapterProfile& ProfileForNewObject() {
-    return selected ? *selected : ProfileFromEnvironment();
+    return gSelected ? *gSelected : ProfileFromEnvironment();
 }
 
 void ResetAdapterProfileSelection() {
-    selected = nullptr;
+    gSelected = nullptr;
 }
 
 bool FormatInSet(FormatSet set, D3DFORMAT format) {
@@ -331,7 +331,7 @@ namespace txplatform {
 bool SelectAdapterProfile(const char* name) {
     const txruntime::AdapterProfile* profile = txruntime::FindAdapterProfile(name);
     if (!profile) return false;
-    txruntime::selected = profile;
+    txruntime::gSelected = profile;
     return true;
 }
 

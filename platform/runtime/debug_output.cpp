@@ -5,24 +5,24 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/runtime_control.h"
+#include "platform/runtime/runtime_control.h"
 
 namespace txruntime {
 
 namespace {
 
 // -1 until first asked: the environment decides unless a program has chosen.
-int outputSwitch = -1;
-bool muted = false;
+int gOutputSwitch = -1;
+bool gMuted = false;
 // Nesting depth of QuietFailures.
-int quietDepth = 0;
+int gQuietDepth = 0;
 
 bool OutputOn() {
-    if (outputSwitch < 0) {
+    if (gOutputSwitch < 0) {
         const char* value = std::getenv("TX_D3D_DEBUG");
-        outputSwitch = (value && std::strcmp(value, "1") == 0) ? 1 : 0;
+        gOutputSwitch = (value && std::strcmp(value, "1") == 0) ? 1 : 0;
     }
-    return outputSwitch == 1 && !muted && quietDepth == 0;
+    return gOutputSwitch == 1 && !gMuted && gQuietDepth == 0;
 }
 
 void WriteLine(const char* call, const char* format, va_list args) {
@@ -63,21 +63,21 @@ void Warn(const char* format, ...) {
 }
 
 QuietFailures::QuietFailures() {
-    ++quietDepth;
+    ++gQuietDepth;
 }
 QuietFailures::~QuietFailures() {
-    --quietDepth;
+    --gQuietDepth;
 }
 
 void SetDebugMuted(bool mute) {
-    muted = mute;
+    gMuted = mute;
 }
 void ResetDebugOutput() {
-    outputSwitch = -1;
+    gOutputSwitch = -1;
 }
 
 bool DebugMuted() {
-    return muted;
+    return gMuted;
 }
 bool DebugOutputEnabled() {
     return OutputOn();
@@ -88,7 +88,7 @@ bool DebugOutputEnabled() {
 namespace txplatform {
 
 void SetDebugOutput(bool enabled) {
-    txruntime::outputSwitch = enabled ? 1 : 0;
+    txruntime::gOutputSwitch = enabled ? 1 : 0;
 }
 
 } // namespace txplatform

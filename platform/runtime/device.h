@@ -101,9 +101,6 @@ public:
     // The presentation parameters as the device resolved them: the back
     // buffer's size, format and count are filled in.
     const D3DPRESENT_PARAMETERS& PresentationParameters() const;
-    // The focus window given to CreateDevice (may be null for an off-screen
-    // device).
-    HWND FocusWindow() const { return focusWindow_; }
     // The window that shows the back buffer: hDeviceWindow, else the focus
     // window; null for an off-screen device.
     HWND PresentationWindow() const;
@@ -113,14 +110,12 @@ public:
     // adapter's mode windowed.
     D3DDISPLAYMODE DisplayMode() const;
     const AdapterProfile& Profile() const;
-    Direct3D& Owner() const { return direct3d_; }
 
     UINT BackBufferCount() const;
     // Back buffer `index` (0 is the one drawn into); null past the count.
     Surface* BackBuffer(UINT index) const;
     // The automatic depth-stencil surface, or null without one.
     Surface* DepthStencil() const;
-    DeviceRenderer& Renderer() const { return *renderer_; }
 
     // The runtime texture or vertex buffer behind an interface pointer when
     // this device may use it: one of its own and not in the scratch pool.

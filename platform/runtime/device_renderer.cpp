@@ -13,9 +13,9 @@
 #include "platform/runtime/surface.h"
 #include "platform/runtime/texture_base.h"
 #include "platform/runtime/vertex_buffer.h"
-#include "platform/screen_capture.h"
-#include "platform/win32_ui.h"
-#include "platform/window_host.h"
+#include "platform/win32/screen_capture.h"
+#include "platform/win32/win32_ui.h"
+#include "platform/win32/window_host.h"
 
 namespace txruntime {
 
@@ -157,9 +157,9 @@ HRESULT DeviceRenderer::PrepareTarget(const char* call) {
                     "no sample buffer for %ux%u with %d samples", info.width, info.height, samples);
     // The fresh samples read as colour 0, which is what the zeroed memory of
     // a new back buffer holds; a depth surface starts undefined.
-    colourStamp_ = backBuffer->Pixels().Stamp();
+    colorStamp_ = backBuffer->Pixels().Stamp();
     depthStamp_ = depth ? depth->Pixels().Stamp() : 0;
-    colourDrawn_ = depthDrawn_ = false;
+    colorDrawn_ = depthDrawn_ = false;
     textureCache_.clear();
     screen_.clear();
     screenWidth_ = screenHeight_ = 0;
@@ -202,16 +202,16 @@ HRESULT DeviceRenderer::EndScene() {
 HRESULT DeviceRenderer::TakeProgramWrites(const char* call) {
     Surface* backBuffer = device_.BackBuffer(0);
     const PixelStorage& pixels = backBuffer->Pixels();
-    if (pixels.Stamp() != colourStamp_) {
+    if (pixels.Stamp() != colorStamp_) {
         const StorageView view = backBuffer->Storage();
         const size_t width = view.width, height = view.height;
         if (!Resize(scratch_, width * height))
             return Fail(E_OUTOFMEMORY, call, "no memory to read the back buffer");
         txraster::DecodeTexels(view.format, view.bits, view.rowPitch, static_cast<int>(width),
                                static_cast<int>(height), scratch_.data(), width);
-        target_.LoadColour(scratch_.data(), width);
-        colourStamp_ = pixels.Stamp();
-        colourDrawn_ = false;
+        target_.LoadColor(scratch_.data(), width);
+        colorStamp_ = pixels.Stamp();
+        colorDrawn_ = false;
     }
     const Surface* depth = device_.DepthStencil();
     if (ReadableDepth(depth) && depth->Pixels().Stamp() != depthStamp_) {
@@ -224,7 +224,7 @@ HRESULT DeviceRenderer::TakeProgramWrites(const char* call) {
 }
 
 HRESULT DeviceRenderer::WriteSurfaces(const char* call) {
-    if (colourDrawn_) {
+    if (colorDrawn_) {
         Surface* backBuffer = device_.BackBuffer(0);
         const StorageView view = backBuffer->Storage();
         if (ThirtyTwoBit(view.format)) {
@@ -239,8 +239,8 @@ HRESULT DeviceRenderer::WriteSurfaces(const char* call) {
                                    static_cast<int>(view.height), view.bits, view.rowPitch);
         }
         backBuffer->Pixels().MarkWritten();
-        colourStamp_ = backBuffer->Pixels().Stamp();
-        colourDrawn_ = false;
+        colorStamp_ = backBuffer->Pixels().Stamp();
+        colorDrawn_ = false;
     }
     if (depthDrawn_) {
         const Surface* depth = device_.DepthStencil();
@@ -305,12 +305,12 @@ HRESULT DeviceRenderer::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3
                 ? Intersect(RECT{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2}, viewport)
                 : viewport;
         if (area.left >= area.right || area.top >= area.bottom) continue;
-        if (flags & D3DCLEAR_TARGET) target_.ClearColour(area, color);
+        if (flags & D3DCLEAR_TARGET) target_.ClearColor(area, color);
         if (flags & D3DCLEAR_ZBUFFER) target_.ClearDepth(area, depthValue);
     }
     // The stencil part of a depth-stencil format is not kept: nothing reads
     // it.
-    colourDrawn_ = colourDrawn_ || (flags & D3DCLEAR_TARGET);
+    colorDrawn_ = colorDrawn_ || (flags & D3DCLEAR_TARGET);
     depthDrawn_ = depthDrawn_ || (flags & D3DCLEAR_ZBUFFER);
     return D3D_OK;
 }
@@ -639,7 +639,7 @@ HRESULT DeviceRenderer::Draw(const char* call, D3DPRIMITIVETYPE type, UINT primi
     const HRESULT hr = rasterizer_.Draw(draw, state, target_);
     if (hr == E_NOTIMPL) return Fail(hr, call, "points and lines are not drawn by this device");
     if (FAILED(hr)) return Fail(hr, call, "the rasterizer refused the call");
-    colourDrawn_ = true;
+    colorDrawn_ = true;
     depthDrawn_ = depthDrawn_ || (state.depthTest && state.depthWrite);
     return D3D_OK;
 }

@@ -132,9 +132,9 @@ private:
 
     txraster::SampleBuffer target_;
     txraster::Rasterizer rasterizer_;
-    bool colourDrawn_ = false; // samples differ from the back buffer's memory
+    bool colorDrawn_ = false; // samples differ from the back buffer's memory
     bool depthDrawn_ = false;
-    uint64_t colourStamp_ = 0; // the back buffer's stamp when last in step
+    uint64_t colorStamp_ = 0; // the back buffer's stamp when last in step
     uint64_t depthStamp_ = 0;
     std::vector<uint32_t> scratch_;     // back-buffer-sized A8R8G8B8 picture
     std::vector<uint32_t> windowImage_; // what Present puts in the window

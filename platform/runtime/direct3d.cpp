@@ -8,7 +8,7 @@
 #include "platform/runtime/display_state.h"
 #include "platform/runtime/format_layout.h"
 #include "platform/runtime/presentation.h"
-#include "platform/window_host.h"
+#include "platform/win32/window_host.h"
 
 namespace txruntime {
 

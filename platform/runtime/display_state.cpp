@@ -3,24 +3,24 @@
 namespace txruntime {
 
 namespace {
-const void* holder = nullptr;
-D3DDISPLAYMODE heldMode{};
+const void* gHolder = nullptr;
+D3DDISPLAYMODE gHeldMode{};
 } // namespace
 
 bool ClaimDisplay(const void* owner, const D3DDISPLAYMODE& mode) {
-    if (holder && holder != owner) return false;
-    holder = owner;
-    heldMode = mode;
+    if (gHolder && gHolder != owner) return false;
+    gHolder = owner;
+    gHeldMode = mode;
     return true;
 }
 
 void ReleaseDisplay(const void* owner) {
-    if (holder == owner) holder = nullptr;
+    if (gHolder == owner) gHolder = nullptr;
 }
 
 bool HeldDisplayMode(D3DDISPLAYMODE* mode) {
-    if (!holder) return false;
-    *mode = heldMode;
+    if (!gHolder) return false;
+    *mode = gHeldMode;
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/pixel_layout.h"
+
 namespace txruntime {
 
 namespace {
@@ -9,43 +11,49 @@ namespace {
 constexpr FormatLayout Plain(D3DFORMAT format, const char* name, UINT bits) {
     return {format, name, bits, 1, 1, bits / 8, false};
 }
+// A format whose pixel layout (platform/pixel_layout.h) gives its size.
+constexpr FormatLayout Packed(D3DFORMAT format, const char* name) {
+    return Plain(format, name, 8 * PixelLayoutOf(format).bytesPerPixel);
+}
 constexpr FormatLayout Depth(D3DFORMAT format, const char* name, UINT bits) {
     return {format, name, bits, 1, 1, bits / 8, true};
 }
 
+// clang-format off
 constexpr FormatLayout kLayouts[] = {
-    Plain(D3DFMT_R8G8B8, "R8G8B8", 24),
-    Plain(D3DFMT_A8R8G8B8, "A8R8G8B8", 32),
-    Plain(D3DFMT_X8R8G8B8, "X8R8G8B8", 32),
-    Plain(D3DFMT_R5G6B5, "R5G6B5", 16),
-    Plain(D3DFMT_X1R5G5B5, "X1R5G5B5", 16),
+    Packed(D3DFMT_R8G8B8, "R8G8B8"),
+    Packed(D3DFMT_A8R8G8B8, "A8R8G8B8"),
+    Packed(D3DFMT_X8R8G8B8, "X8R8G8B8"),
+    Packed(D3DFMT_R5G6B5, "R5G6B5"),
+    Packed(D3DFMT_X1R5G5B5, "X1R5G5B5"),
     Plain(D3DFMT_A8P8, "A8P8", 16),
     Plain(D3DFMT_P8, "P8", 8),
-    Plain(D3DFMT_A1R5G5B5, "A1R5G5B5", 16),
-    Plain(D3DFMT_A4R4G4B4, "A4R4G4B4", 16),
-    Plain(D3DFMT_R3G3B2, "R3G3B2", 8),
-    Plain(D3DFMT_A8, "A8", 8),
-    Plain(D3DFMT_A8R3G3B2, "A8R3G3B2", 16),
-    Plain(D3DFMT_X4R4G4B4, "X4R4G4B4", 16),
-    Plain(D3DFMT_A2B10G10R10, "A2B10G10R10", 32),
-    Plain(D3DFMT_G16R16, "G16R16", 32),
-    Plain(D3DFMT_L8, "L8", 8),
-    Plain(D3DFMT_A8L8, "A8L8", 16),
-    Plain(D3DFMT_A4L4, "A4L4", 8),
-    Plain(D3DFMT_V8U8, "V8U8", 16),
-    Plain(D3DFMT_L6V5U5, "L6V5U5", 16),
-    Plain(D3DFMT_X8L8V8U8, "X8L8V8U8", 32),
-    Plain(D3DFMT_Q8W8V8U8, "Q8W8V8U8", 32),
-    Plain(D3DFMT_V16U16, "V16U16", 32),
-    Plain(D3DFMT_W11V11U10, "W11V11U10", 32),
-    Plain(D3DFMT_A2W10V10U10, "A2W10V10U10", 32),
-    {D3DFMT_UYVY, "UYVY", 16, 2, 1, 4, false},
-    {D3DFMT_YUY2, "YUY2", 16, 2, 1, 4, false},
-    {D3DFMT_DXT1, "DXT1", 4, 4, 4, 8, false},
-    {D3DFMT_DXT2, "DXT2", 8, 4, 4, 16, false},
-    {D3DFMT_DXT3, "DXT3", 8, 4, 4, 16, false},
-    {D3DFMT_DXT4, "DXT4", 8, 4, 4, 16, false},
-    {D3DFMT_DXT5, "DXT5", 8, 4, 4, 16, false},
+    Packed(D3DFMT_A1R5G5B5, "A1R5G5B5"),
+    Packed(D3DFMT_A4R4G4B4, "A4R4G4B4"),
+    Packed(D3DFMT_R3G3B2, "R3G3B2"),
+    Packed(D3DFMT_A8, "A8"),
+    Packed(D3DFMT_A8R3G3B2, "A8R3G3B2"),
+    Packed(D3DFMT_X4R4G4B4, "X4R4G4B4"),
+    Packed(D3DFMT_A2B10G10R10, "A2B10G10R10"),
+    Packed(D3DFMT_G16R16, "G16R16"),
+    Packed(D3DFMT_L8, "L8"),
+    Packed(D3DFMT_A8L8, "A8L8"),
+    Packed(D3DFMT_A4L4, "A4L4"),
+    Packed(D3DFMT_V8U8, "V8U8"),
+    Packed(D3DFMT_L6V5U5, "L6V5U5"),
+    Packed(D3DFMT_X8L8V8U8, "X8L8V8U8"),
+    Packed(D3DFMT_Q8W8V8U8, "Q8W8V8U8"),
+    Packed(D3DFMT_V16U16, "V16U16"),
+    Packed(D3DFMT_W11V11U10, "W11V11U10"),
+    Packed(D3DFMT_A2W10V10U10, "A2W10V10U10"),
+    // format       name    bpp block w  h  bytes depth
+    {D3DFMT_UYVY, "UYVY", 16, 2, 1, 4,  false},
+    {D3DFMT_YUY2, "YUY2", 16, 2, 1, 4,  false},
+    {D3DFMT_DXT1, "DXT1", 4,  4, 4, 8,  false},
+    {D3DFMT_DXT2, "DXT2", 8,  4, 4, 16, false},
+    {D3DFMT_DXT3, "DXT3", 8,  4, 4, 16, false},
+    {D3DFMT_DXT4, "DXT4", 8,  4, 4, 16, false},
+    {D3DFMT_DXT5, "DXT5", 8,  4, 4, 16, false},
     Depth(D3DFMT_D16_LOCKABLE, "D16_LOCKABLE", 16),
     Depth(D3DFMT_D32, "D32", 32),
     Depth(D3DFMT_D15S1, "D15S1", 16),
@@ -54,6 +62,7 @@ constexpr FormatLayout kLayouts[] = {
     Depth(D3DFMT_D24X8, "D24X8", 32),
     Depth(D3DFMT_D24X4S4, "D24X4S4", 32),
 };
+// clang-format on
 
 constexpr unsigned kLayoutCount = sizeof kLayouts / sizeof kLayouts[0];
 static_assert(kLayoutCount <= 64, "format sets are 64-bit masks");

@@ -8,7 +8,7 @@
 
 #include "platform/direct3d8.h"
 #include "platform/runtime/debug_output.h"
-#include "platform/win32_system.h"
+#include "platform/win32/win32_system.h"
 
 namespace {
 
@@ -20,14 +20,14 @@ struct Module {
     DWORD lastMuteValue;
 };
 
-Module modules[] = {
+Module gModules[] = {
     {"d3d8.dll", true, 0, 0, 0},
     {"d3d8d.dll", false, 0, 0, 0},
 };
 
 // The process's instance handle: the address of an object of the program
 // image, which no other handle shares.
-char processImage;
+char gProcessImage;
 
 HMODULE HandleOf(Module& module) {
     return reinterpret_cast<HMODULE>(&module);
@@ -48,13 +48,13 @@ bool NameMatches(const char* wanted, const char* moduleName) {
 
 Module* FindModule(const char* name) {
     if (!name) return nullptr;
-    for (Module& module : modules)
+    for (Module& module : gModules)
         if (NameMatches(name, module.name)) return &module;
     return nullptr;
 }
 
 Module* ModuleOfHandle(HMODULE handle) {
-    for (Module& module : modules)
+    for (Module& module : gModules)
         if (HandleOf(module) == handle) return &module;
     return nullptr;
 }
@@ -66,10 +66,10 @@ void Mute(Module& module, DWORD value) {
 }
 
 void DebugSetMuteRelease(DWORD value) {
-    Mute(modules[0], value);
+    Mute(gModules[0], value);
 }
 void DebugSetMuteDebug(DWORD value) {
-    Mute(modules[1], value);
+    Mute(gModules[1], value);
 }
 
 // Exports travel as FARPROC and are cast back by their callers; the detour
@@ -88,7 +88,7 @@ Result Failed(DWORD error) {
 } // namespace
 
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
-    if (!moduleName) return reinterpret_cast<HMODULE>(&processImage);
+    if (!moduleName) return reinterpret_cast<HMODULE>(&gProcessImage);
     Module* module = FindModule(moduleName);
     if (!module || !module->present) return Failed<HMODULE>(ERROR_MOD_NOT_FOUND);
     return HandleOf(*module);
@@ -103,7 +103,7 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
 
 FARPROC GetProcAddress(HMODULE handle, LPCSTR procName) {
     Module* module = ModuleOfHandle(handle);
-    if (!module && handle != reinterpret_cast<HMODULE>(&processImage))
+    if (!module && handle != reinterpret_cast<HMODULE>(&gProcessImage))
         return Failed<FARPROC>(ERROR_INVALID_HANDLE);
     if (!module || !module->present || !procName) return Failed<FARPROC>(ERROR_PROC_NOT_FOUND);
     // Values below 64K are export ordinals, not names; neither module
@@ -111,8 +111,8 @@ FARPROC GetProcAddress(HMODULE handle, LPCSTR procName) {
     if (reinterpret_cast<uintptr_t>(procName) < 0x10000u)
         return Failed<FARPROC>(ERROR_PROC_NOT_FOUND);
     if (std::strcmp(procName, "DebugSetMute") == 0)
-        return module == &modules[0] ? AsFarProc(&DebugSetMuteRelease)
-                                     : AsFarProc(&DebugSetMuteDebug);
+        return module == &gModules[0] ? AsFarProc(&DebugSetMuteRelease)
+                                      : AsFarProc(&DebugSetMuteDebug);
     if (std::strcmp(procName, "Direct3DCreate8") == 0) return AsFarProc(&Direct3DCreate8);
     return Failed<FARPROC>(ERROR_PROC_NOT_FOUND);
 }

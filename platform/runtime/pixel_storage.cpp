@@ -8,12 +8,12 @@ namespace {
 
 // Stamps are unique across all storages, so that storage allocated where an
 // old one lay never matches a copy made of the old one.
-uint64_t g_lastStamp = 0;
+uint64_t gLastStamp = 0;
 
 } // namespace
 
 void PixelStorage::MarkWritten() const {
-    stamp_ = ++g_lastStamp;
+    stamp_ = ++gLastStamp;
 }
 
 bool StorageBytes(const FormatLayout& layout, UINT width, UINT height, UINT depth,

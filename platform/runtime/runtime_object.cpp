@@ -3,21 +3,21 @@
 #include <atomic>
 
 #include "platform/runtime/debug_output.h"
-#include "platform/runtime_control.h"
+#include "platform/runtime/runtime_control.h"
 
 namespace txruntime {
 
 namespace {
-std::atomic<long> liveObjects{0};
+std::atomic<long> gLiveObjects{0};
 }
 
 RuntimeObject::RuntimeObject(IUnknown* owner, RuntimeObject* container)
     : container_(container), owner_(container ? nullptr : owner) {
-    ++liveObjects;
+    ++gLiveObjects;
 }
 
 RuntimeObject::~RuntimeObject() {
-    --liveObjects;
+    --gLiveObjects;
 }
 
 ULONG RuntimeObject::AddReference() {
@@ -80,7 +80,7 @@ HRESULT RefuseInterface(REFIID riid, void** object) {
 namespace txplatform {
 
 long LiveObjectCount() {
-    return txruntime::liveObjects.load();
+    return txruntime::gLiveObjects.load();
 }
 
 } // namespace txplatform

@@ -10,6 +10,7 @@
 
 namespace {
 
+using blittest::kGuarded;
 using blittest::TestImage;
 
 struct Extent {
@@ -50,7 +51,7 @@ bool Empty(const Extent& e) {
 // set to `margin`; always a volume slice, so that a read of the slice before
 // or after a box of depth 1 lands in memory that belongs to neither.
 TestImage MakeSource(const FormatCase& f, const Extent& e, BYTE margin) {
-    TestImage image(f.format, f.bytes, e.w, e.h, e.d, 1, true);
+    TestImage image(kGuarded, f.format, f.bytes, e.w, e.h, e.d, 1, true);
     blittest::FillRandom(image, e.w * 131 + e.h * 17 + e.d);
     image.FillMargin(margin);
     return image;
@@ -78,12 +79,13 @@ TEST(BlitBounds, NoStrategyReadsOrWritesOutsideEitherBox) {
                     const BYTE margins[2] = {blittest::kGuard, 0x5A};
                     for (int m = 0; m < 2; ++m) {
                         TestImage src = MakeSource(f, c.source, margins[m]);
-                        src.block().palette = palette.data();
-                        const std::vector<BYTE> sourceBefore = src.bytes();
-                        TestImage dst(f.format, f.bytes, c.dest.w, c.dest.h, c.dest.d, 1, true);
-                        dst.block().palette = palette.data();
+                        src.block.palette = palette.data();
+                        const std::vector<BYTE> sourceBefore = src.bytes;
+                        TestImage dst(kGuarded, f.format, f.bytes, c.dest.w, c.dest.h, c.dest.d, 1,
+                                      true);
+                        dst.block.palette = palette.data();
                         Blitter blitter;
-                        const HRESULT hr = blitter.Execute(dst.block(), src.block(), filter);
+                        const HRESULT hr = blitter.Execute(dst.block, src.block, filter);
                         // Only an empty source can leave a non-empty
                         // destination unfilled, and only a filter that
                         // samples it; TX_FILTER_NONE pads with zeros.
@@ -94,7 +96,7 @@ TEST(BlitBounds, NoStrategyReadsOrWritesOutsideEitherBox) {
                         else
                             EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << hr;
                         EXPECT_TRUE(dst.MarginIntact());
-                        EXPECT_EQ(src.bytes(), sourceBefore) << "the source was written";
+                        EXPECT_EQ(src.bytes, sourceBefore) << "the source was written";
                         results[m] = dst.Pixels();
                     }
                     EXPECT_EQ(results[0], results[1]) << "the source was read outside its box";

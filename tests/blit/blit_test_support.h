@@ -14,112 +14,13 @@
 #include "blit/blitter.h"
 #include "codec/codec_test_util.h"
 #include "codec/pixel_codec.h"
+#include "support/test_image.h"
 
 namespace blittest {
 
-constexpr BYTE kGuard = 0xCD;
-
-// A box of width x height x depth pixels of a byte-addressed format, placed
-// inside a larger image whose other bytes (a margin of `margin` pixels, rows
-// and, for volumes, slices around the box, plus padding at the end of every
-// row) hold kGuard, so that writes outside the box show up. With
-// `sliceMargin` a box of depth 1 (or 0) is a volume slice too, with slices of
-// margin before and after it.
-class TestImage {
-public:
-    TestImage(D3DFORMAT format, UINT bytesPerPixel, UINT width, UINT height, UINT depth = 1,
-              UINT margin = 1, bool sliceMargin = false)
-        : bpp_(bytesPerPixel), width_(width), height_(height), depth_(depth), margin_(margin) {
-        const bool volume = depth > 1 || sliceMargin;
-        const UINT zMargin = volume ? margin : 0;
-        const UINT fullWidth = width + 2 * margin;
-        const UINT fullHeight = height + 2 * margin;
-        const UINT fullDepth = depth + 2 * zMargin;
-        rowPitch_ = fullWidth * bytesPerPixel + 3;
-        slicePitch_ = rowPitch_ * fullHeight;
-        bytes_.assign(static_cast<size_t>(slicePitch_) * (fullDepth == 0 ? 1 : fullDepth), kGuard);
-        block_.data = bytes_.data();
-        block_.format = format;
-        block_.rowPitch = rowPitch_;
-        block_.slicePitch = volume ? slicePitch_ : 0;
-        block_.bounds = {0, 0, fullWidth, fullHeight, 0, fullDepth};
-        block_.box = {margin, margin, margin + width, margin + height, zMargin, zMargin + depth};
-        zMargin_ = zMargin;
-        Fill(0);
-    }
-
-    PixelBlock& block() { return block_; }
-    // Address of pixel (0, 0, 0) of the box, and the row pitch.
-    BYTE* BoxBits() { return bytes_.data() + Offset(0, 0, 0); }
-    UINT rowPitch() const { return rowPitch_; }
-    UINT width() const { return width_; }
-    UINT height() const { return height_; }
-    UINT depth() const { return depth_; }
-
-    uint32_t Get(UINT x, UINT y, UINT z = 0) const {
-        uint32_t v = 0;
-        std::memcpy(&v, bytes_.data() + Offset(x, y, z), bpp_);
-        return v;
-    }
-    void Set(UINT x, UINT y, UINT z, uint32_t v) {
-        std::memcpy(bytes_.data() + Offset(x, y, z), &v, bpp_);
-    }
-    void Set(UINT x, UINT y, uint32_t v) { Set(x, y, 0, v); }
-    void Fill(uint32_t v) {
-        for (UINT z = 0; z < depth_; ++z)
-            for (UINT y = 0; y < height_; ++y)
-                for (UINT x = 0; x < width_; ++x)
-                    Set(x, y, z, v);
-    }
-    // Pixels of the box in x, y, z order.
-    std::vector<uint32_t> Pixels() const {
-        std::vector<uint32_t> out;
-        for (UINT z = 0; z < depth_; ++z)
-            for (UINT y = 0; y < height_; ++y)
-                for (UINT x = 0; x < width_; ++x)
-                    out.push_back(Get(x, y, z));
-        return out;
-    }
-
-    // True when every byte outside the box still holds kGuard.
-    bool MarginIntact() const {
-        const std::vector<bool> inside = InsideMask();
-        for (size_t i = 0; i < bytes_.size(); ++i)
-            if (!inside[i] && bytes_[i] != kGuard) return false;
-        return true;
-    }
-    // Every byte outside the box set to v: a source whose result changes with
-    // it was read outside its box.
-    void FillMargin(BYTE v) {
-        const std::vector<bool> inside = InsideMask();
-        for (size_t i = 0; i < bytes_.size(); ++i)
-            if (!inside[i]) bytes_[i] = v;
-    }
-    // All bytes, margin included.
-    const std::vector<BYTE>& bytes() const { return bytes_; }
-
-private:
-    std::vector<bool> InsideMask() const {
-        std::vector<bool> inside(bytes_.size(), false);
-        for (UINT z = 0; z < depth_; ++z)
-            for (UINT y = 0; y < height_; ++y)
-                for (UINT x = 0; x < width_; ++x)
-                    for (UINT b = 0; b < bpp_; ++b)
-                        inside[Offset(x, y, z) + b] = true;
-        return inside;
-    }
-
-    size_t Offset(UINT x, UINT y, UINT z) const {
-        return static_cast<size_t>(z + zMargin_) * slicePitch_ +
-               static_cast<size_t>(y + margin_) * rowPitch_ +
-               static_cast<size_t>(x + margin_) * bpp_;
-    }
-
-    UINT bpp_, width_, height_, depth_, margin_, zMargin_ = 0;
-    UINT rowPitch_ = 0, slicePitch_ = 0;
-    std::vector<BYTE> bytes_;
-    PixelBlock block_{};
-};
+using txtest::kGuard;
+using txtest::kGuarded;
+using txtest::TestImage;
 
 // A format that no real codec claims: pixels stored as ColorF.
 constexpr D3DFORMAT kFloatFormat = static_cast<D3DFORMAT>(MAKEFOURCC('T', 'F', '3', '2'));

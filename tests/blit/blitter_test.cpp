@@ -8,6 +8,7 @@
 namespace {
 
 using blittest::FloatImage;
+using blittest::kGuarded;
 using blittest::RunStrategy;
 using blittest::TestImage;
 
@@ -21,12 +22,12 @@ constexpr D3DFORMAT kXrgb = D3DFMT_X8R8G8B8;
 TEST(BlitterFilterWord, InvalidWordsAreRefusedBeforeAnythingHappens) {
     for (DWORD word : {0x0u, 0x6u, 0x105u, 0x100001u, 0xFFFFu, 0x80000004u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(testing::Message() << std::hex << word);
-        TestImage src(kArgb, 4, 2, 2), dst(kArgb, 4, 2, 2);
+        TestImage src(kGuarded, kArgb, 4, 2, 2), dst(kGuarded, kArgb, 4, 2, 2);
         src.Fill(0x11223344);
-        dst.block().dither = 7;
+        dst.block.dither = 7;
         Blitter blitter;
-        EXPECT_EQ(blitter.Execute(dst.block(), src.block(), word), D3DERR_INVALIDCALL);
-        EXPECT_EQ(dst.block().dither, 7u);
+        EXPECT_EQ(blitter.Execute(dst.block, src.block, word), D3DERR_INVALIDCALL);
+        EXPECT_EQ(dst.block.dither, 7u);
         EXPECT_EQ(dst.Get(0, 0), 0u);
         EXPECT_EQ(blitter.destCodec, nullptr);
         EXPECT_EQ(blitter.sourceCodec, nullptr);
@@ -41,12 +42,12 @@ TEST(BlitterFilterWord, ValidWordsSetTheDitherFlag) {
     for (Case c :
          {Case{0x70005u, 0u}, Case{0x80001u, 0x80000u}, Case{0xF0004u, 0x80000u}, Case{0x2u, 0u}}) {
         SCOPED_TRACE(testing::Message() << std::hex << c.word);
-        TestImage src(kArgb, 4, 2, 2), dst(kArgb, 4, 2, 2);
+        TestImage src(kGuarded, kArgb, 4, 2, 2), dst(kGuarded, kArgb, 4, 2, 2);
         src.Fill(0x11223344);
-        dst.block().dither = 5;
+        dst.block.dither = 5;
         Blitter blitter;
-        EXPECT_EQ(blitter.Execute(dst.block(), src.block(), c.word), S_OK);
-        EXPECT_EQ(dst.block().dither, c.dither);
+        EXPECT_EQ(blitter.Execute(dst.block, src.block, c.word), S_OK);
+        EXPECT_EQ(dst.block.dither, c.dither);
         EXPECT_EQ(dst.Get(1, 1), 0x11223344u);
         // The codecs live for the call only.
         EXPECT_EQ(blitter.destCodec, nullptr);
@@ -55,13 +56,13 @@ TEST(BlitterFilterWord, ValidWordsSetTheDitherFlag) {
 }
 
 TEST(BlitterFilterWord, FormatWithoutCodecFails) {
-    TestImage good(kArgb, 4, 2, 2), unknown(D3DFMT_UNKNOWN, 4, 2, 2);
+    TestImage good(kGuarded, kArgb, 4, 2, 2), unknown(kGuarded, D3DFMT_UNKNOWN, 4, 2, 2);
     Blitter blitter;
-    EXPECT_EQ(blitter.Execute(unknown.block(), good.block(), TX_FILTER_NONE), E_FAIL);
-    EXPECT_EQ(blitter.Execute(good.block(), unknown.block(), TX_FILTER_NONE | TX_FILTER_DITHER),
+    EXPECT_EQ(blitter.Execute(unknown.block, good.block, TX_FILTER_NONE), E_FAIL);
+    EXPECT_EQ(blitter.Execute(good.block, unknown.block, TX_FILTER_NONE | TX_FILTER_DITHER),
               E_FAIL);
     // The flag was set before the codecs were built.
-    EXPECT_EQ(good.block().dither, TX_FILTER_DITHER);
+    EXPECT_EQ(good.block.dither, TX_FILTER_DITHER);
     EXPECT_TRUE(good.MarginIntact());
 }
 
@@ -94,19 +95,19 @@ class BlitterChainTest : public ::testing::TestWithParam<ChainCase> {};
 // one accepts, and Execute gives exactly its result.
 TEST_P(BlitterChainTest, FirstAcceptingStrategyDoesTheTransfer) {
     const ChainCase& c = GetParam();
-    TestImage src(c.srcFormat, 4, c.sw, c.sh, c.sd);
+    TestImage src(kGuarded, c.srcFormat, 4, c.sw, c.sh, c.sd);
     blittest::FillRandom(src, 17);
     src.Set(0, 0, 0, 0xFF0000FF);
-    src.block().colorKey = c.colorKey;
+    src.block.colorKey = c.colorKey;
 
     for (blittest::Strategy strategy : kChain) {
-        TestImage dst(c.dstFormat, 4, c.dw, c.dh, c.dd);
-        const HRESULT hr = RunStrategy(strategy, dst.block(), src.block(), c.filter);
+        TestImage dst(kGuarded, c.dstFormat, 4, c.dw, c.dh, c.dd);
+        const HRESULT hr = RunStrategy(strategy, dst.block, src.block, c.filter);
         if (strategy == c.expected) {
             ASSERT_EQ(hr, S_OK);
-            TestImage viaEngine(c.dstFormat, 4, c.dw, c.dh, c.dd);
+            TestImage viaEngine(kGuarded, c.dstFormat, 4, c.dw, c.dh, c.dd);
             Blitter blitter;
-            ASSERT_EQ(blitter.Execute(viaEngine.block(), src.block(), c.filter), S_OK);
+            ASSERT_EQ(blitter.Execute(viaEngine.block, src.block, c.filter), S_OK);
             EXPECT_EQ(viaEngine.Pixels(), dst.Pixels());
             EXPECT_TRUE(viaEngine.MarginIntact());
             return;
@@ -162,22 +163,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BlitterIdentical, CopiesBytesUnchanged) {
     // X8R8G8B8 carries arbitrary bytes in X; only a raw copy keeps them.
-    TestImage src(kXrgb, 4, 5, 3, 2), dst(kXrgb, 4, 5, 3, 2);
+    TestImage src(kGuarded, kXrgb, 4, 5, 3, 2), dst(kGuarded, kXrgb, 4, 5, 3, 2);
     blittest::FillRandom(src, 3);
     Blitter blitter;
-    ASSERT_EQ(blitter.Execute(dst.block(), src.block(), TX_FILTER_BOX), S_OK);
+    ASSERT_EQ(blitter.Execute(dst.block, src.block, TX_FILTER_BOX), S_OK);
     EXPECT_EQ(dst.Pixels(), src.Pixels());
     EXPECT_TRUE(dst.MarginIntact());
 }
 
 TEST(BlitterIdentical, SourceColorKeyConvertsInstead) {
-    TestImage src(kArgb, 4, 3, 2), dst(kArgb, 4, 3, 2);
+    TestImage src(kGuarded, kArgb, 4, 3, 2), dst(kGuarded, kArgb, 4, 3, 2);
     blittest::FillRandom(src, 5);
     src.Set(1, 1, 0x80FF00FF);
     src.Set(2, 0, 0x80FF00FF);
-    src.block().colorKey = 0x80FF00FF;
+    src.block.colorKey = 0x80FF00FF;
     Blitter blitter;
-    ASSERT_EQ(blitter.Execute(dst.block(), src.block(), TX_FILTER_TRIANGLE), S_OK);
+    ASSERT_EQ(blitter.Execute(dst.block, src.block, TX_FILTER_TRIANGLE), S_OK);
     for (UINT y = 0; y < 2; ++y) {
         for (UINT x = 0; x < 3; ++x) {
             const bool keyed = (x == 1 && y == 1) || (x == 2 && y == 0);
@@ -202,20 +203,20 @@ TEST(BlitterIdentical, PalettesDifferingInTheLastEntryConvert) {
         uint32_t expected;
     };
     for (Case c : {Case{&palette, 7}, Case{&other, 3}}) {
-        TestImage src(D3DFMT_P8, 1, 3, 2), dst(D3DFMT_P8, 1, 3, 2);
+        TestImage src(kGuarded, D3DFMT_P8, 1, 3, 2), dst(kGuarded, D3DFMT_P8, 1, 3, 2);
         src.Fill(7);
-        src.block().palette = palette.data();
-        dst.block().palette = c.destPalette->data();
+        src.block.palette = palette.data();
+        dst.block.palette = c.destPalette->data();
         Blitter blitter;
-        ASSERT_EQ(blitter.Execute(dst.block(), src.block(), TX_FILTER_TRIANGLE), S_OK);
+        ASSERT_EQ(blitter.Execute(dst.block, src.block, TX_FILTER_TRIANGLE), S_OK);
         EXPECT_EQ(dst.Pixels(), std::vector<uint32_t>(6, c.expected));
     }
 }
 
 TEST(BlitterIdentical, EmptyBoxesSucceed) {
-    TestImage src(kArgb, 4, 0, 3), dst(kArgb, 4, 0, 3);
+    TestImage src(kGuarded, kArgb, 4, 0, 3), dst(kGuarded, kArgb, 4, 0, 3);
     Blitter blitter;
-    EXPECT_EQ(blitter.Execute(dst.block(), src.block(), TX_FILTER_NONE), S_OK);
+    EXPECT_EQ(blitter.Execute(dst.block, src.block, TX_FILTER_NONE), S_OK);
     EXPECT_TRUE(dst.MarginIntact());
 }
 
@@ -320,10 +321,10 @@ TEST(BlitterIdenticalBlocks, DeclinesYuvFormats) {
 // ---------------------------------------------------------------------------
 
 TEST(BlitterConvert, ConvertsEveryRowOfEverySlice) {
-    TestImage src(kArgb, 4, 3, 2, 3), dst(kXrgb, 4, 3, 2, 3);
+    TestImage src(kGuarded, kArgb, 4, 3, 2, 3), dst(kGuarded, kXrgb, 4, 3, 2, 3);
     blittest::FillRandom(src, 9);
     Blitter blitter;
-    ASSERT_EQ(blitter.Execute(dst.block(), src.block(), TX_FILTER_POINT), S_OK);
+    ASSERT_EQ(blitter.Execute(dst.block, src.block, TX_FILTER_POINT), S_OK);
     for (UINT z = 0; z < 3; ++z)
         for (UINT y = 0; y < 2; ++y)
             for (UINT x = 0; x < 3; ++x)
@@ -345,11 +346,11 @@ class BlitterNoneTest : public ::testing::TestWithParam<PadCase> {};
 // beyond the source is (0, 0, 0, 0).
 TEST_P(BlitterNoneTest, CopiesTheCornerAndPadsWithZero) {
     const PadCase c = GetParam();
-    TestImage src(kArgb, 4, c.sw, c.sh, c.sd), dst(kArgb, 4, c.dw, c.dh, c.dd);
+    TestImage src(kGuarded, kArgb, 4, c.sw, c.sh, c.sd), dst(kGuarded, kArgb, 4, c.dw, c.dh, c.dd);
     blittest::FillRandom(src, 11);
     dst.Fill(0x5A5A5A5A);
     Blitter blitter;
-    ASSERT_EQ(blitter.Execute(dst.block(), src.block(), TX_FILTER_NONE | TX_FILTER_DITHER), S_OK);
+    ASSERT_EQ(blitter.Execute(dst.block, src.block, TX_FILTER_NONE | TX_FILTER_DITHER), S_OK);
     for (UINT z = 0; z < c.dd; ++z)
         for (UINT y = 0; y < c.dh; ++y)
             for (UINT x = 0; x < c.dw; ++x) {
@@ -432,14 +433,14 @@ TEST(BlitterPoint, RowsAndSlicesFollowTheSameRule) {
 
 TEST(BlitterPoint, EmptyBoxes) {
     // Nothing to write: success, nothing touched.
-    TestImage src(kArgb, 4, 4, 4), empty(kArgb, 4, 0, 3);
+    TestImage src(kGuarded, kArgb, 4, 4, 4), empty(kGuarded, kArgb, 4, 0, 3);
     blittest::FillRandom(src, 1);
     Blitter blitter;
-    EXPECT_EQ(blitter.Execute(empty.block(), src.block(), TX_FILTER_POINT), S_OK);
+    EXPECT_EQ(blitter.Execute(empty.block, src.block, TX_FILTER_POINT), S_OK);
     EXPECT_TRUE(empty.MarginIntact());
     // Nothing to sample a non-empty destination from: no strategy can.
-    TestImage none(kArgb, 4, 0, 4), dst(kArgb, 4, 2, 2);
-    EXPECT_EQ(blitter.Execute(dst.block(), none.block(), TX_FILTER_POINT), E_FAIL);
+    TestImage none(kGuarded, kArgb, 4, 0, 4), dst(kGuarded, kArgb, 4, 2, 2);
+    EXPECT_EQ(blitter.Execute(dst.block, none.block, TX_FILTER_POINT), E_FAIL);
     EXPECT_TRUE(dst.MarginIntact());
 }
 

@@ -8,11 +8,12 @@
 #include "blit/box_filter.h"
 #include "blit_test_support.h"
 #include "mathlib/processor_internal.h"
-#include "platform/win32_system.h"
+#include "platform/win32/win32_system.h"
 
 namespace {
 
 using blittest::FloatImage;
+using blittest::kGuarded;
 using blittest::RunStrategy;
 using blittest::TestImage;
 
@@ -77,7 +78,7 @@ protected:
 TEST_P(BoxPackedTest, AveragesEachFieldIndependently) {
     const PackedFormat& f = GetParam();
     ResetBox32Slots([] { return 0; });
-    TestImage src(f.format, f.bytes, 8, 6), dst(f.format, f.bytes, 4, 3);
+    TestImage src(kGuarded, f.format, f.bytes, 8, 6), dst(kGuarded, f.format, f.bytes, 4, 3);
     blittest::FillRandom(src, 21);
     // All fields at their maximum in one block: the sums must not spill.
     for (UINT i = 0; i < 4; ++i)
@@ -109,7 +110,7 @@ TEST(BoxPacked, OneBitAlphaIsAVoteOfTwo) {
     };
     for (Case k : {Case{1, 1, 0, 0, 1}, Case{1, 0, 0, 0, 0}, Case{0, 0, 1, 1, 1},
                    Case{1, 1, 1, 0, 1}, Case{0, 0, 0, 0, 0}}) {
-        TestImage src(D3DFMT_A1R5G5B5, 2, 2, 2), dst(D3DFMT_A1R5G5B5, 2, 1, 1);
+        TestImage src(kGuarded, D3DFMT_A1R5G5B5, 2, 2, 2), dst(kGuarded, D3DFMT_A1R5G5B5, 2, 1, 1);
         src.Set(0, 0, k.a << 15);
         src.Set(1, 0, k.b << 15);
         src.Set(0, 1, k.c << 15);
@@ -124,15 +125,15 @@ TEST(BoxPacked, OneBitAlphaIsAVoteOfTwo) {
 TEST(BoxPacked, VectorFormMatchesPlainFourChannels) {
     for (UINT width : {2u, 4u, 6u, 8u, 12u, 16u, 20u, 34u, 36u}) {
         SCOPED_TRACE(width);
-        TestImage src(kArgb, 4, width, 6);
+        TestImage src(kGuarded, kArgb, 4, width, 6);
         blittest::FillRandom(src, width);
-        TestImage vector(kArgb, 4, width / 2, 3), plain(kArgb, 4, width / 2, 3);
+        TestImage vector(kGuarded, kArgb, 4, width / 2, 3), plain(kGuarded, kArgb, 4, width / 2, 3);
         RunRoutine(BoxAverage32Vector, vector, src);
         RunRoutine(BoxAverage32Plain4, plain, src);
         EXPECT_EQ(vector.Pixels(), plain.Pixels());
         EXPECT_TRUE(vector.MarginIntact());
         // The 3-channel form differs only in the top byte, written 0.
-        TestImage three(kArgb, 4, width / 2, 3);
+        TestImage three(kGuarded, kArgb, 4, width / 2, 3);
         RunRoutine(BoxAverage32Plain3, three, src);
         std::vector<uint32_t> expected = plain.Pixels();
         for (uint32_t& v : expected)
@@ -156,13 +157,13 @@ protected:
     // X8R8G8B8 source of the given width whose X bytes are 0x10, 0x20, 0x30,
     // 0x42 in every 2x2 block; returns the destination's top bytes.
     static std::vector<uint32_t> XBytesAfterBox(UINT width) {
-        TestImage src(kXrgb, 4, width, 2), dst(kXrgb, 4, width / 2, 1);
+        TestImage src(kGuarded, kXrgb, 4, width, 2), dst(kGuarded, kXrgb, 4, width / 2, 1);
         const uint32_t xs[4] = {0x10, 0x20, 0x30, 0x42};
         for (UINT x = 0; x < width; ++x)
             for (UINT y = 0; y < 2; ++y)
                 src.Set(x, y, xs[x % 2 + 2 * y] << 24 | 0x00806040);
         Blitter blitter;
-        EXPECT_EQ(blitter.Execute(dst.block(), src.block(), TX_FILTER_BOX), S_OK);
+        EXPECT_EQ(blitter.Execute(dst.block, src.block, TX_FILTER_BOX), S_OK);
         std::vector<uint32_t> tops;
         for (UINT x = 0; x < width / 2; ++x) {
             EXPECT_EQ(dst.Get(x, 0) & 0xFFFFFF, 0x00806040u);
@@ -194,13 +195,13 @@ TEST_F(BoxSlotTest, FirstCallOfEitherSlotFillsBoth) {
     XBytesAfterBox(4);
     EXPECT_EQ(FindBoxPackedRoutine(kXrgb), BoxAverage32Plain3);
     EXPECT_EQ(FindBoxPackedRoutine(kArgb), BoxAverage32Plain4);
-    TestImage src(kArgb, 4, 4, 4), dst(kArgb, 4, 2, 2);
+    TestImage src(kGuarded, kArgb, 4, 4, 4), dst(kGuarded, kArgb, 4, 2, 2);
     Blitter blitter;
-    EXPECT_EQ(blitter.Execute(dst.block(), src.block(), TX_FILTER_BOX), S_OK);
+    EXPECT_EQ(blitter.Execute(dst.block, src.block, TX_FILTER_BOX), S_OK);
     EXPECT_EQ(calls, 1);
 
     ResetBox32Slots(WithMmx);
-    EXPECT_EQ(blitter.Execute(dst.block(), src.block(), TX_FILTER_BOX), S_OK);
+    EXPECT_EQ(blitter.Execute(dst.block, src.block, TX_FILTER_BOX), S_OK);
     EXPECT_EQ(FindBoxPackedRoutine(kXrgb), BoxAverage32Vector);
     EXPECT_EQ(FindBoxPackedRoutine(kArgb), BoxAverage32Vector);
     EXPECT_EQ(calls, 2);
@@ -229,23 +230,23 @@ TEST_F(BoxSlotTest, SelectionAsksTheProcessorDetection) {
 // ---------------------------------------------------------------------------
 
 TEST(BoxFilter, RoundsHalfUpOnTheFastPath) {
-    TestImage src(kArgb, 4, 4, 4), dst(kArgb, 4, 2, 2);
+    TestImage src(kGuarded, kArgb, 4, 4, 4), dst(kGuarded, kArgb, 4, 2, 2);
     // Block (0, 0): blue 0, 0, 0, 2 -> 1; block (1, 0): blue 0, 0, 1, 0 -> 0.
     src.Set(1, 1, 2);
     src.Set(2, 1, 1);
     Blitter blitter;
-    ASSERT_EQ(blitter.Execute(dst.block(), src.block(), TX_FILTER_BOX), S_OK);
+    ASSERT_EQ(blitter.Execute(dst.block, src.block, TX_FILTER_BOX), S_OK);
     EXPECT_EQ(dst.Get(0, 0), 1u);
     EXPECT_EQ(dst.Get(1, 0), 0u);
 }
 
 TEST(BoxFilter, DitheredWordsTakeTheGenericPath) {
-    TestImage src(kArgb, 4, 4, 4), dst(kArgb, 4, 2, 2);
+    TestImage src(kGuarded, kArgb, 4, 4, 4), dst(kGuarded, kArgb, 4, 2, 2);
     for (UINT y = 0; y < 4; y += 2)
         for (UINT x = 0; x < 4; x += 2)
             src.Set(x + 1, y + 1, 2);
     Blitter blitter;
-    ASSERT_EQ(blitter.Execute(dst.block(), src.block(), TX_FILTER_BOX | TX_FILTER_DITHER), S_OK);
+    ASSERT_EQ(blitter.Execute(dst.block, src.block, TX_FILTER_BOX | TX_FILTER_DITHER), S_OK);
     // An average of half a step: the dither offsets of (0, 0) and (1, 0) are
     // 31/32 and 15/32, so only the first rounds up. Packed averaging would
     // give 1 in both.
@@ -254,12 +255,12 @@ TEST(BoxFilter, DitheredWordsTakeTheGenericPath) {
 }
 
 TEST(BoxFilter, KeyedSourceTakesTheGenericPath) {
-    TestImage src(kArgb, 4, 2, 2), dst(kArgb, 4, 1, 1);
+    TestImage src(kGuarded, kArgb, 4, 2, 2), dst(kGuarded, kArgb, 4, 1, 1);
     src.Fill(0xFF808080);
     src.Set(1, 0, 0xFF0000FF);
-    src.block().colorKey = 0xFF0000FF;
+    src.block.colorKey = 0xFF0000FF;
     Blitter blitter;
-    ASSERT_EQ(blitter.Execute(dst.block(), src.block(), TX_FILTER_BOX), S_OK);
+    ASSERT_EQ(blitter.Execute(dst.block, src.block, TX_FILTER_BOX), S_OK);
     // The keyed pixel counts as transparent black: alpha 3/4 of 255.
     EXPECT_EQ(dst.Get(0, 0) >> 24, 191u);
     EXPECT_EQ(dst.Get(0, 0) & 0xFF, 96u); // 3/4 of 0x80
@@ -270,12 +271,12 @@ TEST(BoxFilter, KeyedSourceTakesTheGenericPath) {
 // way between two steps; there the packed form rounds up and the generic one
 // may land on either side.
 TEST(BoxFilter, FastAndGenericPathsAgree) {
-    TestImage src(kArgb, 4, 16, 8);
+    TestImage src(kGuarded, kArgb, 4, 16, 8);
     blittest::FillRandom(src, 77);
-    TestImage fast(kArgb, 4, 8, 4), generic(kXrgb, 4, 8, 4);
+    TestImage fast(kGuarded, kArgb, 4, 8, 4), generic(kGuarded, kXrgb, 4, 8, 4);
     Blitter blitter;
-    ASSERT_EQ(blitter.Execute(fast.block(), src.block(), TX_FILTER_BOX), S_OK);
-    ASSERT_EQ(blitter.Execute(generic.block(), src.block(), TX_FILTER_BOX), S_OK);
+    ASSERT_EQ(blitter.Execute(fast.block, src.block, TX_FILTER_BOX), S_OK);
+    ASSERT_EQ(blitter.Execute(generic.block, src.block, TX_FILTER_BOX), S_OK);
     for (UINT y = 0; y < 4; ++y) {
         for (UINT x = 0; x < 8; ++x) {
             for (unsigned shift : {0u, 8u, 16u}) {
@@ -298,7 +299,7 @@ TEST(BoxFilter, FastAndGenericPathsAgree) {
 // same fields; dithering cannot move an exact level.
 TEST_P(BoxPackedTest, AgreesWithTheGenericPathOnExactAverages) {
     const PackedFormat& f = GetParam();
-    TestImage src(f.format, f.bytes, 8, 6);
+    TestImage src(kGuarded, f.format, f.bytes, 8, 6);
     blittest::Random random(f.format);
     for (UINT y = 0; y < 6; y += 2) {
         for (UINT x = 0; x < 8; x += 2) {
@@ -317,11 +318,10 @@ TEST_P(BoxPackedTest, AgreesWithTheGenericPathOnExactAverages) {
             src.Set(x + 1, y + 1, bottom);
         }
     }
-    TestImage fast(f.format, f.bytes, 4, 3), generic(f.format, f.bytes, 4, 3);
+    TestImage fast(kGuarded, f.format, f.bytes, 4, 3), generic(kGuarded, f.format, f.bytes, 4, 3);
     Blitter blitter;
-    ASSERT_EQ(blitter.Execute(fast.block(), src.block(), TX_FILTER_BOX), S_OK);
-    ASSERT_EQ(blitter.Execute(generic.block(), src.block(), TX_FILTER_BOX | TX_FILTER_DITHER),
-              S_OK);
+    ASSERT_EQ(blitter.Execute(fast.block, src.block, TX_FILTER_BOX), S_OK);
+    ASSERT_EQ(blitter.Execute(generic.block, src.block, TX_FILTER_BOX | TX_FILTER_DITHER), S_OK);
     uint32_t fieldBits = 0;
     for (const Field& field : f.fields)
         fieldBits |= ((1u << field.bits) - 1) << field.shift;
@@ -332,14 +332,14 @@ TEST_P(BoxPackedTest, AgreesWithTheGenericPathOnExactAverages) {
 
 TEST(BoxFilter, OddSourcesIgnoreTheirLastRowAndColumn) {
     for (DWORD filter : {TX_FILTER_BOX, TX_FILTER_BOX | TX_FILTER_DITHER}) {
-        TestImage src(kArgb, 4, 5, 5), dst(kArgb, 4, 2, 2);
+        TestImage src(kGuarded, kArgb, 4, 5, 5), dst(kGuarded, kArgb, 4, 2, 2);
         src.Fill(0x40404040);
         for (UINT i = 0; i < 5; ++i) {
             src.Set(4, i, 0xFFFFFFFF);
             src.Set(i, 4, 0xFFFFFFFF);
         }
         Blitter blitter;
-        ASSERT_EQ(blitter.Execute(dst.block(), src.block(), filter), S_OK);
+        ASSERT_EQ(blitter.Execute(dst.block, src.block, filter), S_OK);
         EXPECT_EQ(dst.Pixels(), std::vector<uint32_t>(4, 0x40404040)) << filter;
         EXPECT_TRUE(dst.MarginIntact());
     }

@@ -120,11 +120,11 @@ TEST(DxtBlit, DirectDecompressionGivesTheBitsOfTheRowPath) {
             SCOPED_TRACE(testing::Message() << "format " << f.format << ", offset " << offset);
             DxtImage src(D3DFMT_DXT1, 13, 10, 2, offset, 3 - offset);
             src.Fill(offset + 1, true);
-            blittest::TestImage direct(f.format, f.bytes, 13, 10, 2);
-            blittest::TestImage rows(f.format, f.bytes, 13, 10, 2);
+            blittest::TestImage direct(blittest::kGuarded, f.format, f.bytes, 13, 10, 2);
+            blittest::TestImage rows(blittest::kGuarded, f.format, f.bytes, 13, 10, 2);
             auto source = CreatePixelCodec(src.block);
-            auto destDirect = CreatePixelCodec(direct.block());
-            auto destRows = CreatePixelCodec(rows.block());
+            auto destDirect = CreatePixelCodec(direct.block);
+            auto destRows = CreatePixelCodec(rows.block);
             ASSERT_TRUE(ConvertDxt1ToPacked(*source, *destDirect));
             std::vector<ColorF> row(13);
             for (UINT z = 0; z < 2; ++z) {
@@ -133,23 +133,20 @@ TEST(DxtBlit, DirectDecompressionGivesTheBitsOfTheRowPath) {
                     destRows->EncodeRow(y, z, row.data());
                 }
             }
-            EXPECT_EQ(direct.bytes(), rows.bytes());
+            EXPECT_EQ(direct.bytes, rows.bytes);
             EXPECT_TRUE(direct.MarginIntact());
         }
     }
     // Not taken: dithering, a source colour key, DXT3.
     DxtImage src(D3DFMT_DXT1, 4, 4, 1, 0, 0);
-    blittest::TestImage dest(D3DFMT_A8R8G8B8, 4, 4, 4);
-    dest.block().dither = 1;
-    EXPECT_FALSE(
-        ConvertDxt1ToPacked(*CreatePixelCodec(src.block), *CreatePixelCodec(dest.block())));
-    dest.block().dither = 0;
+    blittest::TestImage dest(blittest::kGuarded, D3DFMT_A8R8G8B8, 4, 4, 4);
+    dest.block.dither = 1;
+    EXPECT_FALSE(ConvertDxt1ToPacked(*CreatePixelCodec(src.block), *CreatePixelCodec(dest.block)));
+    dest.block.dither = 0;
     src.block.colorKey = 0xFF000000u;
-    EXPECT_FALSE(
-        ConvertDxt1ToPacked(*CreatePixelCodec(src.block), *CreatePixelCodec(dest.block())));
+    EXPECT_FALSE(ConvertDxt1ToPacked(*CreatePixelCodec(src.block), *CreatePixelCodec(dest.block)));
     DxtImage dxt3(D3DFMT_DXT3, 4, 4, 1, 0, 0);
-    EXPECT_FALSE(
-        ConvertDxt1ToPacked(*CreatePixelCodec(dxt3.block), *CreatePixelCodec(dest.block())));
+    EXPECT_FALSE(ConvertDxt1ToPacked(*CreatePixelCodec(dxt3.block), *CreatePixelCodec(dest.block)));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 namespace {
 
 using blittest::FloatImage;
+using blittest::kGuarded;
 using blittest::TestImage;
 using codectest::Avx2Paths;
 using codectest::Random;
@@ -52,30 +53,11 @@ const Format& FormatOf(D3DFORMAT format) {
 }
 
 // Layouts of wide formats, whose codecs are not written yet: a 10-bit
-// colour format and a 16-bit luminance format.
-constexpr PackedLayout kWideColour{4, {0, 10}, {10, 10}, {20, 10}, {30, 2}, {}, {0, 0, 0, 1}};
-constexpr PackedLayout kWideLuminance{2, {}, {}, {}, {}, {0, 16}, {0, 0, 0, 1}};
-constexpr D3DFORMAT kWideLuminanceFormat = static_cast<D3DFORMAT>(MAKEFOURCC('T', 'L', '1', '6'));
-
-// A block over memory owned by the test, the box covering all of it.
-struct Image {
-    Image(D3DFORMAT format, UINT bytesPerPixel, UINT width, UINT height)
-        : bytes(size_t(bytesPerPixel) * width * height), bpp(bytesPerPixel) {
-        block.data = bytes.data();
-        block.format = format;
-        block.rowPitch = bytesPerPixel * width;
-        block.slicePitch = block.rowPitch * height;
-        block.bounds = {0, 0, width, height, 0, 1};
-        block.box = block.bounds;
-    }
-    void Set(size_t index, uint32_t v) {
-        for (UINT b = 0; b < bpp; ++b)
-            bytes[index * bpp + b] = BYTE(v >> (8 * b));
-    }
-    std::vector<BYTE> bytes;
-    UINT bpp;
-    PixelBlock block{};
-};
+// colour format and a 16-bit luminance format, their rows of the layout
+// table.
+using WideColor = TableLayout<D3DFMT_A2B10G10R10>;
+using WideLuminance = TableLayout<TXFMT_L16>;
+constexpr D3DFORMAT kWideLuminanceFormat = TXFMT_L16;
 
 // Converts every row of the blocks through ColorF, as the blit engine does
 // without the packed path.
@@ -95,12 +77,12 @@ void ConvertThroughColorF(PixelCodec& source, PixelCodec& dest) {
 // mixed differently per field so that swapped fields show, and rows 0-3 and
 // columns x mod 4 meet every threshold. Bits outside the fields are random:
 // they must not matter.
-void FillEveryFieldValue(Image& image, const PackedLayout& layout, UINT width, UINT height) {
+void FillEveryFieldValue(TestImage& image, const PixelLayout& layout, UINT width, UINT height) {
     Random random(width * 31 + layout.bytesPerPixel);
-    const PackedField fields[] = {layout.red, layout.green, layout.blue, layout.alpha,
+    const LayoutField fields[] = {layout.red, layout.green, layout.blue, layout.alpha,
                                   layout.luminance};
     uint32_t used = 0;
-    for (const PackedField& f : fields) {
+    for (const LayoutField& f : fields) {
         if (f.bits != 0) used |= ((1u << f.bits) - 1u) << f.shift;
     }
     for (UINT y = 0; y < height; ++y) {
@@ -108,12 +90,12 @@ void FillEveryFieldValue(Image& image, const PackedLayout& layout, UINT width, U
             const uint32_t u = x / 4;
             uint32_t v = random.Next() & ~used;
             for (UINT k = 0; k < 5; ++k) {
-                const PackedField& f = fields[k];
+                const LayoutField& f = fields[k];
                 if (f.bits == 0) continue;
                 const uint32_t mixed = (u * (2 * k + 1) + 37 * k) & ((1u << f.bits) - 1u);
                 v |= mixed << f.shift;
             }
-            image.Set(size_t(y) * width + x, v);
+            image.Set(x, y, v);
         }
     }
 }
@@ -124,9 +106,9 @@ using CodecMaker = std::unique_ptr<PixelCodec> (*)(const PixelBlock&);
 std::unique_ptr<PixelCodec> LibraryCodec(const PixelBlock& block) {
     return CreatePixelCodec(block);
 }
-template <const PackedLayout& L>
+template <class Layout>
 std::unique_ptr<PixelCodec> TestLayoutCodec(const PixelBlock& block) {
-    return std::make_unique<PackedCodec<L>>(block);
+    return std::make_unique<PackedCodec<Layout>>(block);
 }
 
 struct Side {
@@ -141,16 +123,16 @@ struct Side {
 PackedKernel CheckEveryValue(const Side& from, const Side& to, bool dither, UINT sourceBits = 8) {
     const UINT width = 4u << sourceBits;
     const UINT height = 4;
-    Image source(from.format, from.bytes, width, height);
-    Image expected(to.format, to.bytes, width, height);
-    Image actual(to.format, to.bytes, width, height);
+    TestImage source(from.format, from.bytes, width, height);
+    TestImage expected(to.format, to.bytes, width, height);
+    TestImage actual(to.format, to.bytes, width, height);
     expected.block.dither = actual.block.dither = dither ? 1 : 0;
     std::unique_ptr<PixelCodec> sourceCodec = from.make(source.block);
     std::unique_ptr<PixelCodec> expectedCodec = to.make(expected.block);
     std::unique_ptr<PixelCodec> actualCodec = to.make(actual.block);
     EXPECT_TRUE(sourceCodec && expectedCodec && actualCodec);
     if (!sourceCodec || !expectedCodec || !actualCodec) return PackedKernel::None;
-    const PackedLayout* layout = PackedLayoutOf(*sourceCodec);
+    const PixelLayout* layout = PackedLayoutOf(*sourceCodec);
     EXPECT_NE(layout, nullptr);
     if (layout == nullptr) return PackedKernel::None;
     FillEveryFieldValue(source, *layout, width, height);
@@ -174,10 +156,10 @@ PackedKernel CheckEveryValue(const Side& from, const Side& to, bool dither, UINT
     return conversion.kernel();
 }
 
-bool LuminanceFromColour(const Format& from, const Format& to) {
-    Image s(from.format, from.bytes, 1, 1), d(to.format, to.bytes, 1, 1);
-    const PackedLayout* source = PackedLayoutOf(*CreatePixelCodec(s.block));
-    const PackedLayout* dest = PackedLayoutOf(*CreatePixelCodec(d.block));
+bool LuminanceFromColor(const Format& from, const Format& to) {
+    TestImage s(from.format, from.bytes, 1, 1), d(to.format, to.bytes, 1, 1);
+    const PixelLayout* source = PackedLayoutOf(*CreatePixelCodec(s.block));
+    const PixelLayout* dest = PackedLayoutOf(*CreatePixelCodec(d.block));
     return dest->luminance.bits != 0 &&
            (source->red.bits != 0 || source->green.bits != 0 || source->blue.bits != 0);
 }
@@ -202,7 +184,7 @@ TEST(PackedConversion, EveryPairEqualsTheConversionThroughColorF) {
                         CheckEveryValue({from.format, from.bytes, LibraryCodec},
                                         {to.format, to.bytes, LibraryCodec}, dither);
                     std::fesetround(saved);
-                    EXPECT_EQ(kernel == PackedKernel::None, LuminanceFromColour(from, to));
+                    EXPECT_EQ(kernel == PackedKernel::None, LuminanceFromColor(from, to));
                 }
             }
         }
@@ -237,15 +219,15 @@ TEST(PackedConversion, MovedBytesAreOneShuffle) {
 // would need tables of 65536 entries per threshold and are declined.
 TEST(PackedConversion, WideFields) {
     if (!UseAvx2()) GTEST_SKIP() << "no AVX2: the packed path is not used";
-    const Side wideColour{D3DFMT_A2B10G10R10, 4, TestLayoutCodec<kWideColour>};
-    const Side wideLuminance{kWideLuminanceFormat, 2, TestLayoutCodec<kWideLuminance>};
+    const Side wideColor{D3DFMT_A2B10G10R10, 4, TestLayoutCodec<WideColor>};
+    const Side wideLuminance{kWideLuminanceFormat, 2, TestLayoutCodec<WideLuminance>};
     const Side argb{D3DFMT_A8R8G8B8, 4, LibraryCodec};
     const Side l8{D3DFMT_L8, 1, LibraryCodec};
     const Side a8l8{D3DFMT_A8L8, 2, LibraryCodec};
     for (bool dither : {false, true}) {
         SCOPED_TRACE(dither ? "dithered" : "neutral");
-        EXPECT_NE(CheckEveryValue(wideColour, argb, dither, 10), PackedKernel::None);
-        EXPECT_NE(CheckEveryValue(argb, wideColour, dither), PackedKernel::None);
+        EXPECT_NE(CheckEveryValue(wideColor, argb, dither, 10), PackedKernel::None);
+        EXPECT_NE(CheckEveryValue(argb, wideColor, dither), PackedKernel::None);
         EXPECT_NE(CheckEveryValue(l8, wideLuminance, dither), PackedKernel::None);
         EXPECT_NE(CheckEveryValue(a8l8, wideLuminance, dither), PackedKernel::None);
         EXPECT_EQ(CheckEveryValue(wideLuminance, l8, dither), PackedKernel::None);
@@ -277,25 +259,25 @@ TEST(PackedConversion, WholeTransfersEqualTheConversionThroughColorF) {
                                  (dither ? ", dithered" : "") + ", width " + std::to_string(width) +
                                  ", depth " + std::to_string(depth));
                     const UINT height = 16384 / (width * depth) + 1;
-                    TestImage source(from.format, from.bytes, width, height, depth);
-                    TestImage actual(to.format, to.bytes, width, height, depth);
-                    TestImage expected(to.format, to.bytes, width, height, depth);
+                    TestImage source(kGuarded, from.format, from.bytes, width, height, depth);
+                    TestImage actual(kGuarded, to.format, to.bytes, width, height, depth);
+                    TestImage expected(kGuarded, to.format, to.bytes, width, height, depth);
                     blittest::FillRandom(source, width * 7 + depth);
-                    expected.block().dither = dither ? 1 : 0;
-                    auto sourceCodec = CreatePixelCodec(source.block());
-                    auto expectedCodec = CreatePixelCodec(expected.block());
+                    expected.block.dither = dither ? 1 : 0;
+                    auto sourceCodec = CreatePixelCodec(source.block);
+                    auto expectedCodec = CreatePixelCodec(expected.block);
                     ASSERT_TRUE(sourceCodec && expectedCodec);
                     ConvertThroughColorF(*sourceCodec, *expectedCodec);
 
                     // The packed path is the one taken.
-                    actual.block().dither = expected.block().dither;
-                    auto actualCodec = CreatePixelCodec(actual.block());
+                    actual.block.dither = expected.block.dither;
+                    auto actualCodec = CreatePixelCodec(actual.block);
                     ASSERT_TRUE(PackedConversion::PaysOff(*actualCodec));
                     ASSERT_TRUE(PackedConversion().Prepare(*sourceCodec, *actualCodec));
 
                     const DWORD filter = TX_FILTER_POINT | (dither ? TX_FILTER_DITHER : 0u);
                     Blitter blitter;
-                    ASSERT_EQ(blitter.Execute(actual.block(), source.block(), filter), S_OK);
+                    ASSERT_EQ(blitter.Execute(actual.block, source.block, filter), S_OK);
                     ASSERT_EQ(actual.Pixels(), expected.Pixels());
                     EXPECT_TRUE(actual.MarginIntact());
                 }
@@ -310,23 +292,23 @@ TEST(PackedConversion, DeclinesWhatItCannotReproduce) {
     // Without AVX2 the vector loops of the codecs are faster than tables
     // one pixel at a time.
     {
-        TestImage from(D3DFMT_A8R8G8B8, 4, 8, 8), to(D3DFMT_R5G6B5, 2, 8, 8);
+        TestImage from(kGuarded, D3DFMT_A8R8G8B8, 4, 8, 8), to(kGuarded, D3DFMT_R5G6B5, 2, 8, 8);
         Avx2Paths paths(false);
-        EXPECT_FALSE(PackedConversion().Prepare(*CreatePixelCodec(from.block()),
-                                                *CreatePixelCodec(to.block())));
+        EXPECT_FALSE(
+            PackedConversion().Prepare(*CreatePixelCodec(from.block), *CreatePixelCodec(to.block)));
     }
 
-    TestImage argb(D3DFMT_A8R8G8B8, 4, 8, 8), xrgb(D3DFMT_X8R8G8B8, 4, 8, 8);
-    TestImage p8(D3DFMT_P8, 1, 8, 8), l8(D3DFMT_L8, 1, 8, 8);
+    TestImage argb(kGuarded, D3DFMT_A8R8G8B8, 4, 8, 8), xrgb(kGuarded, D3DFMT_X8R8G8B8, 4, 8, 8);
+    TestImage p8(kGuarded, D3DFMT_P8, 1, 8, 8), l8(kGuarded, D3DFMT_L8, 1, 8, 8);
     FloatImage floats(8, 8);
 
-    auto keyed = argb.block();
+    auto keyed = argb.block;
     keyed.colorKey = 0xFF00FF00;
     auto keyedCodec = CreatePixelCodec(keyed);
-    auto xrgbCodec = CreatePixelCodec(xrgb.block());
-    auto argbCodec = CreatePixelCodec(argb.block());
-    auto p8Codec = CreatePixelCodec(p8.block());
-    auto l8Codec = CreatePixelCodec(l8.block());
+    auto xrgbCodec = CreatePixelCodec(xrgb.block);
+    auto argbCodec = CreatePixelCodec(argb.block);
+    auto p8Codec = CreatePixelCodec(p8.block);
+    auto l8Codec = CreatePixelCodec(l8.block);
     auto floatCodec = floats.Codec();
 
     struct Case {
@@ -354,19 +336,19 @@ TEST(PackedConversion, DeclinesWhatItCannotReproduce) {
 // still gives what the conversion through ColorF gives from a copy.
 TEST(PackedConversion, ConversionInPlaceIsLeftToTheRowBuffer) {
     const UINT width = 130, height = 130;
-    TestImage image(D3DFMT_A8R8G8B8, 4, width, height);
-    TestImage copy(D3DFMT_A8R8G8B8, 4, width, height);
+    TestImage image(kGuarded, D3DFMT_A8R8G8B8, 4, width, height);
+    TestImage copy(kGuarded, D3DFMT_A8R8G8B8, 4, width, height);
     blittest::FillRandom(image, 5);
     blittest::FillRandom(copy, 5);
-    TestImage expected(D3DFMT_X8R8G8B8, 4, width, height);
-    auto copyCodec = CreatePixelCodec(copy.block());
-    auto expectedCodec = CreatePixelCodec(expected.block());
+    TestImage expected(kGuarded, D3DFMT_X8R8G8B8, 4, width, height);
+    auto copyCodec = CreatePixelCodec(copy.block);
+    auto expectedCodec = CreatePixelCodec(expected.block);
     ConvertThroughColorF(*copyCodec, *expectedCodec);
 
-    PixelBlock dest = image.block();
+    PixelBlock dest = image.block;
     dest.format = D3DFMT_X8R8G8B8;
     Blitter blitter;
-    ASSERT_EQ(blitter.Execute(dest, image.block(), TX_FILTER_NONE), S_OK);
+    ASSERT_EQ(blitter.Execute(dest, image.block, TX_FILTER_NONE), S_OK);
     EXPECT_EQ(image.Pixels(), expected.Pixels());
 }
 

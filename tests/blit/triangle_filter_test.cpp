@@ -433,12 +433,13 @@ TEST(TriangleFilter, VolumeSlicesAreWrittenOnceAfterTheirLastSource) {
 }
 
 TEST(TriangleFilter, BoxOfSixToFourIsTheTriangleFilter) {
-    blittest::TestImage src(D3DFMT_A8R8G8B8, 4, 6, 6);
+    blittest::TestImage src(blittest::kGuarded, D3DFMT_A8R8G8B8, 4, 6, 6);
     blittest::FillRandom(src, 66);
-    blittest::TestImage box(D3DFMT_A8R8G8B8, 4, 4, 4), triangle(D3DFMT_A8R8G8B8, 4, 4, 4);
+    blittest::TestImage box(blittest::kGuarded, D3DFMT_A8R8G8B8, 4, 4, 4),
+        triangle(blittest::kGuarded, D3DFMT_A8R8G8B8, 4, 4, 4);
     Blitter blitter;
-    ASSERT_EQ(blitter.Execute(box.block(), src.block(), TX_FILTER_BOX), S_OK);
-    ASSERT_EQ(blitter.Execute(triangle.block(), src.block(), TX_FILTER_TRIANGLE), S_OK);
+    ASSERT_EQ(blitter.Execute(box.block, src.block, TX_FILTER_BOX), S_OK);
+    ASSERT_EQ(blitter.Execute(triangle.block, src.block, TX_FILTER_TRIANGLE), S_OK);
     EXPECT_EQ(box.Pixels(), triangle.Pixels());
     EXPECT_TRUE(box.MarginIntact());
 }

@@ -80,7 +80,7 @@ TEST(AlphaCodec, FlatHalfGives128OrTheDitherPattern) {
     }
 }
 
-TEST(AlphaCodec, DecodesBlackWithTheStoredAlphaWhateverColourWasEncoded) {
+TEST(AlphaCodec, DecodesBlackWithTheStoredAlphaWhateverColorWasEncoded) {
     TestImage image(D3DFMT_A8, 1, 2);
     const ColorF in[2] = {{1.0f, 0.5f, 0.25f, 0.6f}, {0.9f, 0.9f, 0.9f, 0.0f}};
     auto codec = image.Codec();

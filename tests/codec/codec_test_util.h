@@ -13,26 +13,11 @@
 
 #include "codec/pixel_codec.h"
 #include "codec/simd_support.h"
+#include "support/test_image.h"
 
 namespace codectest {
 
-// A block of `width` x `height` x `depth` pixels of `bytesPerPixel` bytes in a
-// buffer owned by the object, with the box covering all of it.
-struct TestImage {
-    TestImage(D3DFORMAT format, UINT bytesPerPixel, UINT width, UINT height = 1, UINT depth = 1)
-        : bytes(size_t(bytesPerPixel) * width * height * depth) {
-        block.data = bytes.data();
-        block.format = format;
-        block.rowPitch = bytesPerPixel * width;
-        block.slicePitch = block.rowPitch * height;
-        block.bounds = {0, 0, width, height, 0, depth};
-        block.box = block.bounds;
-    }
-    std::unique_ptr<PixelCodec> Codec() const { return CreatePixelCodec(block); }
-
-    std::vector<BYTE> bytes;
-    PixelBlock block{};
-};
+using txtest::TestImage;
 
 // Allows or forbids the AVX2 paths of codecs created while it lives, so that
 // the SSE2 paths are also checked on a processor that has AVX2.

@@ -139,7 +139,7 @@ TEST(DxtBlocks, UnpremultiplyDividesByAlphaAndSaturates) {
 // c0 > c1: four colours at thirds; c0 <= c1: three colours, the third at the
 // middle, index 3 transparent black. DXT3 and DXT5 read their colour block
 // the same way.
-TEST(DxtBlocks, ColorBlocksDecodeInFourAndThreeColourModes) {
+TEST(DxtBlocks, ColorBlocksDecodeInFourAndThreeColorModes) {
     const WORD white = 0xFFFF, black = 0x0000;
     const float third = (0.0f - 1.0f) * 0.33333334f + 1.0f;
     const float twoThirds = (0.0f - 1.0f) * 0.6666667f + 1.0f;
@@ -201,7 +201,7 @@ TEST(DxtBlocks, AlphaBlocksDecodeTheirValues) {
         EXPECT_EQ(a5.pixels[i].a, values[i & 7]) << i;
 }
 
-TEST(DxtBlocks, PremultipliedFormatsDecodeStraightColour) {
+TEST(DxtBlocks, PremultipliedFormatsDecodeStraightColor) {
     // Red 16/31 at alpha 8/15: DXT2 gives red / alpha.
     Bytes block(16, 0);
     for (int i = 0; i < 8; ++i)
@@ -233,7 +233,7 @@ TEST(DxtBlocks, AllTransparentDxt1BlockIsTheTransparentPattern) {
 
 // One transparent pixel: DXT1 goes to three colours and gives that pixel
 // index 3; the formats with their own alpha keep four colours.
-TEST(DxtBlocks, OneTransparentPixelSelectsTheThreeColourMode) {
+TEST(DxtBlocks, OneTransparentPixelSelectsTheThreeColorMode) {
     Random random(7);
     Block in;
     for (int i = 0; i < 16; ++i)
@@ -260,14 +260,14 @@ TEST(DxtBlocks, OneTransparentPixelSelectsTheThreeColourMode) {
 
 // A colour R5G6B5 holds exactly: one endpoint twice, every index 0, and the
 // block decodes (in the three-colour mode that c0 = c1 selects) to it.
-TEST(DxtBlocks, ExactSingleColourBlocksUseOneEndpoint) {
+TEST(DxtBlocks, ExactSingleColorBlocksUseOneEndpoint) {
     const WORD stored = WORD((21 << 11) | (40 << 5) | 9);
     const ColorF c = ColorFromR5G6B5(stored);
     for (auto format : {0, 1, 2}) {
-        HRESULT (*encode)
+        HRESULT(*encode)
         (BYTE*, const ColorF*) =
             format == 0 ? EncodeDxt1Block : (format == 1 ? EncodeDxt3Block : EncodeDxt5Block);
-        HRESULT (*decode)
+        HRESULT(*decode)
         (ColorF*, const BYTE*) =
             format == 0 ? DecodeDxt1Block : (format == 1 ? DecodeDxt3Block : DecodeDxt5Block);
         const size_t at = format == 0 ? 0 : 8;
@@ -283,7 +283,7 @@ TEST(DxtBlocks, ExactSingleColourBlocksUseOneEndpoint) {
 
 // A flat colour between two R5G6B5 levels is dithered between them: the
 // block's mean comes closer to it than either level.
-TEST(DxtBlocks, FlatColoursBetweenLevelsAreDithered) {
+TEST(DxtBlocks, FlatColorsBetweenLevelsAreDithered) {
     const ColorF between = {10.5f / 31.0f, 20.5f / 63.0f, 5.5f / 31.0f, 1.0f};
     const Block decoded = Decode(DecodeDxt1Block, Encode(EncodeDxt1Block, Filled(between), 8));
     double mean[3] = {};
@@ -352,7 +352,7 @@ TEST(DxtBlocks, ExplicitAlphaIsDitheredToFourBits) {
 }
 
 // DXT2 and DXT4 store colour multiplied by alpha.
-TEST(DxtBlocks, PremultipliedFormatsStoreColourTimesAlpha) {
+TEST(DxtBlocks, PremultipliedFormatsStoreColorTimesAlpha) {
     const ColorF c = {1.0f, 0.5f, 0.0f, 0.5f};
     const Bytes dxt2 = Encode(EncodeDxt2Block, Filled(c), 16);
     const Bytes dxt3 = Encode(EncodeDxt3Block, Filled(Premultiply(c)), 16);
@@ -399,7 +399,7 @@ TEST(DxtBlocks, NonFiniteInputGivesADefinedBlock) {
 
 // The endpoint search stays inside what the bounding box suggests, and
 // places two-colour blocks exactly on their colours.
-TEST(DxtBlocks, EndpointSearchFindsTwoColourBlocksExactly) {
+TEST(DxtBlocks, EndpointSearchFindsTwoColorBlocksExactly) {
     const ColorF a = ColorFromR5G6B5(WORD((4 << 11) | (50 << 5) | 30));
     const ColorF b = ColorFromR5G6B5(WORD((28 << 11) | (10 << 5) | 2));
     Block in;

@@ -268,7 +268,7 @@ TEST(DxtCodec, RowsAreServedFromOneDecodeOfTheirBlockRow) {
 
 // The key is compared at the format's precision: colours that differ below
 // it match, and DXT3's alpha has 16 levels.
-TEST(DxtCodec, ColourKeysMatchAtTheStoredPrecision) {
+TEST(DxtCodec, ColorKeysMatchAtTheStoredPrecision) {
     DxtImage image(D3DFMT_DXT3, 4, 4);
     image.Write(image.Whole(), [](UINT x, UINT, UINT) {
         ColorF c = x < 2 ? ColorFromR5G6B5(0xF800) : kB;

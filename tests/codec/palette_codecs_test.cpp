@@ -212,7 +212,7 @@ TEST(PaletteCodecs, SearchMatchesTheSequentialReference) {
 
 // An index comes back as the lowest index whose entry has the same colour
 // over the channels that the search compares.
-TEST(PaletteCodecs, RoundTripGivesTheLowestIndexOfTheSameColour) {
+TEST(PaletteCodecs, RoundTripGivesTheLowestIndexOfTheSameColor) {
     const std::vector<PALETTEENTRY> palette = MakePalette(42);
     for (D3DFORMAT format : {D3DFMT_P8, D3DFMT_A8P8}) {
         const bool withAlpha = format == D3DFMT_P8;

@@ -83,7 +83,7 @@ TEST(BmpSave, WritesTheBoxBottomUp) {
     EXPECT_EQ(rows, expected);
 }
 
-TEST(BmpSave, EightBitFormatsCarryTheirColourTables) {
+TEST(BmpSave, EightBitFormatsCarryTheirColorTables) {
     static const BYTE levels3[8] = {0, 36, 73, 109, 146, 182, 219, 255};
     static const BYTE levels2[4] = {0, 85, 170, 255};
     PALETTEENTRY palette[256];

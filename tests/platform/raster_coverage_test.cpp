@@ -72,7 +72,7 @@ public:
         for (int y = 0; y < height_; ++y)
             for (int x = 0; x < width_; ++x)
                 for (int s = 0; s < samples_; ++s)
-                    if (buffer.ColourAt(x, y)[s] != 0) ++counts_[Index(x, y, s)];
+                    if (buffer.ColorAt(x, y)[s] != 0) ++counts_[Index(x, y, s)];
     }
     int At(int x, int y, int s) const { return counts_[Index(x, y, s)]; }
 
@@ -205,7 +205,7 @@ TEST(RasterPrimitives, CullModesRemoveTheFacesTheyName) {
             ASSERT_EQ(target.Allocate(16, 16, 1, false), S_OK);
             ASSERT_EQ(DrawList(rasterizer, state, target, cw ? clockwise : counter, kScreenFvf),
                       S_OK);
-            EXPECT_EQ(*target.ColourAt(4, 4) != 0, cw ? c.drawsClockwise : c.drawsCounter)
+            EXPECT_EQ(*target.ColorAt(4, 4) != 0, cw ? c.drawsClockwise : c.drawsCounter)
                 << "cull " << c.cull << (cw ? " clockwise" : " counter-clockwise");
         }
     }
@@ -296,7 +296,7 @@ TEST(RasterClipping, NearAndFarPlanesCutTheTriangle) {
     for (int x = 0; x < width; ++x) {
         const double depth = -1.5 + 4.0 * x / width; // at the pixel centre
         if (std::fabs(depth) < 0.1 || std::fabs(depth - 1.0) < 0.1) continue;
-        EXPECT_EQ(*target.ColourAt(x, 4) != 0, depth >= 0.0 && depth <= 1.0) << "column " << x;
+        EXPECT_EQ(*target.ColorAt(x, 4) != 0, depth >= 0.0 && depth <= 1.0) << "column " << x;
     }
 }
 
@@ -337,10 +337,10 @@ TEST(RasterClipping, GeometryBehindTheEyeAndFarOffScreenIsHandled) {
 
 TEST(RasterDepth, LessOrEqualTestKeepsTheNearestAndLetsTiesThrough) {
     const int size = 8;
-    const auto square = [](float z, uint32_t colour) {
-        return std::vector<ScreenVertexData>{At(0, 0, colour, z), At(8, 0, colour, z),
-                                             At(0, 8, colour, z), At(8, 0, colour, z),
-                                             At(8, 8, colour, z), At(0, 8, colour, z)};
+    const auto square = [](float z, uint32_t color) {
+        return std::vector<ScreenVertexData>{At(0, 0, color, z), At(8, 0, color, z),
+                                             At(0, 8, color, z), At(8, 0, color, z),
+                                             At(8, 8, color, z), At(0, 8, color, z)};
     };
     struct Case {
         const char* what;
@@ -383,16 +383,16 @@ TEST(RasterDepth, IntersectionEdgeIsSmoothedPerSample) {
     // Red depth rises left to right, blue falls: they cross where x = 16 +
     // (y - 16) / 4 (a steep line).
     std::vector<ScreenVertexData> red, blue;
-    const auto plane = [](float zLeftTop, float zRight, uint32_t colour) {
+    const auto plane = [](float zLeftTop, float zRight, uint32_t color) {
         // Depth grows by (zRight - zLeftTop) / 32 per pixel along
         // (1, 1/4), over a square a little larger than the target.
         auto depth = [&](float x, float y) {
             return zLeftTop + (zRight - zLeftTop) * (x + 0.25f * (y - 16.0f)) / 32.0f;
         };
         return std::vector<ScreenVertexData>{
-            At(-4, -4, colour, depth(-4, -4)), At(36, -4, colour, depth(36, -4)),
-            At(-4, 36, colour, depth(-4, 36)), At(36, -4, colour, depth(36, -4)),
-            At(36, 36, colour, depth(36, 36)), At(-4, 36, colour, depth(-4, 36))};
+            At(-4, -4, color, depth(-4, -4)), At(36, -4, color, depth(36, -4)),
+            At(-4, 36, color, depth(-4, 36)), At(36, -4, color, depth(36, -4)),
+            At(36, 36, color, depth(36, 36)), At(-4, 36, color, depth(-4, 36))};
     };
     red = plane(0.2f, 0.8f, 0xFFFF0000u);
     blue = plane(0.8f, 0.2f, 0xFF0000FFu);

@@ -67,7 +67,7 @@ EdgeResult MeasureEdge(int samples, double degrees, Point through) {
 
     txraster::SampleBuffer target;
     EXPECT_EQ(target.Allocate(kSize, kSize, samples, false), S_OK);
-    target.ClearColour(target.Bounds(), 0xFF000000u);
+    target.ClearColor(target.Bounds(), 0xFF000000u);
     txraster::Rasterizer rasterizer;
     EXPECT_EQ(DrawList(rasterizer, PlainState(kSize, kSize), target, tri, kScreenFvf), S_OK);
     const std::vector<uint32_t> picture = Resolve(target);

@@ -105,6 +105,12 @@ TEST(TexelDecode, EveryFormatFamilyReadsAsArgb) {
         // Signed channels keep their positive part: u = 127, v = -128.
         {D3DFMT_V8U8, {0x7F, 0x80}, {0xFFFF00FFu}},
         {D3DFMT_Q8W8V8U8, {0x7F, 0x00, 0x81, 0x7F}, {0xFFFF0000u}},
+        // The unsigned L beside signed fields samples as blue.
+        {D3DFMT_L6V5U5, {0x21, 0xFC}, {0xFF1111FFu}},
+        {D3DFMT_X8L8V8U8, {0x7F, 0x80, 0x40, 0x00}, {0xFFFF0040u}},
+        {D3DFMT_V16U16, {0xFF, 0x7F, 0x00, 0x80}, {0xFFFF00FFu}},
+        {D3DFMT_W11V11U10, {0x00, 0x00, 0xE0, 0x7F}, {0xFF0000FFu}},
+        {D3DFMT_A2W10V10U10, {0xFF, 0x01, 0x00, 0xC0}, {0xFFFF0000u}},
         {D3DFMT_YUY2, {235, 128, 16, 128}, {0xFFFFFFFFu, 0xFF000000u}},
         {D3DFMT_UYVY, {128, 16, 128, 235}, {0xFF000000u, 0xFFFFFFFFu}},
         // Red and blue end points, then the two thirds between them.
@@ -184,17 +190,17 @@ TEST(SampleBuffer, AllocatesClearsAndResolvesWithRounding) {
     EXPECT_EQ(*buffer.DepthAt(3, 2), 0xFFFF);
 
     // Clearing clips the rectangle to the buffer.
-    buffer.ClearColour(RECT{-5, 1, 2, 100}, 0xFF00FF00u);
+    buffer.ClearColor(RECT{-5, 1, 2, 100}, 0xFF00FF00u);
     buffer.ClearDepth(RECT{2, -1, 9, 1}, 0x1234);
-    EXPECT_EQ(buffer.ColourAt(1, 2)[3], 0xFF00FF00u);
-    EXPECT_EQ(buffer.ColourAt(2, 1)[0], 0u);
-    EXPECT_EQ(buffer.ColourAt(0, 0)[0], 0u);
+    EXPECT_EQ(buffer.ColorAt(1, 2)[3], 0xFF00FF00u);
+    EXPECT_EQ(buffer.ColorAt(2, 1)[0], 0u);
+    EXPECT_EQ(buffer.ColorAt(0, 0)[0], 0u);
     EXPECT_EQ(buffer.DepthAt(3, 0)[2], 0x1234);
     EXPECT_EQ(buffer.DepthAt(1, 0)[2], 0xFFFF);
 
     // Averages round to nearest: 255 / 4 = 63.75 -> 64; 510 / 4 = 127.5 ->
     // 128; 3 * 255 / 4 = 191.25 -> 191.
-    uint32_t* s = buffer.ColourAt(3, 0);
+    uint32_t* s = buffer.ColorAt(3, 0);
     s[0] = 0xFFFFFFFFu;
     s[1] = 0xFF00FFFFu;
     s[2] = 0xFF0000FFu;
@@ -207,7 +213,7 @@ TEST(SampleBuffer, AllocatesClearsAndResolvesWithRounding) {
     // Every sample count resolves a uniform pixel to itself.
     for (int n = 1; n <= 16; ++n) {
         ASSERT_EQ(buffer.Allocate(2, 2, n, false), S_OK);
-        buffer.ClearColour(buffer.Bounds(), 0x80FF7F01u);
+        buffer.ClearColor(buffer.Bounds(), 0x80FF7F01u);
         buffer.Resolve(buffer.Bounds(), out.data(), 8);
         EXPECT_EQ(out[3], 0x80FF7F01u) << n;
     }
@@ -220,8 +226,8 @@ TEST(SampleBuffer, DeferredClearsMatchAnEagerModel) {
     const int width = 21, height = 19, samples = 3;
     txraster::SampleBuffer buffer;
     ASSERT_EQ(buffer.Allocate(width, height, samples, true), S_OK);
-    std::vector<uint32_t> colour(static_cast<size_t>(width) * height * samples, 0u);
-    std::vector<uint16_t> depth(colour.size(), 0xFFFF);
+    std::vector<uint32_t> color(static_cast<size_t>(width) * height * samples, 0u);
+    std::vector<uint16_t> depth(color.size(), 0xFFFF);
     uint32_t seed = 12345;
     auto next = [&seed](int range) {
         seed = seed * 1103515245u + 12345u;
@@ -235,18 +241,18 @@ TEST(SampleBuffer, DeferredClearsMatchAnEagerModel) {
             for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, width); ++x)
                 for (int s = 0; s < samples; ++s) {
                     const size_t i = (static_cast<size_t>(y) * width + x) * samples + s;
-                    if (kind == 0 || kind == 1) colour[i] = value;
+                    if (kind == 0 || kind == 1) color[i] = value;
                     if (kind == 2) depth[i] = static_cast<uint16_t>(value);
                 }
-        if (kind == 0 || kind == 1) buffer.ClearColour(r, value);
+        if (kind == 0 || kind == 1) buffer.ClearColor(r, value);
         if (kind == 2) buffer.ClearDepth(r, static_cast<uint16_t>(value));
         if (kind >= 3) {
             // A write through the writable accessor.
             const int x = next(width), y = next(height), s = next(samples);
             const size_t i = (static_cast<size_t>(y) * width + x) * samples + s;
-            colour[i] = 0xFF000000u | static_cast<uint32_t>(step);
+            color[i] = 0xFF000000u | static_cast<uint32_t>(step);
             depth[i] = static_cast<uint16_t>(step);
-            buffer.ColourAt(x, y)[s] = colour[i];
+            buffer.ColorAt(x, y)[s] = color[i];
             buffer.DepthAt(x, y)[s] = depth[i];
         }
         const txraster::SampleBuffer& view = buffer;
@@ -254,7 +260,7 @@ TEST(SampleBuffer, DeferredClearsMatchAnEagerModel) {
             for (int x = 0; x < width; ++x)
                 for (int s = 0; s < samples; ++s) {
                     const size_t i = (static_cast<size_t>(y) * width + x) * samples + s;
-                    ASSERT_EQ(view.ColourAt(x, y)[s], colour[i])
+                    ASSERT_EQ(view.ColorAt(x, y)[s], color[i])
                         << "step " << step << " pixel " << x << "," << y;
                     ASSERT_EQ(view.DepthAt(x, y)[s], depth[i])
                         << "step " << step << " pixel " << x << "," << y;
@@ -283,7 +289,7 @@ TEST(SampleBuffer, DepthQuantisesToSixteenBits) {
 namespace {
 
 TEST(ImageOps, EncodingRoundsToTheFormatAndDecodesBack) {
-    const uint32_t colours[] = {0xFF000000u, 0xFFFFFFFFu, 0x80FF7F01u, 0x00123456u, 0xC0808080u};
+    const uint32_t colors[] = {0xFF000000u, 0xFFFFFFFFu, 0x80FF7F01u, 0x00123456u, 0xC0808080u};
     // Bits per channel; alpha 0 means the format is opaque.
     const struct {
         D3DFORMAT format;
@@ -301,11 +307,11 @@ TEST(ImageOps, EncodingRoundsToTheFormatAndDecodesBack) {
     for (const auto& f : formats) {
         ASSERT_TRUE(txraster::CanEncodeFormat(f.format));
         unsigned char bytes[5 * 4] = {};
-        ASSERT_TRUE(txraster::EncodeTexels(f.format, colours, 5, 5, 1, bytes, sizeof bytes));
+        ASSERT_TRUE(txraster::EncodeTexels(f.format, colors, 5, 5, 1, bytes, sizeof bytes));
         uint32_t back[5] = {};
         ASSERT_TRUE(txraster::DecodeTexels(f.format, bytes, sizeof bytes, 5, 1, back, 5));
         for (int i = 0; i < 5; ++i) {
-            const uint32_t want = colours[i], got = back[i];
+            const uint32_t want = colors[i], got = back[i];
             SCOPED_TRACE(testing::Message() << "format " << f.format << " colour " << std::hex
                                             << want << " read " << got);
             EXPECT_TRUE(close((want >> 16) & 0xFF, (got >> 16) & 0xFF, f.red));

@@ -16,11 +16,10 @@ using txraster::Rasterizer;
 using txraster::SampleBuffer;
 using txraster::TextureImage;
 
-std::vector<ScreenVertexData> Square(int size, uint32_t colour, float u = 0.5f, float v = 0.5f) {
+std::vector<ScreenVertexData> Square(int size, uint32_t color, float u = 0.5f, float v = 0.5f) {
     const float s = static_cast<float>(size);
-    return {At(0, 0, colour, 0.5f, u, v), At(s, 0, colour, 0.5f, u, v),
-            At(0, s, colour, 0.5f, u, v), At(s, 0, colour, 0.5f, u, v),
-            At(s, s, colour, 0.5f, u, v), At(0, s, colour, 0.5f, u, v)};
+    return {At(0, 0, color, 0.5f, u, v), At(s, 0, color, 0.5f, u, v), At(0, s, color, 0.5f, u, v),
+            At(s, 0, color, 0.5f, u, v), At(s, s, color, 0.5f, u, v), At(0, s, color, 0.5f, u, v)};
 }
 
 TEST(RasterShading, StageZeroOperationsCombineTextureAndDiffuse) {
@@ -66,8 +65,8 @@ TEST(RasterShading, StageZeroOperationsCombineTextureAndDiffuse) {
         SampleBuffer target;
         ASSERT_EQ(target.Allocate(4, 4, 1, false), S_OK);
         ASSERT_EQ(DrawList(rasterizer, state, target, Square(4, diffuse), kScreenFvf), S_OK);
-        EXPECT_EQ(*target.ColourAt(1, 1), c.expected)
-            << c.what << ": got " << std::hex << *target.ColourAt(1, 1);
+        EXPECT_EQ(*target.ColorAt(1, 1), c.expected)
+            << c.what << ": got " << std::hex << *target.ColorAt(1, 1);
     }
 }
 
@@ -80,13 +79,13 @@ TEST(RasterShading, LightingWithoutLightsIsBlackAndKeepsAlpha) {
         {1, 1, 0.5f, 0x80FFFFFFu, 0, 0},   {1, -1, 0.5f, 0x80FFFFFFu, 0, 0}};
     SampleBuffer target;
     ASSERT_EQ(target.Allocate(4, 4, 1, false), S_OK);
-    target.ClearColour(target.Bounds(), 0xFF123456u);
+    target.ClearColor(target.Bounds(), 0xFF123456u);
     Rasterizer rasterizer;
     ASSERT_EQ(DrawList(rasterizer, state, target, quad, kModelFvf), S_OK);
-    EXPECT_EQ(*target.ColourAt(2, 2), 0x80000000u);
+    EXPECT_EQ(*target.ColorAt(2, 2), 0x80000000u);
     // Pretransformed vertices are never lit.
     ASSERT_EQ(DrawList(rasterizer, state, target, Square(4, 0x80FFFFFFu), kScreenFvf), S_OK);
-    EXPECT_EQ(*target.ColourAt(2, 2), 0x80FFFFFFu);
+    EXPECT_EQ(*target.ColorAt(2, 2), 0x80FFFFFFu);
 }
 
 TEST(RasterShading, TextureAddressModesRepeatMirrorClampOrBorder) {
@@ -118,7 +117,7 @@ TEST(RasterShading, TextureAddressModesRepeatMirrorClampOrBorder) {
         ASSERT_EQ(target.Allocate(8, 1, 1, false), S_OK);
         ASSERT_EQ(DrawList(rasterizer, state, target, band, kScreenFvf), S_OK);
         for (int x = 0; x < 8; ++x)
-            EXPECT_EQ(*target.ColourAt(x, 0) & 0xFF, c.blue[x]) << "mode " << c.mode << " x " << x;
+            EXPECT_EQ(*target.ColorAt(x, 0) & 0xFF, c.blue[x]) << "mode " << c.mode << " x " << x;
     }
 }
 
@@ -153,7 +152,7 @@ TEST(RasterShading, InterpolationIsPerspectiveCorrect) {
             const double s = (x - width / 2.0) / (width / 2.0); // pixel centre
             const double t = (1 + 1.5 * s) / (4 - 4.5 * s);
             if (t < 0.01 || t > 0.99) continue;
-            const uint32_t c = *target.ColourAt(x, 2);
+            const uint32_t c = *target.ColorAt(x, 2);
             if (textured) {
                 EXPECT_NEAR(static_cast<double>(c & 0xFF), std::floor(t * 64), 1.0) << x;
             } else {
@@ -165,7 +164,7 @@ TEST(RasterShading, InterpolationIsPerspectiveCorrect) {
     }
 }
 
-TEST(RasterShading, FlatShadingTakesTheFirstVertexColour) {
+TEST(RasterShading, FlatShadingTakesTheFirstVertexColor) {
     PipelineState state = PlainState(8, 8);
     state.flatShading = true;
     const std::vector<ScreenVertexData> tri = {At(0, 0, 0xFF112233u), At(8, 0, 0xFFFFFFFFu),
@@ -174,9 +173,9 @@ TEST(RasterShading, FlatShadingTakesTheFirstVertexColour) {
     ASSERT_EQ(target.Allocate(8, 8, 1, false), S_OK);
     Rasterizer rasterizer;
     ASSERT_EQ(DrawList(rasterizer, state, target, tri, kScreenFvf), S_OK);
-    EXPECT_EQ(*target.ColourAt(1, 1), 0xFF112233u);
-    EXPECT_EQ(*target.ColourAt(5, 1), 0xFF112233u);
-    EXPECT_EQ(*target.ColourAt(1, 5), 0xFF112233u);
+    EXPECT_EQ(*target.ColorAt(1, 1), 0xFF112233u);
+    EXPECT_EQ(*target.ColorAt(5, 1), 0xFF112233u);
+    EXPECT_EQ(*target.ColorAt(1, 5), 0xFF112233u);
 }
 
 // A vertex carrying a normal, a specular colour and two coordinate sets of
@@ -217,12 +216,12 @@ TEST(RasterShading, ReadsEveryPartOfARichVertexFormat) {
         SampleBuffer target;
         ASSERT_EQ(target.Allocate(8, 8, 1, false), S_OK);
         ASSERT_EQ(DrawList(rasterizer, state, target, tri, fvf), S_OK);
-        EXPECT_EQ(*target.ColourAt(2, 2) | 0xFF000000u, c.expected)
+        EXPECT_EQ(*target.ColorAt(2, 2) | 0xFF000000u, c.expected)
             << "argument " << c.arg << ", set " << c.texCoordIndex;
     }
 }
 
-TEST(RasterShading, ColourIsComputedOncePerPixel) {
+TEST(RasterShading, ColorIsComputedOncePerPixel) {
     // A colour gradient over a triangle with sloped edges: the samples of a
     // pixel that the triangle covers all carry the same value.
     PipelineState state = PlainState(16, 16);
@@ -235,7 +234,7 @@ TEST(RasterShading, ColourIsComputedOncePerPixel) {
     int partial = 0;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
-            const uint32_t* s = target.ColourAt(x, y);
+            const uint32_t* s = target.ColorAt(x, y);
             uint32_t value = 0;
             int covered = 0;
             for (int i = 0; i < 16; ++i) {

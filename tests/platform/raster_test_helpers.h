@@ -12,7 +12,7 @@ namespace rastertest {
 // depth, 1/w, colour and one coordinate pair.
 struct ScreenVertexData {
     float x, y, z, rhw;
-    uint32_t colour;
+    uint32_t color;
     float u, v;
 };
 const DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
@@ -20,14 +20,14 @@ const DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 // Untransformed vertex of the same kind.
 struct ModelVertex {
     float x, y, z;
-    uint32_t colour;
+    uint32_t color;
     float u, v;
 };
 const DWORD kModelFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-inline ScreenVertexData At(float x, float y, uint32_t colour = 0xFFFFFFFFu, float z = 0.5f,
+inline ScreenVertexData At(float x, float y, uint32_t color = 0xFFFFFFFFu, float z = 0.5f,
                            float u = 0.0f, float v = 0.0f) {
-    return ScreenVertexData{x, y, z, 1.0f, colour, u, v};
+    return ScreenVertexData{x, y, z, 1.0f, color, u, v};
 }
 
 // A pipeline that shows vertex colours unchanged over the whole target.

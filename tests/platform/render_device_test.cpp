@@ -12,10 +12,10 @@ namespace {
 using rastertest::At;
 using rastertest::ScreenVertexData;
 
-std::vector<ScreenVertexData> Square(float x0, float y0, float x1, float y1, uint32_t colour,
+std::vector<ScreenVertexData> Square(float x0, float y0, float x1, float y1, uint32_t color,
                                      float z = 0.5f) {
-    return {At(x0, y0, colour, z, 0, 0), At(x1, y0, colour, z, 1, 0), At(x0, y1, colour, z, 0, 1),
-            At(x1, y0, colour, z, 1, 0), At(x1, y1, colour, z, 1, 1), At(x0, y1, colour, z, 0, 1)};
+    return {At(x0, y0, color, z, 0, 0), At(x1, y0, color, z, 1, 0), At(x0, y1, color, z, 0, 1),
+            At(x1, y0, color, z, 1, 0), At(x1, y1, color, z, 1, 1), At(x0, y1, color, z, 0, 1)};
 }
 
 uint32_t PixelAt(const std::vector<uint32_t>& picture, int width, int x, int y) {
@@ -81,7 +81,7 @@ TEST_P(RenderCoverageTest, TriangleCoversItsInsideAndSmoothsItsEdgeWithSamples) 
     options.samples = samples;
     Ref<IDirect3DDevice8> device = MakeDevice(window, options);
     ASSERT_TRUE(device);
-    ShowVertexColours(device.get());
+    ShowVertexColors(device.get());
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0),
               D3D_OK);
     ASSERT_EQ(DrawScreenTriangles(device.get(),
@@ -108,7 +108,7 @@ TEST_F(RenderDeviceTest, DepthTestKeepsTheNearerSquareUnlessDisabled) {
     HWND window = MakeWindow(8, 8);
     Ref<IDirect3DDevice8> device = MakeDevice(window);
     ASSERT_TRUE(device);
-    ShowVertexColours(device.get());
+    ShowVertexColors(device.get());
     const auto red = Square(0, 0, 8, 8, 0xFFFF0000u, 0.3f);
     const auto blue = Square(0, 0, 8, 8, 0xFF0000FFu, 0.7f);
     struct Case {
@@ -138,7 +138,7 @@ TEST_F(RenderDeviceTest, CullingRemovesCounterClockwiseFacesByDefault) {
     HWND window = MakeWindow(16, 16);
     Ref<IDirect3DDevice8> device = MakeDevice(window);
     ASSERT_TRUE(device);
-    ShowVertexColours(device.get());
+    ShowVertexColors(device.get());
     ASSERT_EQ(device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW), D3D_OK);
     // Clockwise on the screen on the left, counter-clockwise on the right.
     const std::vector<ScreenVertexData> both = {At(1, 1, 0xFFFF0000u),  At(7, 1, 0xFFFF0000u),
@@ -180,7 +180,7 @@ TEST_F(RenderDeviceTest, TextureStageShowsTexelsDiffuseOrTheirProduct) {
     HWND window = MakeWindow(16, 16);
     Ref<IDirect3DDevice8> device = MakeDevice(window);
     ASSERT_TRUE(device);
-    ShowVertexColours(device.get());
+    ShowVertexColors(device.get());
     const uint32_t texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
     Ref<IDirect3DTexture8> texture = MakeTexture(device.get(), 2, 2, D3DFMT_A8R8G8B8, texels, 8, 2);
     ASSERT_TRUE(texture);
@@ -244,7 +244,7 @@ TEST_F(RenderDeviceTest, TextureStageShowsTexelsDiffuseOrTheirProduct) {
 
 struct SceneVertex {
     float x, y, z;
-    uint32_t colour;
+    uint32_t color;
     float u, v;
 };
 
@@ -273,7 +273,7 @@ TEST_F(RenderDeviceTest, ViewerSceneShowsBothTrianglesAndTheirIntersection) {
     const D3DVECTOR eye{0, 3, -5}, at{0, 0, 0}, up{0, 1, 0};
     TxMatrixLookAtLH(&view, &eye, &at, &up);
     TxMatrixPerspectiveFovLH(&projection, 0.785398185f, 1.0f, 1.0f, 100.0f);
-    auto frame = [&](float angleY, DWORD colourOp) {
+    auto frame = [&](float angleY, DWORD colorOp) {
         TxMatrixRotationY(&world, angleY);
         EXPECT_EQ(
             device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF700000u, 1.0f, 0),
@@ -284,7 +284,7 @@ TEST_F(RenderDeviceTest, ViewerSceneShowsBothTrianglesAndTheirIntersection) {
         device->SetTransform(D3DTS_PROJECTION, &projection);
         device->SetStreamSource(0, buffer.get(), sizeof(SceneVertex));
         device->SetVertexShader(0x142);
-        device->SetTextureStageState(0, D3DTSS_COLOROP, colourOp);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, colorOp);
         device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
         device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
         device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
@@ -371,7 +371,7 @@ TEST_F(RenderDeviceTest, WhatTheProgramWritesIntoTheBackBufferStays) {
     options.format = D3DFMT_R5G6B5;
     Ref<IDirect3DDevice8> device = MakeDevice(window, options);
     ASSERT_TRUE(device);
-    ShowVertexColours(device.get());
+    ShowVertexColors(device.get());
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), D3D_OK);
     ASSERT_EQ(device->BeginScene(), D3D_OK);
     ASSERT_EQ(device->EndScene(), D3D_OK);
@@ -403,7 +403,7 @@ TEST_F(RenderDeviceTest, MultisampleStatesTurnSmoothingOffAndMaskSamples) {
     options.samples = 4;
     Ref<IDirect3DDevice8> device = MakeDevice(window, options);
     ASSERT_TRUE(device);
-    ShowVertexColours(device.get());
+    ShowVertexColors(device.get());
     const std::vector<ScreenVertexData> tri = {At(1.3f, 1.1f), At(14.2f, 2.6f), At(2.4f, 14.7f)};
     auto between = [](const std::vector<uint32_t>& shown) {
         return std::count_if(shown.begin(), shown.end(),
@@ -430,7 +430,7 @@ TEST_F(RenderDeviceTest, ALockableDepthSurfaceHoldsTheDrawnDepth) {
     ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                                  D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, Out(device)),
               D3D_OK);
-    ShowVertexColours(device.get());
+    ShowVertexColors(device.get());
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
     ASSERT_EQ(DrawScreenTriangles(device.get(), Square(0, 0, 4, 8, 0xFFFFFFFFu, 0.5f)), D3D_OK);
     Ref<IDirect3DSurface8> depth;

@@ -78,7 +78,7 @@ HRESULT RenderTest::DrawScreenTriangles(IDirect3DDevice8* device,
     return FAILED(hr) ? hr : end;
 }
 
-void RenderTest::ShowVertexColours(IDirect3DDevice8* device) {
+void RenderTest::ShowVertexColors(IDirect3DDevice8* device) {
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/win32_ui.h"
-#include "platform/window_host.h"
+#include "platform/win32/win32_ui.h"
+#include "platform/win32/window_host.h"
 #include "raster_test_helpers.h"
 #include "runtime_fixture.h"
 
@@ -41,7 +41,7 @@ protected:
                                        const std::vector<rastertest::ScreenVertexData>& vertices);
 
     // Default states for unlit, unculled vertex colours.
-    static void ShowVertexColours(IDirect3DDevice8* device);
+    static void ShowVertexColors(IDirect3DDevice8* device);
 
     std::vector<HWND> windows_;
 };

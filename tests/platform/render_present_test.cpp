@@ -148,7 +148,7 @@ TEST_F(RenderPresentTest, FullScreenDeviceCoversTheScreenAndGivesTheWindowBack) 
     EXPECT_EQ(client.right, desktop.right);
     EXPECT_EQ(client.bottom, desktop.bottom);
 
-    ShowVertexColours(device.get());
+    ShowVertexColors(device.get());
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFF0000u, 1.0f, 0),
               D3D_OK);
     // A white left half.
@@ -204,7 +204,7 @@ TEST_F(RenderPresentTest, ResetGivesTheRendererTheNewBackBuffer) {
     ASSERT_EQ(device->GetRenderState(D3DRS_LIGHTING, &lighting), D3D_OK);
     EXPECT_EQ(lighting, static_cast<DWORD>(TRUE)) << "states return to their defaults";
 
-    ShowVertexColours(device.get());
+    ShowVertexColors(device.get());
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0),
               D3D_OK);
     ASSERT_EQ(DrawScreenTriangles(device.get(), {At(1.3f, 1.1f), At(30.2f, 2.6f), At(2.4f, 22.7f)}),

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "platform/runtime/debug_output.h"
-#include "platform/win32_system.h"
+#include "platform/win32/win32_system.h"
 #include "runtime_fixture.h"
 
 namespace txtest {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/direct3d8.h"
-#include "platform/runtime_control.h"
+#include "platform/runtime/runtime_control.h"
 #include "support/test_support.h"
 
 namespace txtest {

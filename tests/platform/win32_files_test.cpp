@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32_system.h"
+#include "platform/win32/win32_system.h"
 #include "support/test_support.h"
 
 namespace {

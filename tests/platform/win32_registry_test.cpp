@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32_system.h"
+#include "platform/win32/win32_system.h"
 #include "support/test_support.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32_ui.h"
-#include "platform/window_host.h"
+#include "platform/win32/win32_ui.h"
+#include "platform/win32/window_host.h"
 
 namespace {
 

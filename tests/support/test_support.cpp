@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/runtime_control.h"
+#include "platform/runtime/runtime_control.h"
 
 namespace txtest {
 

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime_control.h"
-#include "platform/win32_system.h"
+#include "platform/runtime/runtime_control.h"
+#include "platform/win32/win32_system.h"
+#include "support/test_device.h"
 #include "support/test_support.h"
 #include "texture/debug_mute.h"
 #include "texture/pixel_format.h"
@@ -21,52 +22,54 @@ namespace {
 // ---------------------------------------------------------------------------
 
 // Every row, in table order.
+// clang-format off
 const FormatInfo kExpectedRows[] = {
     // format, kind, bpp, extra, alpha, red, green, blue, device
-    {D3DFMT_R8G8B8, 0, 24, 0, 0, 8, 8, 8, 0},
-    {D3DFMT_A8R8G8B8, 0, 32, 0, 8, 8, 8, 8, 1},
-    {D3DFMT_X8R8G8B8, 0, 32, 0, 0, 8, 8, 8, 1},
-    {D3DFMT_R5G6B5, 0, 16, 0, 0, 5, 6, 5, 1},
-    {D3DFMT_X1R5G5B5, 0, 16, 0, 0, 5, 5, 5, 1},
-    {D3DFMT_A8P8, 1, 16, 0, 8, 8, 8, 8, 1},
-    {D3DFMT_P8, 1, 8, 0, 8, 8, 8, 8, 1},
-    {D3DFMT_A1R5G5B5, 0, 16, 0, 1, 5, 5, 5, 1},
-    {D3DFMT_A4R4G4B4, 0, 16, 0, 4, 4, 4, 4, 1},
-    {D3DFMT_R3G3B2, 0, 8, 0, 0, 3, 3, 2, 1},
-    {D3DFMT_A8, 0, 8, 0, 8, 0, 0, 0, 1},
-    {D3DFMT_A8R3G3B2, 0, 16, 0, 8, 3, 3, 2, 1},
-    {D3DFMT_X4R4G4B4, 0, 16, 0, 0, 4, 4, 4, 1},
-    {D3DFMT_A2B10G10R10, 0, 32, 0, 2, 10, 10, 10, 1},
-    {D3DFMT_G16R16, 0, 32, 0, 0, 16, 16, 0, 1},
-    {D3DFMT_L8, 2, 8, 0, 0, 8, 8, 8, 1},
-    {D3DFMT_A8L8, 2, 16, 0, 8, 8, 8, 8, 1},
-    {D3DFMT_A4L4, 2, 8, 0, 4, 4, 4, 4, 1},
-    {D3DFMT_V8U8, 3, 16, 0, 0, 0, 8, 8, 1},
-    {D3DFMT_L6V5U5, 3, 16, 6, 0, 0, 5, 5, 1},
-    {D3DFMT_X8L8V8U8, 3, 32, 8, 0, 0, 8, 8, 1},
-    {D3DFMT_Q8W8V8U8, 3, 32, 0, 8, 8, 8, 8, 1},
-    {D3DFMT_V16U16, 3, 32, 0, 0, 0, 16, 16, 1},
-    {D3DFMT_W11V11U10, 3, 32, 0, 0, 11, 11, 10, 1},
-    {D3DFMT_A2W10V10U10, 3, 32, 2, 0, 10, 10, 10, 1},
-    {D3DFMT_UYVY, 0, 16, 0, 0, 8, 8, 8, 0},
-    {D3DFMT_YUY2, 0, 16, 0, 0, 8, 8, 8, 0},
-    {D3DFMT_DXT1, 0, 16, 0, 1, 5, 6, 5, 0},
-    {D3DFMT_DXT2, 0, 16, 0, 4, 5, 6, 5, 0},
-    {D3DFMT_DXT3, 0, 16, 0, 4, 5, 6, 5, 0},
-    {D3DFMT_DXT4, 0, 16, 0, 8, 5, 6, 5, 0},
-    {D3DFMT_DXT5, 0, 16, 0, 8, 5, 6, 5, 0},
-    {D3DFMT_D16_LOCKABLE, 4, 16, 1, 0, 0, 0, 16, 1},
-    {D3DFMT_D32, 4, 32, 0, 0, 0, 0, 32, 1},
-    {D3DFMT_D15S1, 4, 16, 0, 0, 0, 1, 15, 1},
-    {D3DFMT_D24S8, 4, 32, 0, 0, 0, 8, 24, 1},
-    {D3DFMT_D16, 4, 16, 0, 0, 0, 0, 16, 1},
-    {D3DFMT_D24X8, 4, 32, 0, 0, 0, 0, 24, 1},
-    {D3DFMT_D24X4S4, 4, 32, 0, 0, 0, 4, 24, 1},
-    {TXFMT_L16, 2, 16, 0, 0, 16, 16, 16, 0},
-    {TXFMT_A16L16, 2, 32, 0, 16, 16, 16, 16, 0},
-    {TXFMT_R16G16B16, 0, 48, 0, 0, 16, 16, 16, 0},
-    {TXFMT_A16R16G16B16, 0, 64, 0, 16, 16, 16, 16, 0},
+    {D3DFMT_R8G8B8,       0, 24, 0, 0,  8,  8,  8,  0},
+    {D3DFMT_A8R8G8B8,     0, 32, 0, 8,  8,  8,  8,  1},
+    {D3DFMT_X8R8G8B8,     0, 32, 0, 0,  8,  8,  8,  1},
+    {D3DFMT_R5G6B5,       0, 16, 0, 0,  5,  6,  5,  1},
+    {D3DFMT_X1R5G5B5,     0, 16, 0, 0,  5,  5,  5,  1},
+    {D3DFMT_A8P8,         1, 16, 0, 8,  8,  8,  8,  1},
+    {D3DFMT_P8,           1, 8,  0, 8,  8,  8,  8,  1},
+    {D3DFMT_A1R5G5B5,     0, 16, 0, 1,  5,  5,  5,  1},
+    {D3DFMT_A4R4G4B4,     0, 16, 0, 4,  4,  4,  4,  1},
+    {D3DFMT_R3G3B2,       0, 8,  0, 0,  3,  3,  2,  1},
+    {D3DFMT_A8,           0, 8,  0, 8,  0,  0,  0,  1},
+    {D3DFMT_A8R3G3B2,     0, 16, 0, 8,  3,  3,  2,  1},
+    {D3DFMT_X4R4G4B4,     0, 16, 0, 0,  4,  4,  4,  1},
+    {D3DFMT_A2B10G10R10,  0, 32, 0, 2,  10, 10, 10, 1},
+    {D3DFMT_G16R16,       0, 32, 0, 0,  16, 16, 0,  1},
+    {D3DFMT_L8,           2, 8,  0, 0,  8,  8,  8,  1},
+    {D3DFMT_A8L8,         2, 16, 0, 8,  8,  8,  8,  1},
+    {D3DFMT_A4L4,         2, 8,  0, 4,  4,  4,  4,  1},
+    {D3DFMT_V8U8,         3, 16, 0, 0,  0,  8,  8,  1},
+    {D3DFMT_L6V5U5,       3, 16, 6, 0,  0,  5,  5,  1},
+    {D3DFMT_X8L8V8U8,     3, 32, 8, 0,  0,  8,  8,  1},
+    {D3DFMT_Q8W8V8U8,     3, 32, 0, 8,  8,  8,  8,  1},
+    {D3DFMT_V16U16,       3, 32, 0, 0,  0,  16, 16, 1},
+    {D3DFMT_W11V11U10,    3, 32, 0, 0,  11, 11, 10, 1},
+    {D3DFMT_A2W10V10U10,  3, 32, 2, 0,  10, 10, 10, 1},
+    {D3DFMT_UYVY,         0, 16, 0, 0,  8,  8,  8,  0},
+    {D3DFMT_YUY2,         0, 16, 0, 0,  8,  8,  8,  0},
+    {D3DFMT_DXT1,         0, 16, 0, 1,  5,  6,  5,  0},
+    {D3DFMT_DXT2,         0, 16, 0, 4,  5,  6,  5,  0},
+    {D3DFMT_DXT3,         0, 16, 0, 4,  5,  6,  5,  0},
+    {D3DFMT_DXT4,         0, 16, 0, 8,  5,  6,  5,  0},
+    {D3DFMT_DXT5,         0, 16, 0, 8,  5,  6,  5,  0},
+    {D3DFMT_D16_LOCKABLE, 4, 16, 1, 0,  0,  0,  16, 1},
+    {D3DFMT_D32,          4, 32, 0, 0,  0,  0,  32, 1},
+    {D3DFMT_D15S1,        4, 16, 0, 0,  0,  1,  15, 1},
+    {D3DFMT_D24S8,        4, 32, 0, 0,  0,  8,  24, 1},
+    {D3DFMT_D16,          4, 16, 0, 0,  0,  0,  16, 1},
+    {D3DFMT_D24X8,        4, 32, 0, 0,  0,  0,  24, 1},
+    {D3DFMT_D24X4S4,      4, 32, 0, 0,  0,  4,  24, 1},
+    {TXFMT_L16,           2, 16, 0, 0,  16, 16, 16, 0},
+    {TXFMT_A16L16,        2, 32, 0, 16, 16, 16, 16, 0},
+    {TXFMT_R16G16B16,     0, 48, 0, 0,  16, 16, 16, 0},
+    {TXFMT_A16R16G16B16,  0, 64, 0, 16, 16, 16, 16, 0},
 };
+// clang-format on
 
 std::string Describe(const FormatInfo& r) {
     char text[128];
@@ -95,6 +98,57 @@ TEST(FormatTable, HoldsEveryRowInOrder) {
     EXPECT_EQ(TXFMT_A16L16, 0x36314C41u);
     EXPECT_EQ(TXFMT_R16G16B16, 0x36315220u);
     EXPECT_EQ(TXFMT_A16R16G16B16, 0x36315241u);
+}
+
+// The table and the pixel layouts (platform/pixel_layout.h) agree for every
+// format: each layout's format has a row whose bits per pixel and channel
+// columns are the layout's fields, by kind (colour: alpha, red, green, blue;
+// luminance: L three times; signed: Q in alpha, W, V, U in red, green, blue,
+// an unsigned L or A in extra; depth: depth in blue), restated here from Part
+// 2.1.
+TEST(FormatTable, AgreesWithThePixelLayoutOfEveryFormat) {
+    for (const PixelLayout& layout : kPixelLayouts) {
+        const FormatInfo* row = TxGetFormatInfo(layout.format);
+        SCOPED_TRACE(testing::Message() << "format " << std::hex << layout.format);
+        ASSERT_EQ(row->format, DWORD(layout.format)) << "no row in the table";
+        EXPECT_EQ(row->bitsPerPixel, 8 * layout.bytesPerPixel);
+        bool anySigned = false;
+        for (const LayoutField& f :
+             {layout.red, layout.green, layout.blue, layout.alpha, layout.luminance}) {
+            anySigned = anySigned || (f.bits != 0 && f.kind == FieldKind::Signed);
+        }
+        const DWORD lum = layout.luminance.bits;
+        if (row->kind == FORMAT_KIND_DEPTH) {
+            // A lockable depth format (D16_LOCKABLE): the depth field, read
+            // as a luminance, in blue; extra marks the format lockable.
+            EXPECT_EQ(row->alphaBits, 0u);
+            EXPECT_EQ(row->redBits, 0u);
+            EXPECT_EQ(row->greenBits, 0u);
+            EXPECT_EQ(row->blueBits, lum);
+        } else if (anySigned) {
+            EXPECT_EQ(row->kind, DWORD(FORMAT_KIND_SIGNED));
+            const bool signedAlpha = layout.alpha.kind == FieldKind::Signed;
+            EXPECT_EQ(row->extraBits, lum + (signedAlpha ? 0 : layout.alpha.bits));
+            EXPECT_EQ(row->alphaBits, signedAlpha ? layout.alpha.bits : 0);
+            EXPECT_EQ(row->redBits, layout.blue.bits);    // W
+            EXPECT_EQ(row->greenBits, layout.green.bits); // V
+            EXPECT_EQ(row->blueBits, layout.red.bits);    // U
+        } else if (lum != 0) {
+            EXPECT_EQ(row->kind, DWORD(FORMAT_KIND_LUMINANCE));
+            EXPECT_EQ(row->extraBits, 0u);
+            EXPECT_EQ(row->alphaBits, layout.alpha.bits);
+            EXPECT_EQ(row->redBits, lum);
+            EXPECT_EQ(row->greenBits, lum);
+            EXPECT_EQ(row->blueBits, lum);
+        } else {
+            EXPECT_EQ(row->kind, DWORD(FORMAT_KIND_COLOR));
+            EXPECT_EQ(row->extraBits, 0u);
+            EXPECT_EQ(row->alphaBits, layout.alpha.bits);
+            EXPECT_EQ(row->redBits, layout.red.bits);
+            EXPECT_EQ(row->greenBits, layout.green.bits);
+            EXPECT_EQ(row->blueBits, layout.blue.bits);
+        }
+    }
 }
 
 TEST(FormatTable, FormatsOutsideTheTableGetTheFallbackRow) {
@@ -347,18 +401,7 @@ protected:
     }
 
     void UseProfile(const char* profile) {
-        ASSERT_TRUE(txplatform::SelectAdapterProfile(profile)) << profile;
-        d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = 64;
-        p.BackBufferHeight = 64;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.Windowed = TRUE;
-        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                    D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device),
-                  D3D_OK);
+        ASSERT_EQ(txtest::CreateTestDevice(profile, 64, &device, &d3d), D3D_OK) << profile;
     }
 
     D3DFORMAT Closest(D3DFORMAT wanted, D3DRESOURCETYPE type = D3DRTYPE_TEXTURE) {
@@ -393,7 +436,7 @@ TEST_F(DeviceFormatTest, ADeviceWithoutDxtGetsTheEarliestOfTheCheapestSubstitute
 // surfaces depth formats only: signed and depth formats find nothing among the
 // first, colour formats nothing among the second, while luminance and DXT
 // wishes become the colour format that holds them best.
-TEST_F(DeviceFormatTest, SignedAndDepthNeverBecomeColourNorColourDepth) {
+TEST_F(DeviceFormatTest, SignedAndDepthNeverBecomeColorNorColorDepth) {
     UseProfile("default");
     const struct {
         DWORD usage;

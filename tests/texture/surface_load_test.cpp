@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "blit/blitter.h"
-#include "platform/win32_system.h"
+#include "platform/win32/win32_system.h"
 #include "surface_test_device.h"
 #include "texture/texture.h"
 

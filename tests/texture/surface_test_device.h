@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/direct3d8.h"
+#include "support/test_device.h"
 #include "support/test_support.h"
 
 namespace surfacetest {
@@ -16,18 +17,7 @@ class DeviceTest : public txtest::LiveObjectTest {
 protected:
     void SetUp() override {
         LiveObjectTest::SetUp();
-        d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-        ASSERT_NE(d3d_, nullptr);
-        D3DPRESENT_PARAMETERS params = {};
-        params.BackBufferWidth = 64;
-        params.BackBufferHeight = 64;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.BackBufferCount = 1;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.Windowed = TRUE;
-        ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device_),
-                  D3D_OK);
+        ASSERT_EQ(txtest::CreateTestDevice(nullptr, 64, &device_, &d3d_), D3D_OK);
     }
 
     void TearDown() override {

@@ -197,7 +197,7 @@ TEST_F(CreateTextureTest, RunLengthBombsAreRefused) {
     }
 }
 
-TEST_F(CreateTextureTest, ColourKeyOnAPaletteMakesItsEntryTransparent) {
+TEST_F(CreateTextureTest, ColorKeyOnAPaletteMakesItsEntryTransparent) {
     std::vector<uint32_t> table(256);
     for (uint32_t i = 0; i < 256; ++i)
         table[i] = (i * 0x010305u + 0x204060u) & 0xFFFFFFu;
@@ -259,25 +259,25 @@ TEST_F(CreateTextureTest, ColourKeyOnAPaletteMakesItsEntryTransparent) {
     }
 }
 
-TEST_F(CreateTextureTest, ColourKeyOnAnOpaqueFormatChoosesTheNearestFormatWithAlpha) {
+TEST_F(CreateTextureTest, ColorKeyOnAnOpaqueFormatChoosesTheNearestFormatWithAlpha) {
     IDirect3DDevice8* device = Device();
     // 24-bit: the colour of pixel 3 is keyed, wherever it occurs.
-    Picture colour = Noise24(4, 2, 5);
-    std::copy(colour.bytes.begin() + 9, colour.bytes.begin() + 12, colour.bytes.begin() + 18);
-    const DWORD keyColour =
-        DWORD(colour.bytes[11]) << 16 | DWORD(colour.bytes[10]) << 8 | colour.bytes[9];
+    Picture color = Noise24(4, 2, 5);
+    std::copy(color.bytes.begin() + 9, color.bytes.begin() + 12, color.bytes.begin() + 18);
+    const DWORD keyColor =
+        DWORD(color.bytes[11]) << 16 | DWORD(color.bytes[10]) << 8 | color.bytes[9];
     ResourceRequest request;
-    request.colorKey = 0xFF000000u | keyColour;
-    IDirect3DTexture8* texture = Create(device, BitmapFile(colour), request);
+    request.colorKey = 0xFF000000u | keyColor;
+    IDirect3DTexture8* texture = Create(device, BitmapFile(color), request);
     ASSERT_NE(texture, nullptr);
     D3DSURFACE_DESC desc;
     ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
     EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
     const std::vector<DWORD> pixels = ReadPixels32(Level(texture, 0));
     for (size_t i = 0; i < pixels.size(); ++i) {
-        const BYTE* bgr = &colour.bytes[3 * i];
+        const BYTE* bgr = &color.bytes[3 * i];
         const DWORD rgb = DWORD(bgr[2]) << 16 | DWORD(bgr[1]) << 8 | bgr[0];
-        EXPECT_EQ(pixels[i], rgb == keyColour ? 0u : 0xFF000000u | rgb) << "pixel " << i;
+        EXPECT_EQ(pixels[i], rgb == keyColor ? 0u : 0xFF000000u | rgb) << "pixel " << i;
     }
     EXPECT_EQ(pixels[3], 0u);
     EXPECT_EQ(pixels[6], 0u);

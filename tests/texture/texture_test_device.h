@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/direct3d8.h"
-#include "platform/runtime_control.h"
+#include "platform/runtime/runtime_control.h"
+#include "support/test_device.h"
 #include "support/test_support.h"
 
 namespace texturetest {
@@ -31,22 +32,9 @@ protected:
 
     // A device of the named profile, released with the fixture.
     IDirect3DDevice8* Device(const char* profile = "default") {
-        EXPECT_TRUE(txplatform::SelectAdapterProfile(profile)) << profile;
-        IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        EXPECT_NE(d3d, nullptr);
-        if (!d3d) return nullptr;
-        D3DPRESENT_PARAMETERS params = {};
-        params.BackBufferWidth = 64;
-        params.BackBufferHeight = 64;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.BackBufferCount = 1;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.Windowed = TRUE;
         IDirect3DDevice8* device = nullptr;
-        EXPECT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                    D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device),
-                  D3D_OK);
-        d3d->Release(); // the device keeps its Direct3D object
+        // The device keeps its Direct3D object.
+        EXPECT_EQ(txtest::CreateTestDevice(profile, 64, &device), D3D_OK) << profile;
         return Keep(device);
     }
 

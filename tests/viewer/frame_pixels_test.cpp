@@ -10,8 +10,8 @@
 #include "mathlib/math_dispatch.h"
 #include "mathlib/math_slots.h"
 #include "platform/raster/sample_pattern.h"
-#include "platform/win32_system.h"
-#include "platform/window_host.h"
+#include "platform/win32/win32_system.h"
+#include "platform/win32/window_host.h"
 #include "viewer/frame.h"
 #include "viewer/scene.h"
 #include "viewer_fixture.h"
@@ -94,7 +94,7 @@ protected:
         *py = static_cast<int>(std::floor(screen[1]));
     }
 
-    uint32_t ColourAt(const ModelPoint& p) const {
+    uint32_t ColorAt(const ModelPoint& p) const {
         int x, y;
         Project(p, &x, &y);
         EXPECT_TRUE(x >= 0 && y >= 0 && x < picture_.width && y < picture_.height);
@@ -109,7 +109,7 @@ protected:
 const ModelPoint kWhiteInside[] = {{0.0, -0.4, 0.0}, {0.5, -0.7, 0.0}, {-0.5, -0.7, 0.0}};
 const ModelPoint kBlackInside[] = {{0.0, -0.4, 0.0}, {0.0, -0.7, 0.5}, {0.0, -0.7, -0.5}};
 
-TEST_F(FramePixelsTest, ClearColourFramesTheScene) {
+TEST_F(FramePixelsTest, ClearColorFramesTheScene) {
     DrawStill(0.0f, 0.0f, 0.0f);
     for (int x : {0, 399})
         for (int y : {0, 399})
@@ -129,7 +129,7 @@ struct FaceCase {
     bool whiteFacesCamera;
 };
 
-TEST_F(FramePixelsTest, EachTriangleShowsItsVertexColourFromBothSides) {
+TEST_F(FramePixelsTest, EachTriangleShowsItsVertexColorFromBothSides) {
     // Turned about Y by 0 or about pi the white triangle faces the camera
     // (front or back) and the black one is seen edge-on; by a quarter turn
     // either way the roles swap.
@@ -143,7 +143,7 @@ TEST_F(FramePixelsTest, EachTriangleShowsItsVertexColourFromBothSides) {
         SCOPED_TRACE(c.what);
         DrawStill(0.0f, c.angleY, 0.0f);
         for (const ModelPoint& p : c.whiteFacesCamera ? kWhiteInside : kBlackInside)
-            EXPECT_EQ(ColourAt(p), c.whiteFacesCamera ? kWhite : kBlack)
+            EXPECT_EQ(ColorAt(p), c.whiteFacesCamera ? kWhite : kBlack)
                 << "at " << p.x << ", " << p.y << ", " << p.z;
     }
 }
@@ -156,11 +156,11 @@ TEST_F(FramePixelsTest, DepthTestShowsTheNearerHalfOfEachTriangle) {
         SCOPED_TRACE(swap ? "black first" : "white first");
         viewerState.swapDrawOrder = swap;
         DrawStill(0.0f, 0.785398f, 0.0f);
-        EXPECT_EQ(ColourAt({0.5, -0.5, 0.0}), kWhite);
-        EXPECT_EQ(ColourAt({0.0, -0.5, -0.5}), kBlack);
+        EXPECT_EQ(ColorAt({0.5, -0.5, 0.0}), kWhite);
+        EXPECT_EQ(ColorAt({0.0, -0.5, -0.5}), kBlack);
         // The far halves lie behind the near ones.
-        EXPECT_EQ(ColourAt({-0.5, -0.5, 0.0}), kBlack);
-        EXPECT_EQ(ColourAt({0.0, -0.5, 0.5}), kWhite);
+        EXPECT_EQ(ColorAt({-0.5, -0.5, 0.0}), kBlack);
+        EXPECT_EQ(ColorAt({0.0, -0.5, 0.5}), kWhite);
     }
 }
 
@@ -219,7 +219,7 @@ TEST_F(FramePixelsTest, MultisamplingBlendsTheEdgesAndOnlyTheEdges) {
             EXPECT_EQ(mixed, 0u);
         else
             EXPECT_GT(mixed, 50u);
-        EXPECT_EQ(ColourAt({0.5, -0.6, 0.0}), kWhite);
+        EXPECT_EQ(ColorAt({0.5, -0.6, 0.0}), kWhite);
         EXPECT_EQ(picture_.At(0, 0), kClear);
     }
 }
@@ -229,7 +229,7 @@ TEST_F(FramePixelsTest, MultisamplingBlendsTheEdgesAndOnlyTheEdges) {
 // (the sample lies on an edge, or both triangles have the same 16-bit
 // depth there, where draw order decides).
 struct ReferenceSample {
-    uint32_t colour;
+    uint32_t color;
     bool ambiguous;
 };
 
@@ -258,7 +258,7 @@ public:
             corners_[i][0] = (v[0] / v[3] + 1.0) * 0.5 * size;
             corners_[i][1] = (1.0 - v[1] / v[3]) * 0.5 * size;
             corners_[i][2] = v[2] / v[3];
-            colour_[i / 3] = s.colour & 0xFFFFFFu;
+            color_[i / 3] = s.color & 0xFFFFFFu;
         }
     }
 
@@ -294,26 +294,26 @@ public:
         }
         ReferenceSample r{kClear, nearEdge};
         if (inside[0] && inside[1]) {
-            r.colour = depth[0] <= depth[1] ? colour_[0] : colour_[1];
+            r.color = depth[0] <= depth[1] ? color_[0] : color_[1];
             if (std::fabs(depth[0] - depth[1]) * 65535.0 < 2.0) r.ambiguous = true;
         } else if (inside[0] || inside[1]) {
-            r.colour = colour_[inside[0] ? 0 : 1];
+            r.color = color_[inside[0] ? 0 : 1];
         }
         return r;
     }
 
 private:
     double corners_[kSceneVertexCount][3];
-    uint32_t colour_[2];
+    uint32_t color_[2];
 };
 
 // The mean of the samples' colours, channel by channel, rounded to nearest.
-uint32_t Average(const std::vector<uint32_t>& colours) {
-    const uint32_t n = static_cast<uint32_t>(colours.size());
+uint32_t Average(const std::vector<uint32_t>& colors) {
+    const uint32_t n = static_cast<uint32_t>(colors.size());
     uint32_t out = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
         uint32_t sum = n / 2;
-        for (uint32_t c : colours)
+        for (uint32_t c : colors)
             sum += (c >> shift) & 0xFF;
         out |= (sum / n) << shift;
     }
@@ -340,19 +340,19 @@ TEST_F(FramePixelsTest, FrameMatchesAnExactRenderingSampleBySample) {
             DrawStill(view.x, view.y, view.z, samples);
             const ExactScene exact(viewerState.device, picture_.width);
             size_t checked = 0, covered = 0, wrong = 0;
-            std::vector<uint32_t> colours(static_cast<size_t>(n));
+            std::vector<uint32_t> colors(static_cast<size_t>(n));
             for (int y = 0; y < picture_.height; ++y) {
                 for (int x = 0; x < picture_.width; ++x) {
                     bool ambiguous = false;
                     for (int s = 0; s < n; ++s) {
                         const ReferenceSample r =
                             exact.At(x + pattern[s].x / 16.0, y + pattern[s].y / 16.0);
-                        colours[static_cast<size_t>(s)] = r.colour;
+                        colors[static_cast<size_t>(s)] = r.color;
                         ambiguous = ambiguous || r.ambiguous;
                     }
                     if (ambiguous) continue;
                     ++checked;
-                    const uint32_t expected = Average(colours);
+                    const uint32_t expected = Average(colors);
                     covered += expected != kClear;
                     if (picture_.At(x, y) != expected && ++wrong <= 5)
                         ADD_FAILURE() << "pixel " << x << ", " << y << " shows " << std::hex

@@ -114,18 +114,18 @@ TEST_F(ViewerTest, CameraLooksFromAboveAndBehindWithASquareQuarterPiView) {
     EXPECT_EQ(projection.m[2][3], 1.0f);
 }
 
-TEST_F(ViewerTest, StageZeroTakesEitherVertexOrTextureColour) {
+TEST_F(ViewerTest, StageZeroTakesEitherVertexOrTextureColor) {
     ApplyConfiguration();
     IDirect3DDevice8* device = viewerState.device;
-    for (bool textureColour : {false, true}) {
-        viewerState.textureColour = textureColour;
+    for (bool textureColor : {false, true}) {
+        viewerState.textureColor = textureColor;
         DrawFrame();
         DWORD op = 0, arg1 = 0, arg2 = 0, alphaOp = 0;
         device->GetTextureStageState(0, D3DTSS_COLOROP, &op);
         device->GetTextureStageState(0, D3DTSS_COLORARG1, &arg1);
         device->GetTextureStageState(0, D3DTSS_COLORARG2, &arg2);
         device->GetTextureStageState(0, D3DTSS_ALPHAOP, &alphaOp);
-        EXPECT_EQ(op, textureColour ? DWORD(D3DTOP_SELECTARG1) : DWORD(D3DTOP_SELECTARG2));
+        EXPECT_EQ(op, textureColor ? DWORD(D3DTOP_SELECTARG1) : DWORD(D3DTOP_SELECTARG2));
         EXPECT_EQ(arg1, D3DTA_TEXTURE);
         EXPECT_EQ(arg2, D3DTA_DIFFUSE);
         EXPECT_EQ(alphaOp, DWORD(D3DTOP_DISABLE));

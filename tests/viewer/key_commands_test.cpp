@@ -25,7 +25,7 @@ void SetBaseline() {
     viewerState.spinY = initial.spinY;
     viewerState.spinZ = initial.spinZ;
     viewerState.swapDrawOrder = initial.swapDrawOrder;
-    viewerState.textureColour = initial.textureColour;
+    viewerState.textureColor = initial.textureColor;
     viewerState.angleX = 0.5f;
     viewerState.angleY = -0.5f;
     viewerState.angleZ = 1.0f;
@@ -42,7 +42,7 @@ const KeyCase kViewKeys[] = {
     {'v', [](ViewSnapshot& v) { v.spinY = false; }},
     {'b', [](ViewSnapshot& v) { v.spinZ = true; }},
     {'o', [](ViewSnapshot& v) { v.swapDrawOrder = true; }},
-    {'s', [](ViewSnapshot& v) { v.textureColour = true; }},
+    {'s', [](ViewSnapshot& v) { v.textureColor = true; }},
     {' ', [](ViewSnapshot& v) { v.angleX = v.angleY = v.angleZ = 0.0f; }},
 };
 
@@ -160,7 +160,7 @@ TEST_F(ViewerTest, ReconfigurationKeepsAnglesAndToggles) {
     viewerState.angleZ = 0.25f;
     viewerState.spinZ = true;
     viewerState.swapDrawOrder = true;
-    viewerState.textureColour = true;
+    viewerState.textureColor = true;
     ViewSnapshot expected = ViewSnapshot::Take();
     Type("qqazwwz");
     expected.sampleCount = 2;

@@ -107,11 +107,11 @@ TEST(RealWindowTest, ViewerAnswersKeysShowsMagnifiedPixelsAndClosesOnRequest) {
     // back-buffer pixel is a 4 by 4 block of one colour. The scene's edges
     // make the picture more than one colour, and the dark red clear colour
     // frames it.
-    std::map<uint32_t, int> colours;
+    std::map<uint32_t, int> colors;
     for (uint32_t pixel : image.pixels)
-        colours[pixel]++;
-    EXPECT_GE(colours.size(), 2u) << "the window shows a single colour";
-    EXPECT_GT(colours[0x700000], static_cast<int>(image.pixels.size() / 2))
+        colors[pixel]++;
+    EXPECT_GE(colors.size(), 2u) << "the window shows a single colour";
+    EXPECT_GT(colors[0x700000], static_cast<int>(image.pixels.size() / 2))
         << "the clear colour does not frame the scene";
     int offsetX = -1, offsetY = -1;
     EXPECT_TRUE(FindUniformBlocks(image, &offsetX, &offsetY))

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imagefile/image_file.h"
-#include "platform/window_host.h"
+#include "platform/win32/window_host.h"
 #include "texture/texture.h"
 #include "viewer/frame.h"
 #include "viewer_fixture.h"
@@ -16,14 +16,14 @@ namespace viewertest {
 namespace {
 
 // Writes a bitmap of one colour (0xRRGGBB) into the working folder.
-void WriteSolidBitmap(const char* name, UINT width, UINT height, DWORD colour) {
+void WriteSolidBitmap(const char* name, UINT width, UINT height, DWORD color) {
     ImageFile image;
     BYTE* pixels = nullptr;
     ASSERT_EQ(image.AllocatePixels(UINT64(width) * height * 3, &pixels), S_OK);
     for (size_t i = 0; i < size_t(width) * height; ++i) {
-        pixels[3 * i] = BYTE(colour);
-        pixels[3 * i + 1] = BYTE(colour >> 8);
-        pixels[3 * i + 2] = BYTE(colour >> 16);
+        pixels[3 * i] = BYTE(color);
+        pixels[3 * i + 1] = BYTE(color >> 8);
+        pixels[3 * i + 2] = BYTE(color >> 16);
     }
     image.format = D3DFMT_R8G8B8;
     image.width = width;
@@ -36,7 +36,7 @@ void WriteSolidBitmap(const char* name, UINT width, UINT height, DWORD colour) {
 
 struct TopLevel {
     UINT width = 0, height = 0;
-    std::vector<DWORD> colours; // the distinct colours of level 0, without X or alpha
+    std::vector<DWORD> colors; // the distinct colours of level 0, without X or alpha
 };
 
 TopLevel ReadTopLevel(IDirect3DTexture8* texture) {
@@ -51,11 +51,11 @@ TopLevel ReadTopLevel(IDirect3DTexture8* texture) {
     EXPECT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     for (UINT y = 0; y < desc.Height; ++y)
         for (UINT x = 0; x < desc.Width; ++x) {
-            const DWORD colour =
+            const DWORD color =
                 reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(locked.pBits) +
                                                size_t(y) * locked.Pitch)[x] &
                 0xFFFFFFu;
-            if (top.colours.empty() || top.colours.back() != colour) top.colours.push_back(colour);
+            if (top.colors.empty() || top.colors.back() != color) top.colors.push_back(color);
         }
     texture->UnlockRect(0);
     return top;
@@ -77,15 +77,15 @@ TEST_F(ViewerTest, SceneTexturesComeFromTheBitmapsAtEveryReconfiguration) {
     const TopLevel black = ReadTopLevel(viewerState.blackTexture);
     const TopLevel white = ReadTopLevel(viewerState.whiteTexture);
     EXPECT_EQ(black.width, 64u);
-    EXPECT_EQ(black.colours, std::vector<DWORD>{0x000000u});
-    EXPECT_EQ(white.colours, std::vector<DWORD>{0xFFFFFFu});
+    EXPECT_EQ(black.colors, std::vector<DWORD>{0x000000u});
+    EXPECT_EQ(white.colors, std::vector<DWORD>{0xFFFFFFu});
     EXPECT_EQ(viewerState.whiteTexture->GetLevelCount(), 7u);
 
     // A new picture under the same name shows after the next reconfiguration,
     // not before.
     WriteSolidBitmap("White.bmp", 100, 60, 0xC02010u);
     DrawFrame();
-    EXPECT_EQ(ReadTopLevel(viewerState.whiteTexture).colours, std::vector<DWORD>{0xFFFFFFu});
+    EXPECT_EQ(ReadTopLevel(viewerState.whiteTexture).colors, std::vector<DWORD>{0xFFFFFFu});
     for (const char* key : {"z", "q"}) {
         SCOPED_TRACE(key);
         Type(key);
@@ -95,8 +95,8 @@ TEST_F(ViewerTest, SceneTexturesComeFromTheBitmapsAtEveryReconfiguration) {
         const TopLevel replaced = ReadTopLevel(viewerState.whiteTexture);
         EXPECT_EQ(replaced.width, 128u);
         EXPECT_EQ(replaced.height, 64u);
-        EXPECT_EQ(replaced.colours, std::vector<DWORD>{0xC02010u});
-        EXPECT_EQ(ReadTopLevel(viewerState.blackTexture).colours, std::vector<DWORD>{0x000000u});
+        EXPECT_EQ(replaced.colors, std::vector<DWORD>{0xC02010u});
+        EXPECT_EQ(ReadTopLevel(viewerState.blackTexture).colors, std::vector<DWORD>{0x000000u});
         EXPECT_NE(viewerState.vertexBuffer, nullptr);
     }
 }
@@ -115,27 +115,27 @@ std::vector<uint32_t> FramePicture() {
 // Each triangle carries the texture of the opposite colour: with texture
 // colour on, every white pixel of the picture turns black and every black
 // one white, and the clear colour around them stays.
-TEST_F(ViewerTest, TextureColourSwapsTheColoursOfTheTrianglesOnScreen) {
+TEST_F(ViewerTest, TextureColorSwapsTheColorsOfTheTrianglesOnScreen) {
     ApplyConfiguration();
     ASSERT_NE(viewerState.vertexBuffer, nullptr);
     viewerState.spinY = false;
     viewerState.angleY = 0.8f; // both triangles face the camera at an angle
-    const std::vector<uint32_t> vertexColours = FramePicture();
+    const std::vector<uint32_t> vertexColors = FramePicture();
     Type("s");
-    const std::vector<uint32_t> textureColours = FramePicture();
-    ASSERT_FALSE(vertexColours.empty());
-    ASSERT_EQ(vertexColours.size(), textureColours.size());
+    const std::vector<uint32_t> textureColors = FramePicture();
+    ASSERT_FALSE(vertexColors.empty());
+    ASSERT_EQ(vertexColors.size(), textureColors.size());
 
     size_t white = 0, black = 0;
-    for (size_t i = 0; i < vertexColours.size(); ++i) {
-        const uint32_t before = vertexColours[i];
+    for (size_t i = 0; i < vertexColors.size(); ++i) {
+        const uint32_t before = vertexColors[i];
         const uint32_t swapped = before == 0xFFFFFFu ? 0u : before == 0u ? 0xFFFFFFu : before;
         white += before == 0xFFFFFFu;
         black += before == 0u;
-        ASSERT_EQ(textureColours[i], swapped) << "pixel " << i;
+        ASSERT_EQ(textureColors[i], swapped) << "pixel " << i;
     }
-    EXPECT_GT(white, vertexColours.size() / 50);
-    EXPECT_GT(black, vertexColours.size() / 50);
+    EXPECT_GT(white, vertexColors.size() / 50);
+    EXPECT_GT(black, vertexColors.size() / 50);
 }
 
 TEST_F(ViewerTest, MissingBitmapsLeaveTheViewerRunningWithWhatItHas) {

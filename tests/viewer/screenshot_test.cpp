@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "imagefile/image_file.h"
-#include "platform/window_host.h"
+#include "platform/win32/window_host.h"
 #include "texture/texture.h"
 #include "viewer/frame.h"
 #include "viewer/screenshot.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/direct3d8.h"
-#include "platform/runtime_control.h"
-#include "platform/win32_system.h"
-#include "platform/win32_ui.h"
+#include "platform/runtime/runtime_control.h"
+#include "platform/win32/win32_system.h"
+#include "platform/win32/win32_ui.h"
 #include "support/test_support.h"
 #include "viewer/configuration.h"
 #include "viewer/shell.h"
@@ -27,18 +27,18 @@ namespace viewertest {
 // The fields of the record that the keys change, for comparing whole states.
 struct ViewSnapshot {
     float angleX, angleY, angleZ;
-    bool spinX, spinY, spinZ, swapDrawOrder, textureColour, windowed, magnify;
+    bool spinX, spinY, spinZ, swapDrawOrder, textureColor, windowed, magnify;
     int sampleCount;
 
     static ViewSnapshot Take() {
         const ViewerState& s = viewerState;
-        return {s.angleX,        s.angleY,        s.angleZ,   s.spinX,   s.spinY,      s.spinZ,
-                s.swapDrawOrder, s.textureColour, s.windowed, s.magnify, s.sampleCount};
+        return {s.angleX,        s.angleY,       s.angleZ,   s.spinX,   s.spinY,      s.spinZ,
+                s.swapDrawOrder, s.textureColor, s.windowed, s.magnify, s.sampleCount};
     }
     bool operator==(const ViewSnapshot& o) const {
         return angleX == o.angleX && angleY == o.angleY && angleZ == o.angleZ && spinX == o.spinX &&
                spinY == o.spinY && spinZ == o.spinZ && swapDrawOrder == o.swapDrawOrder &&
-               textureColour == o.textureColour && windowed == o.windowed && magnify == o.magnify &&
+               textureColor == o.textureColor && windowed == o.windowed && magnify == o.magnify &&
                sampleCount == o.sampleCount;
     }
 };
@@ -46,7 +46,7 @@ struct ViewSnapshot {
 inline std::ostream& operator<<(std::ostream& out, const ViewSnapshot& v) {
     return out << "{angles " << v.angleX << ", " << v.angleY << ", " << v.angleZ << "; spin "
                << v.spinX << v.spinY << v.spinZ << "; order " << v.swapDrawOrder << "; texture "
-               << v.textureColour << "; windowed " << v.windowed << "; magnify " << v.magnify
+               << v.textureColor << "; windowed " << v.windowed << "; magnify " << v.magnify
                << "; samples " << v.sampleCount << "}";
 }
 

@@ -21,14 +21,14 @@ enum HeaderField {
     kRedMask = 14,
     kGreenMask = 15,
     kBlueMask = 16,
-    kColourCount = 19,
+    kColorCount = 19,
     kHeaderFields = 25,
 };
 const uint32_t kXwdVersion = 7;
 const uint32_t kZPixmap = 2;
 const uint32_t kTrueColor = 4;
 const uint32_t kDirectColor = 5;
-const size_t kColourEntrySize = 12;
+const size_t kColorEntrySize = 12;
 
 uint32_t BigEndian(const unsigned char* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
@@ -84,7 +84,7 @@ bool ReadXwdFile(const std::string& path, RgbImage* image, std::string* error) {
     }
     const size_t width = h[kWidth], height = h[kHeight], pitch = h[kBytesPerLine];
     const size_t bytesPerPixel = h[kBitsPerPixel] / 8;
-    const size_t start = size_t(h[kHeaderSize]) + size_t(h[kColourCount]) * kColourEntrySize;
+    const size_t start = size_t(h[kHeaderSize]) + size_t(h[kColorCount]) * kColorEntrySize;
     if (width == 0 || height == 0 || width > 16384 || height > 16384 ||
         pitch < width * bytesPerPixel || start > bytes.size() ||
         (bytes.size() - start) / pitch < height) {
@@ -95,8 +95,8 @@ bool ReadXwdFile(const std::string& path, RgbImage* image, std::string* error) {
     // with the dump: entry i holds the colour of index i in every channel.
     std::vector<uint16_t> ramps[3];
     if (h[kVisualClass] == kDirectColor) {
-        for (size_t i = 0; i < h[kColourCount]; ++i) {
-            const unsigned char* entry = &bytes[h[kHeaderSize] + i * kColourEntrySize];
+        for (size_t i = 0; i < h[kColorCount]; ++i) {
+            const unsigned char* entry = &bytes[h[kHeaderSize] + i * kColorEntrySize];
             for (int c = 0; c < 3; ++c)
                 ramps[c].push_back(static_cast<uint16_t>(entry[4 + 2 * c] << 8 | entry[5 + 2 * c]));
         }

@@ -1,0 +1,7 @@
+#include "platform/pixel_layout.h"
+
+#include <cstdlib>
+
+void UncoveredFieldWidth() {
+    std::abort();
+}
