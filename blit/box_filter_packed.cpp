@@ -87,7 +87,7 @@ bool AverageLayout(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT source
         });
 }
 
-// The layouts whose pixels the routine above averages in place (Part 5.2):
+// The layouts whose pixels the routine above averages in place:
 // one or two bytes, unsigned fields of at most 8 bits. (The two 32-bit colour
 // formats have routines of their own, below.) A 1-bit field averages to 1
 // when at least two of the four are set.

@@ -11,7 +11,7 @@ namespace {
 
 // clang-format off
 constexpr D3DFORMAT kPackedCodecFormats[] = {
-    // Part 4.2: RGB with or without alpha
+    // RGB with or without alpha
     D3DFMT_R8G8B8,
     D3DFMT_A8R8G8B8,
     D3DFMT_X8R8G8B8,
@@ -22,12 +22,12 @@ constexpr D3DFORMAT kPackedCodecFormats[] = {
     D3DFMT_X4R4G4B4,
     D3DFMT_R3G3B2,
     D3DFMT_A8R3G3B2,
-    // Part 4.2: alpha only and luminance
+    // alpha only and luminance
     D3DFMT_A8,
     D3DFMT_L8,
     D3DFMT_A8L8,
     D3DFMT_A4L4,
-    // Part 4.3 (signed, depth and wide-channel formats) joins here.
+    // The signed, depth and wide-channel formats join here.
 };
 // clang-format on
 

@@ -10,7 +10,7 @@
 #include "codec/pixel_fields.h"
 #include "platform/pixel_layout.h"
 
-// The channel type that a layout's codec decodes into (Part 4.1): Signed when
+// The channel type that a layout's codec decodes into: Signed when
 // alpha is a signed field, SignedColor when any other is, else Unsigned.
 constexpr ChannelType ChannelTypeOf(const PixelLayout& l) {
     if (l.alpha.bits != 0 && l.alpha.kind == FieldKind::Signed) return ChannelType::Signed;

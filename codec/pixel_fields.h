@@ -50,7 +50,7 @@ inline DWORD QuantiseUnorm(float c, float scale, float t) {
 
 // truncate(c x scale + t) for a signed field whose scale is 2^(k-1), limited
 // to the field's range -scale..scale - 1 before the conversion, as
-// QuantiseUnorm limits: in-range values are unchanged (Part 4.3: -1.0 with
+// QuantiseUnorm limits: in-range values are unchanged (-1.0 with
 // t = 0.5 stores -scale + 1), +1.0, which the field cannot hold, stores the
 // largest value instead of wrapping to -1.0, and NaN stores -scale. The
 // caller cuts the result to the field's width.

@@ -50,10 +50,10 @@ struct LayoutColor {
 //
 // The field slots say where a field's value goes:
 // - red, green, blue, alpha: that channel. Signed formats put U, V, W and Q
-//   here, in that order (Part 4.3).
+//   here, in that order.
 // - luminance: red, green and blue alike, encoded from the luminance weights.
-//   Beside signed fields (L6V5U5, X8L8V8U8) it is the unsigned L that Part
-//   4.3 sends to alpha in the library; the runtime samples it as blue.
+//   Beside signed fields (L6V5U5, X8L8V8U8) it is the unsigned L that the
+//   library decodes into alpha; the runtime samples it as blue.
 // - unused: bits that no channel uses (the X of X8R8G8B8). The codecs write
 //   them 0; the runtime's encoder writes them as ones.
 struct PixelLayout {
@@ -85,8 +85,7 @@ constexpr LayoutColor kWhite{1, 1, 1, 1}; // G16R16: blue and alpha 1
 // Every packed layout. The runtime reads textures of every row; the library
 // converts the formats of its codec list (codec/codec_factory.cpp), which
 // does not list the rows below "no codec yet": the remaining-codecs work adds
-// them there, and a row for D3DFMT_D16_LOCKABLE (a 16-bit luminance field,
-// Part 4.3).
+// them there, and a row for D3DFMT_D16_LOCKABLE (a 16-bit luminance field).
 // clang-format off
 inline constexpr PixelLayout kTable[] = {
     // format          bytes red        green      blue       alpha      luminance  unused     missing
@@ -167,7 +166,7 @@ constexpr LayoutField ChannelField(const PixelLayout& l, unsigned i) {
 }
 
 // Whether any field is signed: the library then decodes into signed channels
-// (SignedColor, or Signed when alpha is signed too, Part 4.1).
+// (SignedColor, or Signed when alpha is signed too).
 constexpr bool HasSignedFields(const PixelLayout& l) {
     for (unsigned i = 0; i < kChannelFieldCount; ++i) {
         if (ChannelField(l, i).bits != 0 && ChannelField(l, i).kind == FieldKind::Signed)
@@ -177,12 +176,12 @@ constexpr bool HasSignedFields(const PixelLayout& l) {
 }
 
 // Whether the luminance field is the unsigned L beside signed fields, which
-// the library decodes into alpha and encodes from alpha (Part 4.3).
+// the library decodes into alpha and encodes from alpha.
 constexpr bool LuminanceIsAlpha(const PixelLayout& l) {
     return l.luminance.bits != 0 && HasSignedFields(l);
 }
 
-// The widths that the decode factors cover (Part 4.1): unsigned fields of 1
+// The widths that the decode factors cover: unsigned fields of 1
 // to 6, 8, 10 and 16 bits, signed fields of 5, 8, 10, 11 and 16 bits.
 constexpr bool CoveredWidth(FieldKind kind, unsigned bits) {
     if (kind == FieldKind::Signed) {
@@ -214,7 +213,7 @@ constexpr float EncodeScale(FieldKind kind, unsigned bits) {
                                      : static_cast<float>((1u << bits) - 1u);
 }
 
-// The values of Part 4.1's table, to the bit.
+// The factors the codecs have always used, to the bit.
 static_assert(DecodeFactor(FieldKind::Unsigned, 2) == 0.33333334f &&
                   DecodeFactor(FieldKind::Unsigned, 3) == 0.14285715f &&
                   DecodeFactor(FieldKind::Unsigned, 4) == 0.06666667f &&

@@ -35,7 +35,7 @@ struct FormatInfo {
 // The bits per pixel and the five channel columns of a packed layout for a
 // row of kind `kind`: colour rows hold alpha, red, green, blue; luminance rows
 // repeat L in red, green and blue; signed rows hold Q in alpha, W, V, U in
-// red, green, blue, and an unsigned L or A in extra (Part 2.1).
+// red, green, blue, and an unsigned L or A in extra.
 struct FormatBits {
     DWORD bitsPerPixel, extraBits, alphaBits, redBits, greenBits, blueBits;
 };

@@ -1,8 +1,8 @@
 // The packed codec compiled for every row of the layout table
 // (platform/pixel_layout.h), the rows whose formats are not in the codec
 // list yet included: the row loops give the same bits on every path, and the
-// signed, wide and 48- and 64-bit rows read and write their pixels as Part
-// 4.3 says. The factory itself is tested in packed_codecs_test.cpp.
+// signed, wide and 48- and 64-bit rows read and write their pixels as
+// two's-complement and wide fields. The factory itself is tested in packed_codecs_test.cpp.
 #include <array>
 #include <cmath>
 #include <string>
@@ -146,7 +146,6 @@ TEST(PackedLayouts, ChannelTypesFollowTheSignedFields) {
     }
 }
 
-// Part 4.3, edge cases worth testing.
 TEST(PackedLayouts, SignedFieldsDecodeAsTwosComplement) {
     const ColorF uv = Decode(D3DFMT_V8U8, {0x7F, 0x80});
     EXPECT_EQ(uv.r, 0.9921875f);

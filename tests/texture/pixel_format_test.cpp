@@ -104,8 +104,7 @@ TEST(FormatTable, HoldsEveryRowInOrder) {
 // format: each layout's format has a row whose bits per pixel and channel
 // columns are the layout's fields, by kind (colour: alpha, red, green, blue;
 // luminance: L three times; signed: Q in alpha, W, V, U in red, green, blue,
-// an unsigned L or A in extra; depth: depth in blue), restated here from Part
-// 2.1.
+// an unsigned L or A in extra; depth: depth in blue), restated here independently of the code.
 TEST(FormatTable, AgreesWithThePixelLayoutOfEveryFormat) {
     for (const PixelLayout& layout : kPixelLayouts) {
         const FormatInfo* row = TxGetFormatInfo(layout.format);
