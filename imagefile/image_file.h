@@ -49,13 +49,19 @@ public:
     // Readers: each fills this image (and allocates chained images where the
     // format has them) or fails; Load undoes what a failed reader left. Each
     // reads the file through a ByteReader (imagefile/byte_reader.h) and
-    // declares itself here as it is written (TGA, PPM, DDS, JPEG and PNG are
+    // declares itself here as it is written (TGA, PPM, JPEG and PNG are
     // still to come).
     HRESULT LoadBmp(const BYTE* data, UINT size);
     HRESULT LoadDib(const BYTE* data, UINT size);
+    // Faces and levels point into `data` (and so does the palette), except
+    // where a byte order is converted (imagefile/dds_file.cpp).
+    HRESULT LoadDds(const BYTE* data, UINT size);
 
     // Writers, to a file open for writing. E_FAIL for a format they cannot
-    // store and for any write that fails.
+    // store and for any write that fails. SaveDds writes the whole list; it
+    // refuses, before writing anything, a list that would not load back as
+    // it is (faces other than one or six, faces or levels that differ in
+    // format or from the halving of the root's size).
     HRESULT SaveDib(HANDLE file, BOOL withFileHeader);
     HRESULT SaveDds(HANDLE file);
 

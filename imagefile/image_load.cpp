@@ -14,10 +14,11 @@ struct ReaderEntry {
 };
 
 // Formats with a signature come first; the headerless DIB, which has none,
-// comes last. The PPM, DDS, JPEG, PNG and TGA readers take their places
-// between BMP and DIB in that order.
+// comes last. The PPM, JPEG, PNG and TGA readers take their places between
+// BMP and DIB in the order PPM, DDS, JPEG, PNG, TGA.
 const ReaderEntry kReaders[] = {
     {TX_IFF_BMP, &ImageFile::LoadBmp},
+    {TX_IFF_DDS, &ImageFile::LoadDds},
     {TX_IFF_DIB, &ImageFile::LoadDib},
 };
 

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "blit/blitter.h"
+#include "imagefile/dds_format.h"
 #include "imagefile/file_name.h"
 #include "imagefile/image_file.h"
 #include "imagefile/mapped_file.h"
+#include "imagefile/tight_layout.h"
 #include "texture/pixel_format.h"
 #include "texture/tx_codes.h"
 
@@ -19,40 +21,14 @@ namespace {
 const D3DFORMAT kBmpSaveFormats[] = {D3DFMT_P8, D3DFMT_L8, D3DFMT_R3G3B2, D3DFMT_R8G8B8,
                                      D3DFMT_UNKNOWN};
 
-// What the DDS writer can store. The order takes part in the closest-format
-// search's tie-break.
-const D3DFORMAT kDdsSaveFormats[] = {
-    D3DFMT_R8G8B8,   D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8,     D3DFMT_R5G6B5,      D3DFMT_X1R5G5B5,
-    D3DFMT_A8P8,     D3DFMT_P8,       D3DFMT_A1R5G5B5,     D3DFMT_A4R4G4B4,    D3DFMT_R3G3B2,
-    D3DFMT_A8,       D3DFMT_A8R3G3B2, D3DFMT_X4R4G4B4,     D3DFMT_A2B10G10R10, D3DFMT_G16R16,
-    D3DFMT_L8,       D3DFMT_A8L8,     D3DFMT_A4L4,         D3DFMT_V8U8,        D3DFMT_L6V5U5,
-    D3DFMT_X8L8V8U8, D3DFMT_Q8W8V8U8, D3DFMT_V16U16,       D3DFMT_W11V11U10,   D3DFMT_A2W10V10U10,
-    D3DFMT_UYVY,     D3DFMT_YUY2,     D3DFMT_DXT1,         D3DFMT_DXT2,        D3DFMT_DXT3,
-    D3DFMT_DXT4,     D3DFMT_DXT5,     D3DFMT_D16_LOCKABLE, D3DFMT_UNKNOWN};
-
 // How many times a save looks for a free temporary name before it gives up.
 constexpr int kTemporaryNameAttempts = 100;
-
-// Pitches of a tightly packed image of `format`. Block formats are laid out
-// by whole blocks (DXT) or pixel pairs (YUY2, UYVY), so that an image of any
-// size fits its buffer.
-struct Layout {
-    UINT64 rowPitch;
-    UINT64 rows;
-};
-
-Layout TightLayout(D3DFORMAT format, UINT width, UINT height) {
-    if (const UINT blockBytes = D3DDxtBlockBytes(format))
-        return {(UINT64(width) + 3) / 4 * blockBytes, (UINT64(height) + 3) / 4};
-    if (D3DIsYuvFormat(format)) return {(UINT64(width) + 1) / 2 * 4, height};
-    return {UINT64(width) * (TxGetFormatInfo(format)->bitsPerPixel / 8), height};
-}
 
 // Converts one image to `target` through the blit engine, ordered dither on.
 // The image is left unchanged when the conversion fails.
 HRESULT ConvertImage(ImageFile& image, D3DFORMAT target) {
-    const Layout layout = TightLayout(target, image.width, image.height);
-    const UINT64 slicePitch = layout.rowPitch * layout.rows;
+    const TightLayout layout = TightLayoutOf(target, image.width, image.height);
+    const UINT64 slicePitch = layout.SlicePitch();
     const UINT64 bytes = slicePitch * image.depth;
     if (layout.rowPitch > 0xFFFFFFFFu || slicePitch > 0xFFFFFFFFu ||
         bytes > ImageFile::MaxPixelBytes)
@@ -209,7 +185,7 @@ HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isW
         candidates = kBmpSaveFormats;
         break;
     case TX_IFF_DDS:
-        candidates = kDdsSaveFormats;
+        candidates = DdsSaveFormats.data();
         break;
     case TX_IFF_JPG:
     case TX_IFF_TGA:
@@ -238,16 +214,13 @@ HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isW
         }
     }
 
-    // The DDS writer is not part of the library yet: refuse before any file
-    // is touched.
-    if (saveFormat == TX_IFF_DDS) return E_NOTIMPL;
-
     FileName fileName;
     HRESULT hr = fileName.Set(name, isWide);
     if (hr == D3DERR_INVALIDCALL) return hr;
     if (FAILED(hr)) return TXERR_INVALIDDATA;
 
-    const BOOL withFileHeader = saveFormat == TX_IFF_BMP;
-    hr = SaveToName(fileName, [&](HANDLE file) { return SaveDib(file, withFileHeader); });
+    hr = SaveToName(fileName, [&](HANDLE file) {
+        return saveFormat == TX_IFF_DDS ? SaveDds(file) : SaveDib(file, saveFormat == TX_IFF_BMP);
+    });
     return FAILED(hr) ? hr : S_OK;
 }

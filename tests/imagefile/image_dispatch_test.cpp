@@ -221,13 +221,18 @@ TEST_F(ImageSave, PalettizedWithoutPaletteIsNotStoredAsIndices) {
     EXPECT_EQ(bytes[0], 40); // no file header
     EXPECT_EQ(bytes[14], 24);
 
-    // As DDS: converted the same way, then refused before any file exists.
+    // As DDS: converted the same way, into a format that loads back.
     ImageFile again;
     again.InitFromBlock(block);
-    EXPECT_EQ(again.Save(dir_.File("p8.dds").c_str(), TX_IFF_DDS, FALSE), E_NOTIMPL);
+    ASSERT_EQ(again.Save(dir_.File("p8.dds").c_str(), TX_IFF_DDS, FALSE), S_OK);
     EXPECT_NE(again.format, D3DFMT_P8);
     EXPECT_TRUE(again.ownsPixels);
-    EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"p8.dib"});
+    const Bytes dds = txtest::ReadFileBytes(dir_.File("p8.dds"));
+    ImageFile loaded;
+    ASSERT_EQ(LoadBytes(loaded, dds), S_OK);
+    EXPECT_EQ(loaded.fileFormat, TX_IFF_DDS);
+    EXPECT_EQ(loaded.format, again.format);
+    EXPECT_EQ(loaded.palette, nullptr);
 }
 
 TEST_F(ImageSave, FormatsWithoutWriterCreateNoFile) {
@@ -239,8 +244,6 @@ TEST_F(ImageSave, FormatsWithoutWriterCreateNoFile) {
                           {TX_IFF_JPG, TXERR_INVALIDDATA},
                           {TX_IFF_TGA, TXERR_INVALIDDATA},
                           {TX_IFF_PPM, TXERR_INVALIDDATA},
-                          // The DDS writer is still to come.
-                          {TX_IFF_DDS, E_NOTIMPL},
                           {static_cast<TxImageFileFormat>(7), D3DERR_INVALIDCALL}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -257,12 +260,8 @@ TEST_F(ImageSave, FailureKeepsAnExistingFile) {
     const Bytes original(4096, 0x5A);
     ASSERT_TRUE(txtest::WriteFileBytes(path, original));
 
-    // No DDS writer yet: refused after the conversion, before any file.
-    EXPECT_TRUE(FAILED(image_.Save(path.c_str(), TX_IFF_DDS, FALSE)));
-    EXPECT_EQ(txtest::ReadFileBytes(path), original);
-
-    // Writes that fail half-way: the process may write at most 100 bytes per
-    // file.
+    // Writes that fail half-way, bitmap or DDS: the process may write at most
+    // 100 bytes per file.
     struct rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
@@ -277,10 +276,12 @@ TEST_F(ImageSave, FailureKeepsAnExistingFile) {
     block.rowPitch = 64 * 3;
     block.box = D3DBOX{0, 0, 64, 64, 0, 1};
     large.InitFromBlock(block);
-    const HRESULT hr = large.Save(path.c_str(), TX_IFF_BMP, FALSE);
+    const HRESULT bmp = large.Save(path.c_str(), TX_IFF_BMP, FALSE);
+    const HRESULT dds = large.Save(path.c_str(), TX_IFF_DDS, FALSE);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
-    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_EQ(bmp, E_FAIL);
+    EXPECT_EQ(dds, E_FAIL);
     EXPECT_EQ(txtest::ReadFileBytes(path), original);
     EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"keep.bmp"});
 

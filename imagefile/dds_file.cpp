@@ -1,0 +1,598 @@
+// DirectDraw surface files. The reader parses the header, checks that it
+// describes a list of faces and levels that the data hold (every size in 64
+// bits, against the data, before any pointer into them is formed), and
+// builds the list, whose pixels and palette point into the file. The writer
+// stores a list with its levels, cube faces and volume slices.
+#include "imagefile/dds_file.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "imagefile/byte_reader.h"
+#include "imagefile/dds_format.h"
+#include "imagefile/file_writer.h"
+#include "imagefile/image_file.h"
+#include "imagefile/tight_layout.h"
+#include "texture/pixel_format.h"
+
+namespace {
+
+constexpr DWORD kMagic = MAKEFOURCC('D', 'D', 'S', ' ');
+constexpr UINT kHeaderBytes = 128; // the magic and the 124-byte description
+constexpr DWORD kDescriptionSize = 124;
+constexpr UINT kPaletteBytes = 1024;
+constexpr UINT kMaxLevels = 32; // a chain from 2^32 - 1 down to 1
+
+// The description's flags, capabilities and second capabilities.
+constexpr DWORD kDdsdCaps = 0x1;
+constexpr DWORD kDdsdHeight = 0x2;
+constexpr DWORD kDdsdWidth = 0x4;
+constexpr DWORD kDdsdPixelFormat = 0x1000;
+constexpr DWORD kDdsdMipMapCount = 0x20000;
+constexpr DWORD kDdsdDepth = 0x800000;
+constexpr DWORD kCapsAlpha = 0x2;
+constexpr DWORD kCapsComplex = 0x8;
+constexpr DWORD kCapsPalette = 0x100;
+constexpr DWORD kCapsTexture = 0x1000;
+constexpr DWORD kCapsMipMap = 0x400000;
+constexpr DWORD kCaps2CubeMap = 0x200;
+constexpr DWORD kCaps2AllFaces = 0xFC00;
+constexpr DWORD kCaps2Volume = 0x200000;
+
+// The extended header that follows the description when the FourCC is
+// "DX10": a DXGI format number, the dimension, flags and the array size.
+constexpr DWORD kFourCCExtended = MAKEFOURCC('D', 'X', '1', '0');
+constexpr UINT kExtendedHeaderBytes = 20;
+constexpr DWORD kDimensionTexture1D = 2;
+constexpr DWORD kDimensionTexture2D = 3;
+constexpr DWORD kDimensionTexture3D = 4;
+constexpr DWORD kMiscTextureCube = 0x4;
+constexpr DWORD kAlphaModeMask = 0x7;
+constexpr DWORD kAlphaModePremultiplied = 2;
+
+// How the stored pixels become the format's: as they are (the image borrows
+// them), with red and blue exchanged (ABGR and BGR byte orders), or with
+// 8-bit red and green widened to G16R16's 16-bit channels.
+enum class Conversion { None, SwapRedBlue, WidenRedGreen };
+
+// What the pixels are read as.
+struct Reading {
+    D3DFORMAT format;
+    Conversion conversion;
+};
+
+// Mask layouts that current tools write and that hold exactly a format of
+// the table, tried after the table: the byte orders with red first (read by
+// exchanging red and blue) and A2B10G10R10 with its masks the right way
+// round. A file whose flags leave the alpha mask out matches the X8 row, as
+// in the table.
+struct MaskVariant {
+    Reading reading;
+    DdsPixelFormat pixelFormat;
+};
+// clang-format off
+constexpr MaskVariant kMaskVariants[] = {
+    // A8B8G8R8, X8B8G8R8 and B8G8R8 (red in the lowest byte)
+    {{D3DFMT_A8R8G8B8, Conversion::SwapRedBlue},    {32, 0x41, 0, 32, 0xFF,  0xFF00,  0xFF0000,   0xFF000000}},
+    {{D3DFMT_X8R8G8B8, Conversion::SwapRedBlue},    {32, 0x40, 0, 32, 0xFF,  0xFF00,  0xFF0000,   0}},
+    {{D3DFMT_R8G8B8, Conversion::SwapRedBlue},      {32, 0x40, 0, 24, 0xFF,  0xFF00,  0xFF0000,   0}},
+    {{D3DFMT_A2B10G10R10, Conversion::None},        {32, 0x41, 0, 32, 0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000}},
+};
+// clang-format on
+
+// Direct3D format numbers that a FourCC may hold beyond the table's own:
+// A8B8G8R8 and X8B8G8R8.
+struct NumberVariant {
+    DWORD number;
+    Reading reading;
+};
+constexpr NumberVariant kNumberVariants[] = {
+    {32, {D3DFMT_A8R8G8B8, Conversion::SwapRedBlue}},
+    {33, {D3DFMT_X8R8G8B8, Conversion::SwapRedBlue}},
+};
+
+// The extended header's formats that are a table format, bit for bit or by
+// one of the conversions. The sRGB forms hold the same bytes: the library
+// keeps no colour space, as the table's formats do not. Block formats with
+// premultiplied alpha become DXT2 and DXT4 (below).
+struct ExtendedFormat {
+    DWORD dxgiFormat;
+    Reading reading;
+};
+// clang-format off
+constexpr ExtendedFormat kExtendedFormats[] = {
+    {24,  {D3DFMT_A2B10G10R10, Conversion::None}},          // R10G10B10A2_UNORM
+    {28,  {D3DFMT_A8R8G8B8,    Conversion::SwapRedBlue}},   // R8G8B8A8_UNORM
+    {29,  {D3DFMT_A8R8G8B8,    Conversion::SwapRedBlue}},   // R8G8B8A8_UNORM_SRGB
+    {31,  {D3DFMT_Q8W8V8U8,    Conversion::None}},          // R8G8B8A8_SNORM
+    {35,  {D3DFMT_G16R16,      Conversion::None}},          // R16G16_UNORM
+    {37,  {D3DFMT_V16U16,      Conversion::None}},          // R16G16_SNORM
+    {49,  {D3DFMT_G16R16,      Conversion::WidenRedGreen}}, // R8G8_UNORM
+    {51,  {D3DFMT_V8U8,        Conversion::None}},          // R8G8_SNORM
+    {65,  {D3DFMT_A8,          Conversion::None}},          // A8_UNORM
+    {71,  {D3DFMT_DXT1,        Conversion::None}},          // BC1_UNORM
+    {72,  {D3DFMT_DXT1,        Conversion::None}},          // BC1_UNORM_SRGB
+    {74,  {D3DFMT_DXT3,        Conversion::None}},          // BC2_UNORM
+    {75,  {D3DFMT_DXT3,        Conversion::None}},          // BC2_UNORM_SRGB
+    {77,  {D3DFMT_DXT5,        Conversion::None}},          // BC3_UNORM
+    {78,  {D3DFMT_DXT5,        Conversion::None}},          // BC3_UNORM_SRGB
+    {85,  {D3DFMT_R5G6B5,      Conversion::None}},          // B5G6R5_UNORM
+    {86,  {D3DFMT_A1R5G5B5,    Conversion::None}},          // B5G5R5A1_UNORM
+    {87,  {D3DFMT_A8R8G8B8,    Conversion::None}},          // B8G8R8A8_UNORM
+    {88,  {D3DFMT_X8R8G8B8,    Conversion::None}},          // B8G8R8X8_UNORM
+    {91,  {D3DFMT_A8R8G8B8,    Conversion::None}},          // B8G8R8A8_UNORM_SRGB
+    {93,  {D3DFMT_X8R8G8B8,    Conversion::None}},          // B8G8R8X8_UNORM_SRGB
+    {115, {D3DFMT_A4R4G4B4,    Conversion::None}},          // B4G4R4A4_UNORM
+};
+// clang-format on
+
+// The outcome of a step of the reader: S_OK, or a failure code and why.
+struct Verdict {
+    HRESULT code;
+    const char* reason;
+
+    bool Failed() const { return FAILED(code); }
+};
+constexpr Verdict kAccepted = {S_OK, nullptr};
+Verdict Refuse(HRESULT code, const char* reason) {
+    return {code, reason};
+}
+
+// The header's fields as the file gives them.
+struct Header {
+    DWORD flags;
+    DWORD height;
+    DWORD width;
+    DWORD depth;
+    DWORD mipMapCount;
+    DdsPixelFormat pixelFormat;
+    DWORD caps2;
+    bool extended; // the extended header follows
+    DWORD dxgiFormat;
+    DWORD dimension;
+    DWORD miscFlag;
+    DWORD arraySize;
+    DWORD miscFlags2;
+};
+
+// One level of every face: its size, and its pitches as stored and as the
+// image holds them (which differ when the pixels are widened).
+struct LevelLayout {
+    UINT width;
+    UINT height;
+    UINT depth;
+    UINT storedRowPitch;
+    UINT storedSlicePitch;
+    UINT rowPitch;
+    UINT slicePitch;
+    UINT64 storedBytes; // depth slices
+};
+
+// What the header means once checked.
+struct Layout {
+    Reading reading;
+    D3DRESOURCETYPE resourceType;
+    UINT faces;
+    UINT levels;
+    UINT64 paletteOffset; // 0: no palette
+    UINT64 pixelOffset;
+    LevelLayout level[kMaxLevels];
+};
+
+// Parse: the description and, when the FourCC asks for it, the extended
+// header. E_FAIL when the data end inside them.
+Verdict ParseHeader(ByteReader in, Header* h) {
+    *h = {};
+    const DWORD magic = in.U32();
+    if (in.Failed() || magic != kMagic) return Refuse(E_FAIL, "not a DDS file (no \"DDS \")");
+    if (!in.Has(kHeaderBytes - 4)) return Refuse(E_FAIL, "DDS header cut short");
+    in.Skip(4); // dwSize: not relied on
+    h->flags = in.U32();
+    h->height = in.U32();
+    h->width = in.U32();
+    in.Skip(4); // pitch or linear size: derived from the format
+    h->depth = in.U32();
+    h->mipMapCount = in.U32();
+    in.Skip(44);
+    DdsPixelFormat& pf = h->pixelFormat;
+    pf.size = in.U32();
+    pf.flags = in.U32();
+    pf.fourCC = in.U32();
+    pf.bitCount = in.U32();
+    pf.redMask = in.U32();
+    pf.greenMask = in.U32();
+    pf.blueMask = in.U32();
+    pf.alphaMask = in.U32();
+    in.Skip(4); // dwCaps
+    h->caps2 = in.U32();
+    in.Skip(12);
+    h->extended = (pf.flags & kDdpfFourCC) && pf.fourCC == kFourCCExtended;
+    if (h->extended) {
+        h->dxgiFormat = in.U32();
+        h->dimension = in.U32();
+        h->miscFlag = in.U32();
+        h->arraySize = in.U32();
+        h->miscFlags2 = in.U32();
+    }
+    if (in.Failed()) return Refuse(E_FAIL, "DDS extended header cut short");
+    return kAccepted;
+}
+
+// The format of the extended header's DXGI number.
+Verdict ResolveExtendedFormat(const Header& h, Reading* reading) {
+    const ExtendedFormat* found = nullptr;
+    for (const ExtendedFormat& e : kExtendedFormats)
+        if (e.dxgiFormat == h.dxgiFormat) found = &e;
+    if (!found)
+        return Refuse(E_NOTIMPL, "DDS extended-header format that no Direct3D 8 format holds");
+    *reading = found->reading;
+    if ((h.miscFlags2 & kAlphaModeMask) == kAlphaModePremultiplied) {
+        // The premultiplied block formats have formats of their own; others
+        // would be read as straight alpha.
+        if (reading->format == D3DFMT_DXT3)
+            reading->format = D3DFMT_DXT2;
+        else if (reading->format == D3DFMT_DXT5)
+            reading->format = D3DFMT_DXT4;
+        else if (reading->format != D3DFMT_DXT1)
+            return Refuse(E_NOTIMPL, "DDS premultiplied alpha in a format without such a form");
+    }
+    return kAccepted;
+}
+
+// The format of the pixel-format record: the table's first matching row;
+// else a mask variant; else a FourCC holding a Direct3D format number.
+Verdict ResolveFormat(const Header& h, Reading* reading) {
+    if (h.extended) return ResolveExtendedFormat(h, reading);
+    const DdsPixelFormat& pf = h.pixelFormat;
+    for (const DdsFormatRow& row : DdsFormatTable) {
+        if (MatchesDdsFormat(pf, row.pixelFormat)) {
+            *reading = {row.format, Conversion::None};
+            return kAccepted;
+        }
+    }
+    for (const MaskVariant& variant : kMaskVariants) {
+        if (MatchesDdsFormat(pf, variant.pixelFormat)) {
+            *reading = variant.reading;
+            return kAccepted;
+        }
+    }
+    if (pf.size == 32 && pf.flags == kDdpfFourCC && pf.fourCC != 0 && pf.fourCC < 256) {
+        if (const DdsFormatRow* row = FindDdsFormat(static_cast<D3DFORMAT>(pf.fourCC))) {
+            *reading = {row->format, Conversion::None};
+            return kAccepted;
+        }
+        for (const NumberVariant& variant : kNumberVariants) {
+            if (variant.number == pf.fourCC) {
+                *reading = variant.reading;
+                return kAccepted;
+            }
+        }
+        return Refuse(E_NOTIMPL, "DDS Direct3D format number without a DDS format");
+    }
+    if (pf.size != 32) return Refuse(E_FAIL, "DDS pixel-format record of a size other than 32");
+    if (pf.flags & kDdpfFourCC) return Refuse(E_NOTIMPL, "DDS FourCC of a format not read");
+    return Refuse(E_FAIL, "DDS pixel format (flags, bit count, masks) of no format");
+}
+
+// Faces, depth and resource type, from the extended header or else from the
+// legacy flags.
+Verdict ResolveShape(const Header& h, Layout* l, UINT* depth) {
+    *depth = 1;
+    l->faces = 1;
+    l->resourceType = D3DRTYPE_TEXTURE;
+    if (h.extended) {
+        if (h.arraySize != 1) return Refuse(E_NOTIMPL, "DDS texture array");
+        switch (h.dimension) {
+        case kDimensionTexture1D:
+        case kDimensionTexture2D:
+            if (h.miscFlag & kMiscTextureCube) {
+                l->faces = 6;
+                l->resourceType = D3DRTYPE_CUBETEXTURE;
+            }
+            return kAccepted;
+        case kDimensionTexture3D:
+            if (h.miscFlag & kMiscTextureCube) return Refuse(E_FAIL, "DDS cube of volumes");
+            *depth = std::max<DWORD>(h.depth, 1);
+            l->resourceType = D3DRTYPE_VOLUMETEXTURE;
+            return kAccepted;
+        default:
+            return Refuse(E_NOTIMPL, "DDS resource dimension other than 1-D, 2-D or 3-D");
+        }
+    }
+    const DWORD faceBits = h.caps2 & kCaps2AllFaces;
+    if (faceBits == kCaps2AllFaces) {
+        l->faces = 6;
+        l->resourceType = D3DRTYPE_CUBETEXTURE;
+    } else if (faceBits != 0) {
+        return Refuse(E_FAIL, "DDS cube map without all six faces");
+    }
+    if (h.flags & kDdsdDepth) {
+        *depth = std::max<DWORD>(h.depth, 1);
+        l->resourceType = D3DRTYPE_VOLUMETEXTURE;
+    }
+    return kAccepted;
+}
+
+// Number of levels of a full chain down to 1 x 1 x 1: the bit length of the
+// largest extent.
+UINT FullChainLength(UINT64 largest) {
+    UINT length = 0;
+    for (; largest != 0; largest >>= 1)
+        ++length;
+    return length;
+}
+
+// Whether a level's pitches fit the image's 32-bit fields. The row pitch is
+// asked first, so that the slice pitch (rows below 2^32) cannot wrap.
+bool FitsPitches(const TightLayout& layout) {
+    return layout.rowPitch <= 0xFFFFFFFFu && layout.SlicePitch() <= 0xFFFFFFFFu;
+}
+
+// Check: whether the header describes faces and levels that `size` bytes
+// hold, and where everything lies. Nothing beyond the header is read.
+Verdict CheckHeader(const Header& h, UINT64 size, Layout* l) {
+    *l = {};
+    if (h.width == 0 || h.height == 0) return Refuse(E_FAIL, "DDS width or height 0");
+    Verdict verdict = ResolveFormat(h, &l->reading);
+    if (verdict.Failed()) return verdict;
+    UINT depth;
+    verdict = ResolveShape(h, l, &depth);
+    if (verdict.Failed()) return verdict;
+    if (FAILED(ImageFile::CheckPixelCount(h.width, h.height, depth)))
+        return Refuse(E_OUTOFMEMORY, "DDS image beyond the pixel limit");
+
+    // Levels beyond a full chain would all be 1 x 1 x 1: the chain ends
+    // there, whatever count the file claims.
+    const UINT claimed = std::max<DWORD>(h.mipMapCount, 1);
+    l->levels = std::min(
+        claimed, FullChainLength(std::max({UINT64(h.width), UINT64(h.height), UINT64(depth)})));
+
+    UINT64 offset = kHeaderBytes + (h.extended ? kExtendedHeaderBytes : 0);
+    if (TxGetFormatInfo(l->reading.format)->kind == FORMAT_KIND_PALETTIZED) {
+        if (size - offset < kPaletteBytes) return Refuse(E_FAIL, "DDS palette cut short");
+        l->paletteOffset = offset;
+        offset += kPaletteBytes;
+    }
+    l->pixelOffset = offset;
+
+    // Every face holds the same levels; all of them must be there.
+    UINT64 faceBytes = 0;
+    for (UINT i = 0; i < l->levels; ++i) {
+        LevelLayout& level = l->level[i];
+        level.width = std::max<UINT>(h.width >> i, 1);
+        level.height = std::max<UINT>(h.height >> i, 1);
+        level.depth = std::max<UINT>(depth >> i, 1);
+        const bool widened = l->reading.conversion == Conversion::WidenRedGreen;
+        const TightLayout stored =
+            widened ? TightLayout{UINT64(level.width) * 2, level.height}
+                    : TightLayoutOf(l->reading.format, level.width, level.height);
+        const TightLayout held = TightLayoutOf(l->reading.format, level.width, level.height);
+        if (!FitsPitches(held) || !FitsPitches(stored))
+            return Refuse(E_FAIL, "DDS level of more than 4 GiB a slice");
+        level.storedRowPitch = static_cast<UINT>(stored.rowPitch);
+        level.storedSlicePitch = static_cast<UINT>(stored.SlicePitch());
+        level.rowPitch = static_cast<UINT>(held.rowPitch);
+        level.slicePitch = static_cast<UINT>(held.SlicePitch());
+        level.storedBytes = stored.SlicePitch() * level.depth; // below 2^64
+        if (level.storedBytes > size - offset - faceBytes)
+            return Refuse(E_FAIL, "DDS pixel data shorter than the levels");
+        faceBytes += level.storedBytes;
+    }
+    if (faceBytes > (size - offset) / l->faces)
+        return Refuse(E_FAIL, "DDS pixel data shorter than the faces");
+    return kAccepted;
+}
+
+// Converts one level's stored pixels into the image's own buffer.
+void ConvertLevel(const BYTE* stored, BYTE* out, const Layout& l, const LevelLayout& level) {
+    // Slices follow each other without gaps: all rows in one run.
+    const UINT64 rows = UINT64(level.height) * level.depth;
+    const size_t storedRow = level.storedRowPitch;
+    const size_t outRow = level.rowPitch;
+    for (UINT64 y = 0; y < rows; ++y) {
+        const BYTE* s = stored + size_t(y) * storedRow;
+        BYTE* d = out + size_t(y) * outRow;
+        if (l.reading.conversion == Conversion::WidenRedGreen) {
+            // Each 8-bit channel v becomes v * 257: the same fraction of its
+            // largest value in 16 bits.
+            for (UINT x = 0; x < level.width; ++x) {
+                d[4 * x + 0] = d[4 * x + 1] = s[2 * x];
+                d[4 * x + 2] = d[4 * x + 3] = s[2 * x + 1];
+            }
+            continue;
+        }
+        const UINT bytes = TxGetFormatInfo(l.reading.format)->bitsPerPixel / 8;
+        for (UINT x = 0; x < level.width; ++x) {
+            const BYTE* p = s + size_t(x) * bytes;
+            BYTE* q = d + size_t(x) * bytes;
+            for (UINT b = 0; b < bytes; ++b)
+                q[b] = p[b];
+            q[0] = p[2];
+            q[2] = p[0];
+        }
+    }
+}
+
+// Fills one image of the list: its description and its pixels, borrowed
+// from the file or converted into a buffer of its own.
+HRESULT DescribeLevel(ImageFile& image, const Layout& l, const LevelLayout& level,
+                      const BYTE* stored, const PALETTEENTRY* palette, bool loadPixels) {
+    image.format = l.reading.format;
+    image.width = level.width;
+    image.height = level.height;
+    image.depth = level.depth;
+    image.rowPitch = level.rowPitch;
+    image.slicePitch = level.slicePitch;
+    image.palette = palette;
+    image.ownsPalette = FALSE;
+    image.resourceType = l.resourceType;
+    if (l.reading.conversion == Conversion::None) {
+        image.pixels = stored;
+        image.ownsPixels = FALSE;
+        return S_OK;
+    }
+    if (!loadPixels) return S_OK;
+    BYTE* out;
+    const HRESULT hr = image.AllocatePixels(UINT64(level.slicePitch) * level.depth, &out);
+    if (FAILED(hr)) return hr;
+    ConvertLevel(stored, out, l, level);
+    return S_OK;
+}
+
+// Decode: the list of faces, each with its levels, in the order of the data.
+HRESULT BuildList(ImageFile& root, const BYTE* data, const Layout& l) {
+    const PALETTEENTRY* palette =
+        l.paletteOffset ? reinterpret_cast<const PALETTEENTRY*>(data + l.paletteOffset) : nullptr;
+    const bool loadPixels = root.loadPixels != FALSE;
+    UINT64 offset = l.pixelOffset;
+    ImageFile* face = &root;
+    for (UINT f = 0; f < l.faces; ++f) {
+        if (f > 0) {
+            face->nextFace.reset(new (std::nothrow) ImageFile);
+            if (!face->nextFace) return E_OUTOFMEMORY;
+            face = face->nextFace.get();
+            face->fileFormat = root.fileFormat;
+        }
+        ImageFile* image = face;
+        for (UINT i = 0; i < l.levels; ++i) {
+            if (i > 0) {
+                image->nextLevel.reset(new (std::nothrow) ImageFile);
+                if (!image->nextLevel) return E_OUTOFMEMORY;
+                image = image->nextLevel.get();
+                image->fileFormat = root.fileFormat;
+            }
+            const HRESULT hr =
+                DescribeLevel(*image, l, l.level[i], data + offset, palette, loadPixels);
+            if (FAILED(hr)) return hr;
+            offset += l.level[i].storedBytes;
+        }
+    }
+    return S_OK;
+}
+
+Verdict ParseAndCheck(const BYTE* data, UINT64 size, Layout* layout) {
+    const ByteReader file(data, size);
+    if (size < kHeaderBytes) return Refuse(E_FAIL, "DDS file shorter than its header");
+    Header header;
+    const Verdict verdict = ParseHeader(file, &header);
+    if (verdict.Failed()) return verdict;
+    return CheckHeader(header, size, layout);
+}
+
+} // namespace
+
+HRESULT CheckDdsFile(const BYTE* data, UINT64 size, const char** reason) {
+    Layout layout;
+    const Verdict verdict = ParseAndCheck(data, size, &layout);
+    if (reason) *reason = verdict.reason;
+    return verdict.code;
+}
+
+HRESULT ImageFile::LoadDds(const BYTE* data, UINT size) {
+    Layout layout;
+    const Verdict verdict = ParseAndCheck(data, size, &layout);
+    if (verdict.Failed()) return verdict.code;
+    resourceType = layout.resourceType;
+    return BuildList(*this, data, layout);
+}
+
+namespace {
+
+// Whether the list is one that a DDS file holds and that loads back as it
+// is: one face or six, each with the root's format and the same chain of
+// levels, each level half the one before (none below 1), no level beyond a
+// full chain, and pixels everywhere.
+bool IsStorableList(const ImageFile& root, UINT* faces, UINT* levels) {
+    const UINT64 largest = std::max({root.width, root.height, root.depth});
+    *levels = 0;
+    for (const ImageFile* level = &root; level; level = level->nextLevel.get())
+        ++*levels;
+    if (*levels > FullChainLength(largest)) return false;
+    *faces = 0;
+    for (const ImageFile* face = &root; face; face = face->nextFace.get()) {
+        ++*faces;
+        UINT i = 0;
+        for (const ImageFile* level = face; level; level = level->nextLevel.get(), ++i) {
+            if (i >= *levels || level->format != root.format || !level->pixels ||
+                level->width != std::max<UINT>(root.width >> i, 1) ||
+                level->height != std::max<UINT>(root.height >> i, 1) ||
+                level->depth != std::max<UINT>(root.depth >> i, 1))
+                return false;
+        }
+        if (i != *levels) return false;
+    }
+    return *faces == 1 || *faces == 6;
+}
+
+// Writes one image's pixels from its box: rows of pixels, or rows of blocks
+// for DXT, slice after slice.
+void WritePixels(FileWriter& out, const ImageFile& image) {
+    const TightLayout tight = TightLayoutOf(image.format, image.width, image.height);
+    const UINT blockBytes = D3DDxtBlockBytes(image.format);
+    const UINT rowStep = blockBytes ? 4 : 1;
+    const size_t left =
+        blockBytes ? size_t(image.box.Left / 4) * blockBytes
+                   : size_t(image.box.Left) * (TxGetFormatInfo(image.format)->bitsPerPixel / 8);
+    for (UINT z = 0; z < image.depth; ++z) {
+        const BYTE* slice = image.pixels + size_t(image.box.Front + z) * image.slicePitch;
+        for (UINT y = 0; y < image.height && !out.Failed(); y += rowStep) {
+            const size_t row = blockBytes ? (image.box.Top + y) / 4 : image.box.Top + y;
+            out.Write(slice + row * image.rowPitch + left, size_t(tight.rowPitch));
+        }
+    }
+}
+
+} // namespace
+
+HRESULT ImageFile::SaveDds(HANDLE file) {
+    const DdsFormatRow* row = FindDdsFormat(format);
+    UINT faces, levels;
+    if (!row || !IsStorableList(*this, &faces, &levels)) return E_FAIL;
+
+    const DdsPixelFormat& pf = row->pixelFormat;
+    const bool mipmaps = nextLevel != nullptr;
+    const bool cube = faces == 6;
+    // A volume of one slice stays a volume: the depth flag says what it is.
+    const bool volume = depth > 1 || resourceType == D3DRTYPE_VOLUMETEXTURE;
+    const bool palettized = (pf.flags & kDdpfPaletteIndexed8) != 0;
+
+    DWORD flags = kDdsdCaps | kDdsdHeight | kDdsdWidth | kDdsdPixelFormat;
+    if (mipmaps) flags |= kDdsdMipMapCount;
+    if (volume) flags |= kDdsdDepth;
+    DWORD caps = kCapsTexture;
+    if (pf.flags & (kDdpfAlphaPixels | kDdpfAlpha)) caps |= kCapsAlpha;
+    if (palettized) caps |= kCapsPalette;
+    if (mipmaps) caps |= kCapsMipMap | kCapsComplex;
+    if (cube) caps |= kCapsComplex;
+    DWORD caps2 = 0;
+    if (cube) caps2 |= kCaps2CubeMap | kCaps2AllFaces;
+    if (volume) caps2 |= kCaps2Volume;
+
+    FileWriter out(file);
+    out.WriteU32(kMagic);
+    out.WriteU32(kDescriptionSize);
+    out.WriteU32(flags);
+    out.WriteU32(height);
+    out.WriteU32(width);
+    out.WriteU32(0); // pitch or linear size
+    out.WriteU32(volume ? depth : 0);
+    out.WriteU32(mipmaps ? levels : 0);
+    out.WriteZeros(44);
+    for (DWORD field : {pf.size, pf.flags, pf.fourCC, pf.bitCount, pf.redMask, pf.greenMask,
+                        pf.blueMask, pf.alphaMask})
+        out.WriteU32(field);
+    out.WriteU32(caps);
+    out.WriteU32(caps2);
+    out.WriteZeros(12);
+    if (palettized) {
+        // A missing palette reads as opaque white, as everywhere else.
+        PALETTEENTRY white[256];
+        std::fill(std::begin(white), std::end(white), PALETTEENTRY{0xFF, 0xFF, 0xFF, 0xFF});
+        out.Write(palette ? palette : white, kPaletteBytes);
+    }
+    for (const ImageFile* face = this; face; face = face->nextFace.get())
+        for (const ImageFile* level = face; level; level = level->nextLevel.get())
+            WritePixels(out, *level);
+    return out.Result();
+}

@@ -1,0 +1,12 @@
+// DirectDraw surface files: what the reader decides about a file, for the
+// callers that want to know why a file is refused.
+#pragma once
+
+#include "platform/d3d8_types.h"
+
+// Parses and checks a DDS file as ImageFile::LoadDds does, without building
+// anything: S_OK when LoadDds accepts it; otherwise the code LoadDds answers
+// (E_FAIL for data it does not recognise or that ends too early, E_NOTIMPL
+// for a recognised variant it does not read, E_OUTOFMEMORY for an image
+// beyond the pixel limit) and, in `reason` when given, a sentence saying why.
+HRESULT CheckDdsFile(const BYTE* data, UINT64 size, const char** reason);
