@@ -79,6 +79,7 @@ HRESULT Blitter::Execute(PixelBlock& dest, const PixelBlock& source, DWORD filte
     destCodec.reset();
     sourceCodec.reset();
     filter = filterWord;
+    destBounds = dest.bounds;
     if (!TxIsValidFilter(filterWord)) return D3DERR_INVALIDCALL;
     dest.dither = filterWord & TX_FILTER_DITHER;
 
@@ -135,9 +136,14 @@ HRESULT Blitter::TryIdenticalBlocks() {
     const D3DBOX& sb = src.box;
     const D3DBOX& db = dst.box;
     // Whole blocks only: a box that cuts through a block has to be decoded.
-    if (((sb.Left | sb.Top | sb.Right | sb.Bottom | db.Left | db.Top | db.Right | db.Bottom) & 3) !=
-        0)
-        return E_FAIL;
+    // Except where the destination's image ends inside its last blocks (a
+    // level of 2 x 2 pixels, an image 13 pixels wide): the rest of those
+    // blocks is no pixel of the image, and the source's blocks go over as
+    // they are. The extents are equal, so the source's box is aligned
+    // wherever the destination's is.
+    if (((sb.Left | sb.Top | db.Left | db.Top) & 3) != 0) return E_FAIL;
+    if ((db.Right & 3) != 0 && db.Right != destBounds.Right) return E_FAIL;
+    if ((db.Bottom & 3) != 0 && db.Bottom != destBounds.Bottom) return E_FAIL;
     const UINT blockBytes = D3DDxtBlockBytes(dst.format);
     if (blockBytes == 0) return E_FAIL;
     if (dst.depth == 0) return S_OK;
@@ -148,7 +154,7 @@ HRESULT Blitter::TryIdenticalBlocks() {
     BYTE* dstSlice = dst.bits + static_cast<size_t>(db.Top / 4) * dst.rowPitch +
                      static_cast<size_t>(db.Front) * dst.slicePitch +
                      static_cast<size_t>(db.Left / 4) * blockBytes;
-    const size_t rowBytes = static_cast<size_t>(dst.width / 4) * blockBytes;
+    const size_t rowBytes = static_cast<size_t>((dst.width + 3) / 4) * blockBytes;
     for (UINT z = 0; z < dst.depth; ++z) {
         const BYTE* s = srcSlice;
         BYTE* d = dstSlice;

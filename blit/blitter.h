@@ -35,4 +35,5 @@ public:
     std::unique_ptr<PixelCodec> sourceCodec;
     std::unique_ptr<PixelCodec> destCodec;
     DWORD filter = 0;
+    D3DBOX destBounds = {}; // the destination block's whole image
 };

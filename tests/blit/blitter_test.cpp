@@ -269,8 +269,27 @@ TEST(BlitterIdenticalBlocks, CopiesWholeBlocksBetweenAlignedBoxes) {
     }
 }
 
+// Where the destination's image ends inside its last blocks (a level of 2 x 2
+// pixels, an image 6 x 5), the rest of those blocks is no pixel: the blocks
+// are copied whole rather than decoded and compressed again.
+TEST(BlitterIdenticalBlocks, CopiesBlocksWhereTheImageEndsInsideThem) {
+    struct Case {
+        UINT width, height, blocksWide, blocksHigh;
+    };
+    for (Case c : {Case{2, 2, 1, 1}, Case{6, 5, 2, 2}, Case{1, 7, 1, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        DxtImage src(c.blocksWide, c.blocksHigh, 1, 1), dst(c.blocksWide, c.blocksHigh, 1, 100);
+        src.block.bounds = src.block.box = dst.block.bounds = dst.block.box =
+            D3DBOX{0, 0, c.width, c.height, 0, 1};
+        Blitter blitter;
+        ASSERT_EQ(blitter.Execute(dst.block, src.block, TX_FILTER_NONE), S_OK);
+        EXPECT_EQ(dst.bytes, src.bytes);
+    }
+}
+
 TEST(BlitterIdenticalBlocks, DeclinesBoxesThatCutBlocks) {
-    // A 2x2 level: the box ends inside its only block.
+    // A 2x2 region of a larger image: the box ends inside a block whose
+    // other pixels belong to the image.
     struct Case {
         D3DBOX srcBox, dstBox;
     };
@@ -281,10 +300,11 @@ TEST(BlitterIdenticalBlocks, DeclinesBoxesThatCutBlocks) {
         const std::vector<BYTE> before = dst.bytes;
         src.block.box = c.srcBox;
         dst.block.box = c.dstBox;
-        auto run =
-            RunStrategy(&Blitter::TryIdenticalBlocks, std::make_unique<RawDxt1Codec>(dst.block),
-                        std::make_unique<RawDxt1Codec>(src.block), TX_FILTER_NONE);
-        EXPECT_EQ(run.result, E_FAIL);
+        Blitter blitter;
+        blitter.destCodec = std::make_unique<RawDxt1Codec>(dst.block);
+        blitter.sourceCodec = std::make_unique<RawDxt1Codec>(src.block);
+        blitter.destBounds = dst.block.bounds; // 8 x 8: the box ends inside the image
+        EXPECT_EQ(blitter.TryIdenticalBlocks(), E_FAIL);
         EXPECT_EQ(dst.bytes, before);
     }
 }
