@@ -1,6 +1,6 @@
 // The public texture operations of libtx: loading surfaces and volumes,
 // creating textures from image files, filtering mipmap levels and saving
-// surfaces.
+// surfaces and textures.
 #pragma once
 
 #include "blit/pixel_block.h"
@@ -62,8 +62,18 @@ HRESULT TxFilterTexture(IDirect3DBaseTexture8* texture, const PALETTEENTRY* pale
                         DWORD filter);
 
 // ---------------------------------------------------------------------------
-// Saving surfaces
+// Saving surfaces and textures
 // ---------------------------------------------------------------------------
 HRESULT TxSaveSurfaceToFile(LPCSTR destFile, TxImageFileFormat destFormat,
                             IDirect3DSurface8* srcSurface, const PALETTEENTRY* srcPalette,
                             const RECT* srcRect);
+
+// Writes a texture, cube texture or volume texture. As DDS the file holds
+// every level, every face and every slice, and loads back to the same
+// levels, faces and pixels. As BMP or DIB it holds level 0 alone (of a cube
+// texture the first face, of a volume texture the front slice). The texture
+// is only read; default-pool levels are read through copies, but a
+// default-pool volume texture that is not dynamic cannot be read
+// (D3DERR_INVALIDCALL). Other failures as for TxSaveSurfaceToFile.
+HRESULT TxSaveTextureToFile(LPCSTR destFile, TxImageFileFormat destFormat,
+                            IDirect3DBaseTexture8* srcTexture, const PALETTEENTRY* srcPalette);

@@ -28,6 +28,7 @@ const Operation kPublicOperations[] = {
     AsOperation(&TxCreateTextureFromFileInMemoryEx),
     AsOperation(&TxFilterTexture),
     AsOperation(&TxSaveSurfaceToFile),
+    AsOperation(&TxSaveTextureToFile),
     AsOperation(&TxGetFormatInfo),
     AsOperation(&TxFindClosestFormat),
     AsOperation(&TxFindClosestDeviceFormat),

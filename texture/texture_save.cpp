@@ -1,0 +1,138 @@
+// Saving a whole texture: every level of every face is locked for reading
+// and described, without copying, as one image list, which the save dispatch
+// converts and writes.
+#include "texture/texture_save.h"
+
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "imagefile/image_file.h"
+#include "texture/com_ref.h"
+#include "texture/surface_lock.h"
+
+namespace {
+
+// A level held locked for reading while the list borrows its pixels. The
+// lock is undone before the reference goes.
+struct LockedSurface {
+    ComRef<IDirect3DSurface8> surface;
+    SurfaceLock lock;
+};
+struct LockedVolume {
+    ComRef<IDirect3DVolume8> volume;
+    VolumeLock lock;
+};
+
+// The locks and the image list that borrows their pixels; the list is
+// declared last, so that it goes before the locks.
+class TextureImage {
+public:
+    explicit TextureImage(IDirect3DBaseTexture8* texture) : texture_(texture) {}
+
+    // Describes `levels` levels of every face (one face unless `allFaces` and
+    // the texture is a cube texture); with `firstSlice`, only the front slice
+    // of a volume's levels.
+    HRESULT Describe(UINT levels, bool allFaces, bool firstSlice, const PALETTEENTRY* palette) {
+        const D3DRESOURCETYPE type = texture_->GetType();
+        const UINT faces = type == D3DRTYPE_CUBETEXTURE && allFaces ? 6 : 1;
+        ImageFile* face = &root;
+        for (UINT f = 0; f < faces; ++f) {
+            if (f > 0) {
+                face->nextFace.reset(new (std::nothrow) ImageFile);
+                if (!face->nextFace) return E_OUTOFMEMORY;
+                face = face->nextFace.get();
+            }
+            ImageFile* image = face;
+            for (UINT level = 0; level < levels; ++level) {
+                if (level > 0) {
+                    image->nextLevel.reset(new (std::nothrow) ImageFile);
+                    if (!image->nextLevel) return E_OUTOFMEMORY;
+                    image = image->nextLevel.get();
+                }
+                PixelBlock block = {};
+                const HRESULT hr = type == D3DRTYPE_VOLUMETEXTURE
+                                       ? LockVolume(level, firstSlice, palette, &block)
+                                       : LockSurface(type, f, level, palette, &block);
+                if (FAILED(hr)) return hr;
+                image->InitFromBlock(block);
+                image->resourceType = type;
+            }
+        }
+        return S_OK;
+    }
+
+private:
+    HRESULT LockSurface(D3DRESOURCETYPE type, UINT face, UINT level, const PALETTEENTRY* palette,
+                        PixelBlock* block) {
+        auto held = std::unique_ptr<LockedSurface>(new (std::nothrow) LockedSurface);
+        if (!held) return E_OUTOFMEMORY;
+        HRESULT hr;
+        if (type == D3DRTYPE_CUBETEXTURE)
+            hr = static_cast<IDirect3DCubeTexture8*>(texture_)->GetCubeMapSurface(
+                static_cast<D3DCUBEMAP_FACES>(face), level, held->surface.Receive());
+        else
+            hr = static_cast<IDirect3DTexture8*>(texture_)->GetSurfaceLevel(
+                level, held->surface.Receive());
+        if (FAILED(hr)) return hr;
+        hr = held->lock.Lock(block, held->surface.get(), palette, nullptr, 0, TX_LOCK_READONLY);
+        if (FAILED(hr)) return hr;
+        surfaces_.push_back(std::move(held));
+        return S_OK;
+    }
+
+    HRESULT LockVolume(UINT level, bool firstSlice, const PALETTEENTRY* palette,
+                       PixelBlock* block) {
+        auto held = std::unique_ptr<LockedVolume>(new (std::nothrow) LockedVolume);
+        if (!held) return E_OUTOFMEMORY;
+        HRESULT hr = static_cast<IDirect3DVolumeTexture8*>(texture_)->GetVolumeLevel(
+            level, held->volume.Receive());
+        if (FAILED(hr)) return hr;
+        D3DVOLUME_DESC desc;
+        hr = held->volume->GetDesc(&desc);
+        if (FAILED(hr)) return hr;
+        const D3DBOX front = {0, 0, desc.Width, desc.Height, 0, 1};
+        hr = held->lock.Lock(block, held->volume.get(), palette, firstSlice ? &front : nullptr, 0,
+                             TX_LOCK_READONLY);
+        if (FAILED(hr)) return hr;
+        volumes_.push_back(std::move(held));
+        return S_OK;
+    }
+
+    IDirect3DBaseTexture8* texture_;
+    std::vector<std::unique_ptr<LockedSurface>> surfaces_;
+    std::vector<std::unique_ptr<LockedVolume>> volumes_;
+
+public:
+    ImageFile root;
+};
+
+} // namespace
+
+HRESULT SaveTextureToFileCommon(const void* destFile, TxImageFileFormat destFormat,
+                                IDirect3DBaseTexture8* srcTexture, const PALETTEENTRY* srcPalette,
+                                BOOL isWide) {
+    if (!destFile || !srcTexture) return D3DERR_INVALIDCALL;
+    const D3DRESOURCETYPE type = srcTexture->GetType();
+    if (type != D3DRTYPE_TEXTURE && type != D3DRTYPE_CUBETEXTURE && type != D3DRTYPE_VOLUMETEXTURE)
+        return D3DERR_INVALIDCALL;
+
+    // A bitmap holds one picture: level 0, of a cube texture its first face,
+    // of a volume texture its front slice. DDS holds everything; other codes
+    // are refused by the save dispatch before anything is locked.
+    const bool everything = destFormat == TX_IFF_DDS;
+    const bool oneImage = destFormat == TX_IFF_BMP || destFormat == TX_IFF_DIB;
+    TextureImage image(srcTexture);
+    if (everything || oneImage) {
+        const HRESULT hr = image.Describe(everything ? srcTexture->GetLevelCount() : 1, everything,
+                                          !everything, srcPalette);
+        if (FAILED(hr)) return hr;
+    }
+    const HRESULT hr = image.root.Save(destFile, destFormat, isWide);
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT TxSaveTextureToFile(LPCSTR destFile, TxImageFileFormat destFormat,
+                            IDirect3DBaseTexture8* srcTexture, const PALETTEENTRY* srcPalette) {
+    return SaveTextureToFileCommon(destFile, destFormat, srcTexture, srcPalette, FALSE);
+}
