@@ -9,16 +9,11 @@
 // creation are timed on their own to show where the time goes, and the
 // allocation of a texture with the first touch of its memory separately.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <string>
 #include <vector>
 
+#include "bench/bench_baseline.h"
 #include "bench/bench_support.h"
 #include "imagefile/image_file.h"
 #include "platform/direct3d8.h"
@@ -34,108 +29,21 @@ std::vector<BYTE> MakeBmp() {
 }
 
 // The bitmap as a file in the temporary folder, removed at exit.
-struct BitmapFile {
-    BitmapFile() {
-        const char* folder = std::getenv("TMPDIR");
-        path = std::string(folder && *folder ? folder : "/tmp") + "/tx-bench-" +
-               std::to_string(getpid()) + ".bmp";
-        const std::vector<BYTE> bytes = MakeBmp();
-        if (FILE* f = std::fopen(path.c_str(), "wb")) {
-            written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-            written = std::fclose(f) == 0 && written;
-        }
-    }
-    ~BitmapFile() { std::remove(path.c_str()); }
-    std::string path;
-    bool written = false;
-};
-
-const BitmapFile& File() {
-    static const BitmapFile file;
+const txbench::TempFile& File() {
+    static const txbench::TempFile file(".bmp", MakeBmp());
     return file;
 }
 
 using Device = txbench::OffscreenDevice;
 
-// Wall and thread CPU milliseconds of some work.
-struct Times {
-    double wallMs = 0;
-    double cpuMs = 0;
-};
-
-double ThreadCpuMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
-}
-
-template <typename Work>
-Times Measure(Work work) {
-    const double cpuStart = ThreadCpuMilliseconds();
-    const auto wallStart = std::chrono::steady_clock::now();
-    work();
-    Times t;
-    t.wallMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart)
-            .count();
-    t.cpuMs = ThreadCpuMilliseconds() - cpuStart;
-    return t;
-}
-
-// Reading the whole file into a buffer, plus one memcpy of a top level's
-// bytes, both into memory touched before.
-class Baseline {
+// Each iteration against reading the whole file plus one memcpy of a top
+// level's bytes.
+class Comparison : public txbench::Comparison {
 public:
-    Baseline()
-        : file_(54 + size_t(kSize) * kSize * 3 + 1, 1), source_(kTopBytes, 0x5A),
-          dest_(kTopBytes, 0xA5) {}
-
-    bool Run() {
-        FILE* f = std::fopen(File().path.c_str(), "rb");
-        if (!f) return false;
-        const size_t read = std::fread(file_.data(), 1, file_.size(), f);
-        std::fclose(f);
-        std::memcpy(dest_.data(), source_.data(), kTopBytes);
-        benchmark::DoNotOptimize(read);
-        benchmark::ClobberMemory();
-        return read + 1 == file_.size();
+    explicit Comparison(benchmark::State& state)
+        : txbench::Comparison(
+              state, txbench::ReadAndCopy(File().path, 54 + size_t(kSize) * kSize * 3, kTopBytes)) {
     }
-
-private:
-    std::vector<BYTE> file_, source_, dest_;
-};
-
-// Each iteration's work against one run of the baseline right after it,
-// outside the timed region: on a shared machine both then meet the same
-// load. x_baseline compares wall times, x_baseline_cpu thread CPU times.
-class Comparison {
-public:
-    explicit Comparison(benchmark::State& state) : state_(state) { baseline_.Run(); }
-
-    template <typename Work>
-    void Iteration(Work work) {
-        const Times t = Measure(work);
-        work_.wallMs += t.wallMs;
-        work_.cpuMs += t.cpuMs;
-        state_.PauseTiming();
-        const Times b = Measure([&] { baseline_.Run(); });
-        base_.wallMs += b.wallMs;
-        base_.cpuMs += b.cpuMs;
-        state_.ResumeTiming();
-    }
-
-    void Report() {
-        const double n = double(state_.iterations());
-        if (n == 0 || base_.wallMs <= 0 || base_.cpuMs <= 0) return;
-        state_.counters["baseline_ms"] = base_.wallMs / n;
-        state_.counters["x_baseline"] = work_.wallMs / base_.wallMs;
-        state_.counters["x_baseline_cpu"] = work_.cpuMs / base_.cpuMs;
-    }
-
-private:
-    benchmark::State& state_;
-    Baseline baseline_;
-    Times work_, base_;
 };
 
 bool Ready(benchmark::State& state, const Device& d) {
