@@ -1,7 +1,9 @@
 // Comparing a piece of work with a baseline on a shared machine: the
 // baseline runs once after every iteration, outside the timed region, so
 // that both meet the same load. Used by the benchmarks that load files
-// against "read the file and copy its pixels once".
+// against "read the file and copy its pixels once", with the two timings
+// they share: the whole creation of a texture from the file, and the
+// creation of an empty texture with the first touch of its memory.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -16,7 +18,9 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
+#include "imagefile/tight_layout.h"
 #include "platform/direct3d8.h"
+#include "texture/texture.h"
 
 namespace txbench {
 
@@ -121,5 +125,50 @@ private:
     ReadAndCopy baseline_;
     Times work_, base_;
 };
+
+// TxCreateTextureFromFile of `path` on `device` in every iteration.
+inline void TimeCreationFromFile(benchmark::State& state, IDirect3DDevice8* device,
+                                 const std::string& path, Comparison& comparison) {
+    for (auto _ : state) {
+        HRESULT hr = S_OK;
+        comparison.Iteration([&] {
+            IDirect3DTexture8* texture = nullptr;
+            hr = TxCreateTextureFromFile(device, path.c_str(), &texture);
+            if (texture) texture->Release();
+        });
+        if (FAILED(hr)) {
+            state.SkipWithError("creation failed");
+            break;
+        }
+    }
+    comparison.Report();
+}
+
+// A managed texture of `size` x `size` with `levels` levels (0: all) created
+// in every iteration, every level written once (the first touch of fresh
+// memory) and released.
+inline void TimeAllocateAndTouch(benchmark::State& state, IDirect3DDevice8* device, UINT size,
+                                 UINT levels, D3DFORMAT format, Comparison& comparison) {
+    for (auto _ : state) {
+        comparison.Iteration([&] {
+            IDirect3DTexture8* texture = nullptr;
+            if (FAILED(device->CreateTexture(size, size, levels, 0, format, D3DPOOL_MANAGED,
+                                             &texture)))
+                return;
+            for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
+                D3DSURFACE_DESC desc;
+                D3DLOCKED_RECT locked;
+                if (FAILED(texture->GetLevelDesc(level, &desc)) ||
+                    FAILED(texture->LockRect(level, &locked, nullptr, 0)))
+                    continue;
+                const UINT64 rows = TightLayoutOf(format, desc.Width, desc.Height).rows;
+                std::memset(locked.pBits, 0x5A, size_t(locked.Pitch) * rows);
+                texture->UnlockRect(level);
+            }
+            texture->Release();
+        });
+    }
+    comparison.Report();
+}
 
 } // namespace txbench

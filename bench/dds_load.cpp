@@ -87,19 +87,7 @@ void BM_CreateTextureFromDdsFile(benchmark::State& state) {
     Device d;
     if (!Ready(state, d)) return;
     Comparison comparison(state);
-    for (auto _ : state) {
-        HRESULT hr = S_OK;
-        comparison.Iteration([&] {
-            IDirect3DTexture8* texture = nullptr;
-            hr = TxCreateTextureFromFile(d.device, File().path.c_str(), &texture);
-            if (texture) texture->Release();
-        });
-        if (FAILED(hr)) {
-            state.SkipWithError("creation failed");
-            break;
-        }
-    }
-    comparison.Report();
+    txbench::TimeCreationFromFile(state, d.device, File().path, comparison);
 }
 
 // A managed DXT5 texture of the same size and chain created, every level
@@ -108,23 +96,7 @@ void BM_AllocateAndTouchTexture(benchmark::State& state) {
     Device d;
     if (!Ready(state, d)) return;
     Comparison comparison(state);
-    for (auto _ : state) {
-        comparison.Iteration([&] {
-            IDirect3DTexture8* texture = nullptr;
-            if (FAILED(d.device->CreateTexture(kSize, kSize, kLevels, 0, D3DFMT_DXT5,
-                                               D3DPOOL_MANAGED, &texture)))
-                return;
-            for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
-                D3DLOCKED_RECT locked;
-                if (FAILED(texture->LockRect(level, &locked, nullptr, 0))) continue;
-                const size_t blockRows = (std::max(kSize >> level, 1u) + 3) / 4;
-                std::memset(locked.pBits, 0x5A, size_t(locked.Pitch) * blockRows);
-                texture->UnlockRect(level);
-            }
-            texture->Release();
-        });
-    }
-    comparison.Report();
+    txbench::TimeAllocateAndTouch(state, d.device, kSize, kLevels, D3DFMT_DXT5, comparison);
 }
 
 // Reading the file in memory alone: the list of levels, borrowed.

@@ -57,19 +57,7 @@ void BM_CreateTextureFromFile(benchmark::State& state) {
     Device d;
     if (!Ready(state, d)) return;
     Comparison comparison(state);
-    for (auto _ : state) {
-        HRESULT hr = S_OK;
-        comparison.Iteration([&] {
-            IDirect3DTexture8* texture = nullptr;
-            hr = TxCreateTextureFromFile(d.device, File().path.c_str(), &texture);
-            if (texture) texture->Release();
-        });
-        if (FAILED(hr)) {
-            state.SkipWithError("creation failed");
-            break;
-        }
-    }
-    comparison.Report();
+    txbench::TimeCreationFromFile(state, d.device, File().path, comparison);
 }
 
 // A texture of the same size and chain created, every level written once
@@ -78,22 +66,7 @@ void BM_AllocateAndTouchTexture(benchmark::State& state) {
     Device d;
     if (!Ready(state, d)) return;
     Comparison comparison(state);
-    for (auto _ : state) {
-        comparison.Iteration([&] {
-            IDirect3DTexture8* texture = nullptr;
-            if (FAILED(d.device->CreateTexture(kSize, kSize, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED,
-                                               &texture)))
-                return;
-            for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
-                D3DLOCKED_RECT locked;
-                if (FAILED(texture->LockRect(level, &locked, nullptr, 0))) continue;
-                std::memset(locked.pBits, 0x5A, size_t(locked.Pitch) * (kSize >> level));
-                texture->UnlockRect(level);
-            }
-            texture->Release();
-        });
-    }
-    comparison.Report();
+    txbench::TimeAllocateAndTouch(state, d.device, kSize, 0, D3DFMT_X8R8G8B8, comparison);
 }
 
 // The steps inside, each on its own: decoding the bitmap (bottom-up rows are

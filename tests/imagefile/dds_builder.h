@@ -70,6 +70,17 @@ struct Dds {
     Bytes palette; // written as given (1024 bytes for palettized formats)
     Bytes pixels;
 
+    // The level count, with its flag.
+    void SetLevels(uint32_t count) {
+        flags |= 0x20000;
+        mipMapCount = count;
+    }
+    // A volume of `slices` slices, with the depth flag.
+    void SetDepth(uint32_t slices) {
+        flags |= 0x800000;
+        depth = slices;
+    }
+
     Bytes Build() const {
         Bytes out = {'D', 'D', 'S', ' '};
         PutU32(out, 124);

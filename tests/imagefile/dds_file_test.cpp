@@ -21,7 +21,6 @@ using ddstest::WithMasks;
 
 namespace {
 
-constexpr uint32_t kMipMapCount = 0x20000;
 constexpr uint32_t kDepth = 0x800000;
 constexpr uint32_t kAllFaces = 0xFE00;
 constexpr size_t kHeader = 128;
@@ -51,10 +50,7 @@ Dds Dxt(uint32_t fourCC, uint32_t width, uint32_t height, uint32_t levels, size_
     dds.width = width;
     dds.height = height;
     dds.pixelFormat = WithFourCC(fourCC);
-    if (levels) {
-        dds.flags |= kMipMapCount;
-        dds.mipMapCount = levels;
-    }
+    if (levels) dds.SetLevels(levels);
     dds.pixels = ddstest::Counting(pixelBytes);
     return dds;
 }
@@ -131,12 +127,8 @@ TEST(DdsLoad, LevelsBeyondAFullChainEndIt) {
         Dds dds;
         dds.width = c.width;
         dds.height = c.height;
-        dds.flags |= kMipMapCount;
-        dds.mipMapCount = c.count;
-        if (c.depth) {
-            dds.flags |= kDepth;
-            dds.depth = c.depth;
-        }
+        dds.SetLevels(c.count);
+        if (c.depth) dds.SetDepth(c.depth);
         dds.pixelFormat = kA8R8G8B8;
         size_t bytes = 0;
         for (const auto& s : c.sizes)
@@ -161,8 +153,7 @@ TEST(DdsLoad, LevelsBeyondAFullChainEndIt) {
 TEST(DdsLoad, CubeMapsHoldSixFacesOrNone) {
     // 4 x 4 A8R8G8B8 with 2 levels: 64 + 16 bytes a face.
     Dds dds;
-    dds.flags |= kMipMapCount;
-    dds.mipMapCount = 2;
+    dds.SetLevels(2);
     dds.pixelFormat = kA8R8G8B8;
     dds.caps2 = kAllFaces;
     dds.pixels = ddstest::Counting(6 * 80);
@@ -215,8 +206,7 @@ TEST(DdsLoad, VolumesTakeTheirDepthFromTheDepthFlag) {
     Dds dds;
     dds.width = 2;
     dds.height = 3;
-    dds.flags |= kDepth;
-    dds.depth = 4;
+    dds.SetDepth(4);
     dds.pixelFormat = WithMasks(0x40, 24, 0xFF0000, 0xFF00, 0xFF, 0);
     dds.pixels = ddstest::Counting(2 * 3 * 4 * 3);
     ImageFile image;
@@ -367,8 +357,7 @@ TEST(DdsLoad, SizesThatTheDataCannotHoldAreRefused) {
         Dds dds;
         dds.width = c.width;
         dds.height = c.height;
-        dds.flags |= kMipMapCount;
-        dds.mipMapCount = c.count;
+        dds.SetLevels(c.count);
         dds.pixelFormat = c.pixelFormat;
         dds.pixels = ddstest::Counting(c.pixelBytes);
         const Bytes file = dds.Build();

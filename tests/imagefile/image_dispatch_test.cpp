@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,13 +31,6 @@ Bytes SmallDib() {
 HRESULT LoadBytes(ImageFile& image, const Bytes& bytes, ImageInfo* info = nullptr,
                   BOOL loadPixels = TRUE) {
     return image.Load(bytes.data(), UINT(bytes.size()), info, loadPixels);
-}
-
-std::vector<std::string> FilesIn(const txtest::TempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(entry.path().filename().string());
-    return names;
 }
 
 TEST(ImageLoad, BitmapFilesGoToTheBmpReaderAndBareDibsToTheDibReader) {
@@ -158,7 +150,7 @@ TEST_F(ImageSave, ConvertsToTheClosestStorableFormat) {
     // unchanged.
     const Bytes rows(bytes.begin() + 54, bytes.begin() + 70);
     EXPECT_EQ(rows, (Bytes{70, 80, 90, 100, 110, 120, 0, 0, 10, 20, 30, 40, 50, 60, 0, 0}));
-    EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"shot.bmp"});
+    EXPECT_EQ(txtest::FilesIn(dir_.path()), std::vector<std::string>{"shot.bmp"});
 }
 
 // The in-place conversion dithers: 5- and 6-bit channels stored as 24-bit
@@ -250,7 +242,7 @@ TEST_F(ImageSave, FormatsWithoutWriterCreateNoFile) {
         EXPECT_EQ(image_.Save(dir_.File("out").c_str(), c.format, FALSE), c.expected);
         EXPECT_EQ(image_.format, D3DFMT_A8R8G8B8); // nothing converted
     }
-    EXPECT_TRUE(FilesIn(dir_).empty());
+    EXPECT_TRUE(txtest::FilesIn(dir_.path()).empty());
 }
 
 // A save that fails never destroys the file it was to replace, and leaves no
@@ -283,12 +275,12 @@ TEST_F(ImageSave, FailureKeepsAnExistingFile) {
     EXPECT_EQ(bmp, E_FAIL);
     EXPECT_EQ(dds, E_FAIL);
     EXPECT_EQ(txtest::ReadFileBytes(path), original);
-    EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"keep.bmp"});
+    EXPECT_EQ(txtest::FilesIn(dir_.path()), std::vector<std::string>{"keep.bmp"});
 
     // And a save that succeeds replaces it.
     ASSERT_EQ(large.Save(path.c_str(), TX_IFF_BMP, FALSE), S_OK);
     EXPECT_EQ(txtest::ReadFileBytes(path).size(), 54u + 64 * 192 + 2);
-    EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"keep.bmp"});
+    EXPECT_EQ(txtest::FilesIn(dir_.path()), std::vector<std::string>{"keep.bmp"});
 }
 
 // An image without pixels would be stored as a bitmap of width or height 0,
@@ -313,7 +305,7 @@ TEST_F(ImageSave, EmptyImagesCreateNoFile) {
         EXPECT_EQ(image.Save(dir_.File("empty.bmp").c_str(), TX_IFF_BMP, FALSE),
                   D3DERR_INVALIDCALL);
     }
-    EXPECT_TRUE(FilesIn(dir_).empty());
+    EXPECT_TRUE(txtest::FilesIn(dir_.path()).empty());
 }
 
 TEST_F(ImageSave, WideNamesAndNullNames) {

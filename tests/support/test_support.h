@@ -23,6 +23,10 @@ std::string TestDataPath(const std::string& relative);
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 
+// The names in a folder (not "." and ".."), sorted; empty when it cannot be
+// read.
+std::vector<std::string> FilesIn(const std::string& folder);
+
 // A fresh empty folder, removed with its contents when the object dies.
 class TempDir {
 public:

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <vector>
 
@@ -30,17 +29,6 @@ Bytes Noise(size_t count, DWORD seed) {
     Bytes bytes(count);
     std::memcpy(bytes.data(), words.data(), count);
     return bytes;
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(dir))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    return names;
 }
 
 // The stored bytes of a lockable surface, tightly packed: rows of pixels,
@@ -123,12 +111,8 @@ Bytes DdsFile(const ddstest::PixelFormat& pixelFormat, D3DFORMAT format, UINT fa
     dds.width = width;
     dds.height = height;
     dds.pixelFormat = pixelFormat;
-    dds.flags |= 0x20000;
-    dds.mipMapCount = levels;
-    if (depth > 0) {
-        dds.flags |= 0x800000;
-        dds.depth = depth;
-    }
+    dds.SetLevels(levels);
+    if (depth > 0) dds.SetDepth(depth);
     if (faces == 6) dds.caps2 = 0xFE00;
     for (UINT f = 0; f < faces; ++f)
         for (UINT i = 0; i < levels; ++i) {
@@ -441,12 +425,12 @@ TEST_F(DdsTextureTest, RefusedTextureSavesCreateNoFile) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TxSaveTextureToFile(c.file, c.format, c.texture, nullptr), c.expected) << c.name;
-        EXPECT_TRUE(FilesIn(dir_.path()).empty()) << c.name;
+        EXPECT_TRUE(txtest::FilesIn(dir_.path()).empty()) << c.name;
     }
     // The body takes UTF-16 names too.
     const std::u16string wide(path.begin(), path.end());
     ASSERT_EQ(SaveTextureToFileCommon(wide.c_str(), TX_IFF_DDS, texture, nullptr, TRUE), S_OK);
-    EXPECT_EQ(FilesIn(dir_.path()), std::vector<std::string>{"refused.dds"});
+    EXPECT_EQ(txtest::FilesIn(dir_.path()), std::vector<std::string>{"refused.dds"});
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,17 +19,6 @@ namespace {
 using texturetest::NoisePixels;
 using texturetest::ReadPixels32;
 using texturetest::WritePixels32;
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(dir))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
 
 // Every byte of a surface of any lockable format, row by row.
 std::vector<BYTE> RawBytes(IDirect3DSurface8* surface) {
@@ -193,7 +181,7 @@ TEST_F(SaveSurfaceTest, RefusedSavesCreateNoFile) {
     for (const Case& c : cases) {
         EXPECT_EQ(TxSaveSurfaceToFile(c.file, c.format, c.surface, nullptr, c.rect), c.expected)
             << c.name;
-        EXPECT_TRUE(FilesIn(dir_.path()).empty()) << c.name;
+        EXPECT_TRUE(txtest::FilesIn(dir_.path()).empty()) << c.name;
     }
     EXPECT_EQ(RawBytes(surface), before);
 }
@@ -224,7 +212,7 @@ TEST_F(SaveSurfaceTest, ExistingFileIsReplaced) {
     ASSERT_EQ(TxSaveSurfaceToFile(path.c_str(), TX_IFF_BMP, surface, nullptr, nullptr), S_OK);
     UINT width = 0, height = 0;
     EXPECT_EQ(ReadBitmap24(path, &width, &height), Dithered24(surface, RECT{0, 0, 3, 2}));
-    EXPECT_EQ(FilesIn(dir_.path()).size(), 1u);
+    EXPECT_EQ(txtest::FilesIn(dir_.path()).size(), 1u);
 }
 
 // Saving over a name keeps what the name is: a link stays a link, and the
@@ -245,7 +233,7 @@ TEST_F(SaveSurfaceTest, LinkAndModeOfTheNameStay) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     UINT width = 0, height = 0;
     EXPECT_EQ(ReadBitmap24(target, &width, &height), Dithered24(surface, RECT{0, 0, 3, 2}));
-    EXPECT_EQ(FilesIn(dir_.path()).size(), 2u);
+    EXPECT_EQ(txtest::FilesIn(dir_.path()).size(), 2u);
 }
 
 // A rectangle of a block format is saved from the corner of the block that
@@ -281,7 +269,7 @@ TEST_F(SaveSurfaceTest, BlockFormatRectanglesStartAtTheBlockCorner) {
                                      TX_FILTER_NONE | TX_FILTER_DITHER, 0);
         if (FAILED(convertible)) {
             EXPECT_EQ(saved, convertible);
-            const std::vector<std::string> files = FilesIn(dir_.path());
+            const std::vector<std::string> files = txtest::FilesIn(dir_.path());
             EXPECT_EQ(std::count(files.begin(), files.end(), std::string(c.name) + ".bmp"), 0);
         } else {
             ASSERT_EQ(saved, S_OK);
