@@ -163,7 +163,6 @@ struct LevelLayout {
     UINT height;
     UINT depth;
     UINT storedRowPitch;
-    UINT storedSlicePitch;
     UINT rowPitch;
     UINT slicePitch;
     UINT64 storedBytes; // depth slices
@@ -371,7 +370,6 @@ Verdict CheckHeader(const Header& h, UINT64 size, Layout* l) {
         if (!FitsPitches(held) || !FitsPitches(stored))
             return Refuse(E_FAIL, "DDS level of more than 4 GiB a slice");
         level.storedRowPitch = static_cast<UINT>(stored.rowPitch);
-        level.storedSlicePitch = static_cast<UINT>(stored.SlicePitch());
         level.rowPitch = static_cast<UINT>(held.rowPitch);
         level.slicePitch = static_cast<UINT>(held.SlicePitch());
         level.storedBytes = stored.SlicePitch() * level.depth; // below 2^64
@@ -390,6 +388,7 @@ void ConvertLevel(const BYTE* stored, BYTE* out, const Layout& l, const LevelLay
     const UINT64 rows = UINT64(level.height) * level.depth;
     const size_t storedRow = level.storedRowPitch;
     const size_t outRow = level.rowPitch;
+    const UINT bytes = TxGetFormatInfo(l.reading.format)->bitsPerPixel / 8;
     for (UINT64 y = 0; y < rows; ++y) {
         const BYTE* s = stored + size_t(y) * storedRow;
         BYTE* d = out + size_t(y) * outRow;
@@ -402,7 +401,7 @@ void ConvertLevel(const BYTE* stored, BYTE* out, const Layout& l, const LevelLay
             }
             continue;
         }
-        const UINT bytes = TxGetFormatInfo(l.reading.format)->bitsPerPixel / 8;
+        // Red and blue change places; the other bytes stay.
         for (UINT x = 0; x < level.width; ++x) {
             const BYTE* p = s + size_t(x) * bytes;
             BYTE* q = d + size_t(x) * bytes;
