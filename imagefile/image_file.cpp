@@ -86,6 +86,14 @@ HRESULT ImageFile::CheckPixelCount(UINT64 width, UINT64 height, UINT64 depth) {
     return S_OK;
 }
 
+HRESULT ImageFile::CheckImageSize(UINT64 width, UINT64 height, UINT64 depth, UINT64 bytesPerPixel) {
+    if (const HRESULT hr = CheckPixelCount(width, height, depth); FAILED(hr)) return hr;
+    // Within the pixel limit, the product of the three sizes cannot wrap.
+    const UINT64 pixels = width * height * depth;
+    if (bytesPerPixel != 0 && pixels > MaxPixelBytes / bytesPerPixel) return E_OUTOFMEMORY;
+    return S_OK;
+}
+
 HRESULT ImageFile::AllocatePixels(UINT64 bytes, BYTE** buffer) {
     *buffer = nullptr;
     if (bytes > MaxPixelBytes) return E_OUTOFMEMORY;

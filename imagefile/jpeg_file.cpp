@@ -1,0 +1,136 @@
+// JPEG images through the system's libjpeg (libjpeg-turbo, its libjpeg-6b
+// interface): greyscale into L8, colour into X8R8G8B8 with X = 0.
+//
+// libjpeg reports fatal errors through the error manager's error_exit,
+// which must not return: it jumps back to the setjmp in DecodeJpeg. Only
+// plain data live in the frames that jump crosses.
+#include <csetjmp>
+#include <cstdio> // jpeglib.h uses FILE and size_t without including them
+#include <cstring>
+
+#include <jpeglib.h>
+
+#include "imagefile/image_file.h"
+#include "mathlib/processor.h"
+
+#ifndef JCS_EXTENSIONS
+#error "the JPEG reader needs libjpeg-turbo's extended colour spaces"
+#endif
+
+namespace {
+
+// The standard error manager with its exits replaced, and the jump buffer
+// that error_exit leaves through.
+struct JpegErrorManager {
+    jpeg_error_mgr base;
+    jmp_buf jump;
+};
+
+[[noreturn]] void LeaveByJump(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
+}
+
+// Messages (warnings such as "premature end of data") are never shown.
+void DiscardMessage(j_common_ptr) {}
+
+// The decompressor and its error manager, for one call.
+struct JpegDecoder {
+    jpeg_decompress_struct info;
+    JpegErrorManager error;
+};
+
+// The output formats: libjpeg's default output colour space decides.
+// Colour comes as blue, green, red and a filler byte, which is what
+// X8R8G8B8 holds in memory but for the filler, cleared to 0 afterwards;
+// the samples are those of libjpeg's RGB output.
+HRESULT ChooseOutput(jpeg_decompress_struct& info, D3DFORMAT* format, UINT* bytesPerPixel) {
+    switch (info.out_color_space) {
+    case JCS_GRAYSCALE:
+        *format = D3DFMT_L8;
+        *bytesPerPixel = 1;
+        return S_OK;
+    case JCS_RGB:
+        info.out_color_space = JCS_EXT_BGRX;
+        *format = D3DFMT_X8R8G8B8;
+        *bytesPerPixel = 4;
+        return S_OK;
+    default: // CMYK and YCCK
+        return E_FAIL;
+    }
+}
+
+void ClearFillerBytes(BYTE* row, UINT width) {
+    for (UINT x = 0; x < width; ++x)
+        row[4 * x + 3] = 0;
+}
+
+// Header, description, and (with loadPixels) the pixels, straight into the
+// image's rows. A fatal libjpeg error comes back to the setjmp as E_FAIL;
+// the caller destroys the decompressor on every path.
+HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d) {
+    jpeg_decompress_struct& info = d->info;
+    info.err = jpeg_std_error(&d->error.base);
+    d->error.base.error_exit = LeaveByJump;
+    d->error.base.output_message = DiscardMessage;
+    if (setjmp(d->error.jump)) return E_FAIL;
+
+    jpeg_create_decompress(&info);
+    // The compressed data of a progressive file are kept whole while it is
+    // decoded: they may not take more than the pixels an image may own.
+    info.mem->max_memory_to_use = long(ImageFile::MaxPixelBytes);
+    // libjpeg's memory source supplies an end-of-image marker when the data
+    // run out, so a file that stops early ends there (with a warning).
+    jpeg_mem_src(&info, data, size);
+    jpeg_read_header(&info, TRUE);
+    // Arithmetic coding is refused as an unsupported variant, like other
+    // JPEG decoders of the baseline interface do.
+    if (info.arith_code) return E_NOTIMPL;
+    if (!TxIsMMXProcessor()) info.dct_method = JDCT_IFAST;
+
+    D3DFORMAT format;
+    UINT bytesPerPixel;
+    if (const HRESULT hr = ChooseOutput(info, &format, &bytesPerPixel); FAILED(hr)) return hr;
+    jpeg_calc_output_dimensions(&info);
+    const UINT width = info.output_width;
+    const UINT height = info.output_height;
+    if (const HRESULT hr = ImageFile::CheckImageSize(width, height, 1, bytesPerPixel); FAILED(hr))
+        return hr;
+
+    image.format = format;
+    image.width = width;
+    image.height = height;
+    image.depth = 1;
+    image.rowPitch = width * bytesPerPixel;
+    image.slicePitch = 0;
+    if (!image.loadPixels) return S_OK;
+
+    BYTE* out;
+    if (const HRESULT hr = image.AllocatePixels(UINT64(image.rowPitch) * height, &out); FAILED(hr))
+        return hr;
+    jpeg_start_decompress(&info);
+    constexpr UINT kRowsPerCall = 4; // at least what libjpeg hands out at once
+    while (info.output_scanline < height) {
+        JSAMPROW rows[kRowsPerCall];
+        const UINT first = info.output_scanline;
+        for (UINT i = 0; i < kRowsPerCall; ++i)
+            rows[i] = out + size_t(first + (first + i < height ? i : 0)) * image.rowPitch;
+        const UINT read = jpeg_read_scanlines(&info, rows, kRowsPerCall);
+        if (format == D3DFMT_X8R8G8B8) {
+            for (UINT i = 0; i < read; ++i)
+                ClearFillerBytes(rows[i], width);
+        }
+    }
+    jpeg_finish_decompress(&info);
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT ImageFile::LoadJpeg(const BYTE* data, UINT size) {
+    if (!data || size == 0) return E_FAIL;
+    JpegDecoder decoder;
+    std::memset(&decoder, 0, sizeof(decoder));
+    const HRESULT hr = DecodeJpeg(*this, data, size, &decoder);
+    jpeg_destroy_decompress(&decoder.info);
+    return hr;
+}
