@@ -59,6 +59,23 @@ HRESULT ChooseOutput(jpeg_decompress_struct& info, D3DFORMAT* format, UINT* byte
     }
 }
 
+// The memory libjpeg takes for the coefficients of a file of several scans
+// (progressive, or components in scans of their own), which it keeps whole
+// until the last scan: blocks of 64 coefficients of 2 bytes, in whole
+// sampling units. A few bytes of file may claim far more than they hold.
+UINT64 CoefficientBytes(jpeg_decompress_struct& info) {
+    if (!jpeg_has_multiple_scans(&info)) return 0;
+    auto roundUp = [](UINT64 value, UINT64 unit) { return (value + unit - 1) / unit * unit; };
+    UINT64 bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        bytes += roundUp(component.width_in_blocks, UINT64(component.h_samp_factor)) *
+                 roundUp(component.height_in_blocks, UINT64(component.v_samp_factor)) *
+                 sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
 void ClearFillerBytes(BYTE* row, UINT width) {
     for (UINT x = 0; x < width; ++x)
         row[4 * x + 3] = 0;
@@ -75,8 +92,8 @@ HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d
     if (setjmp(d->error.jump)) return E_FAIL;
 
     jpeg_create_decompress(&info);
-    // The compressed data of a progressive file are kept whole while it is
-    // decoded: they may not take more than the pixels an image may own.
+    // Where libjpeg honours it (the reader checks the largest part itself,
+    // CoefficientBytes), its memory is limited as an image's pixels are.
     info.mem->max_memory_to_use = long(ImageFile::MaxPixelBytes);
     // libjpeg's memory source supplies an end-of-image marker when the data
     // run out, so a file that stops early ends there (with a warning).
@@ -95,6 +112,7 @@ HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d
     const UINT height = info.output_height;
     if (const HRESULT hr = ImageFile::CheckImageSize(width, height, 1, bytesPerPixel); FAILED(hr))
         return hr;
+    if (CoefficientBytes(info) > ImageFile::MaxPixelBytes) return E_OUTOFMEMORY;
 
     image.format = format;
     image.width = width;
@@ -104,10 +122,11 @@ HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d
     image.slicePitch = 0;
     if (!image.loadPixels) return S_OK;
 
+    // libjpeg takes its own memory first (and refuses beyond its limit).
+    jpeg_start_decompress(&info);
     BYTE* out;
     if (const HRESULT hr = image.AllocatePixels(UINT64(image.rowPitch) * height, &out); FAILED(hr))
         return hr;
-    jpeg_start_decompress(&info);
     constexpr UINT kRowsPerCall = 4; // at least what libjpeg hands out at once
     while (info.output_scanline < height) {
         JSAMPROW rows[kRowsPerCall];
