@@ -337,13 +337,14 @@ TEST(TgaReader, SkipsTheIdAndAnUnusedColorMap) {
     tga.pixelDepth = 24;
     tga.width = 2;
     tga.pixels = {1, 2, 3, 4, 5, 6};
+    const Bytes file = tga.Build(); // the image borrows its pixels
     ImageFile image;
-    ASSERT_EQ(ReadTga(image, tga.Build()), S_OK);
+    ASSERT_EQ(ReadTga(image, file), S_OK);
     EXPECT_EQ(Bytes(image.pixels, image.pixels + 6), tga.pixels);
     EXPECT_EQ(image.palette, nullptr);
 
     ImageFile described;
-    ASSERT_EQ(ReadTga(described, tga.Build(), FALSE), S_OK);
+    ASSERT_EQ(ReadTga(described, file, FALSE), S_OK);
     EXPECT_EQ(described.format, D3DFMT_R8G8B8);
     EXPECT_EQ(described.width, 2u);
     EXPECT_EQ(described.rowPitch, 6u);
