@@ -20,7 +20,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -42,15 +41,13 @@ constexpr size_t kBytes32 = kPixels * 4;
 
 using Bytes = std::vector<uint8_t>;
 
-double Milliseconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
+// Processor time of this thread in milliseconds (page faults included): the
+// machine is shared, and waiting for a processor would blur the ratios.
 template <typename Work>
 double TimeMs(Work work) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = txbench::ThreadSeconds();
     work();
-    return Milliseconds(std::chrono::steady_clock::now() - start);
+    return 1e3 * (txbench::ThreadSeconds() - start);
 }
 
 // A photograph-like picture: smooth gradients with some texture, so that
@@ -259,12 +256,12 @@ void BM_SurfaceFromFile(benchmark::State& state) {
     }
     const double memcpyMs = 1e3 * txbench::MemcpySeconds(kBytes32, false);
     const RECT rect = {0, 0, LONG(kSize), LONG(kSize)};
-    double oursMs = 0, touchMs = 0;
+    double oursMs = 0, touchMs = 0, decodeMs = 0;
     for (auto _ : state) {
         HRESULT hr = S_OK;
         oursMs += TimeMs([&] {
             ImageFile image;
-            hr = image.Load(file.data(), UINT(file.size()), nullptr, TRUE);
+            decodeMs += TimeMs([&] { hr = image.Load(file.data(), UINT(file.size()), nullptr, TRUE); });
             if (SUCCEEDED(hr))
                 hr = TxLoadSurfaceFromMemory(surface, nullptr, nullptr, image.pixels, image.format,
                                              image.rowPitch, nullptr, &rect, TX_DEFAULT, 0);
@@ -280,6 +277,7 @@ void BM_SurfaceFromFile(benchmark::State& state) {
     surface->Release();
     const double n = double(state.iterations());
     state.counters["memcpy_ms"] = memcpyMs;
+    state.counters["decode_ms"] = decodeMs / n;
     state.counters["first_touch_ms"] = touchMs / n;
     state.counters["x_memcpy"] = oursMs / n / memcpyMs;
     state.counters["x_memcpy_warm"] = (oursMs - touchMs) / n / memcpyMs;
@@ -287,7 +285,7 @@ void BM_SurfaceFromFile(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_TextureFromFile)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReaderAlone)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SurfaceFromFile)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextureFromFile)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderAlone)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceFromFile)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

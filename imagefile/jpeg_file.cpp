@@ -5,6 +5,7 @@
 // which must not return: it jumps back to the setjmp in DecodeJpeg. Only
 // plain data live in the frames that jump crosses.
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio> // jpeglib.h uses FILE and size_t without including them
 #include <cstring>
 
@@ -76,9 +77,14 @@ UINT64 CoefficientBytes(jpeg_decompress_struct& info) {
     return bytes;
 }
 
+// Whole pixels at a time, which the compiler turns into vector code.
 void ClearFillerBytes(BYTE* row, UINT width) {
-    for (UINT x = 0; x < width; ++x)
-        row[4 * x + 3] = 0;
+    for (UINT x = 0; x < width; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, row + 4 * size_t(x), 4);
+        pixel &= 0x00FFFFFFu;
+        std::memcpy(row + 4 * size_t(x), &pixel, 4);
+    }
 }
 
 // Header, description, and (with loadPixels) the pixels, straight into the

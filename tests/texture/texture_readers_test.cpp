@@ -36,9 +36,9 @@ std::vector<DWORD> ReadTexels(IDirect3DTexture8* texture, UINT bytesPerTexel) {
 }
 
 Bytes Ppm() {
-    const std::string header = "P6 2 2 255\n";
-    Bytes file(header.begin(), header.end());
-    file.insert(file.end(), {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30});
+    Bytes file = {'P', '6', ' ', '2', ' ', '2', ' ', '2', '5', '5', '\n'};
+    for (BYTE sample : {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30})
+        file.push_back(sample);
     return file;
 }
 
@@ -172,7 +172,7 @@ TEST_F(TextureFromEveryReader, FormatAndPixelsOfLevelZero) {
          0xFFFF,
          {0xFC00, 0x03E0, 0x801F, 0xFFFF}},
         {"TGA, colour-mapped",
-         Tga(1, 8, {2, 1, 0, 1}, 0x20, {0, 0, 255, 0, 255, 0, 255, 0, 0}),
+         Tga(1, 8, {0, 1, 2, 1}, 0x20, {0, 0, 255, 0, 255, 0, 255, 0, 0}),
          TX_IFF_TGA,
          D3DFMT_X8R8G8B8,
          4,
