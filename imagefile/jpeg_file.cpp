@@ -105,8 +105,9 @@ HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d
     // run out, so a file that stops early ends there (with a warning).
     jpeg_mem_src(&info, data, size);
     jpeg_read_header(&info, TRUE);
-    // Arithmetic coding is refused as an unsupported variant, like other
-    // JPEG decoders of the baseline interface do.
+    // Arithmetic coding is refused as an unsupported variant even though
+    // this libjpeg can read it: what the reader accepts does not depend on
+    // the options the system's libjpeg was built with.
     if (info.arith_code) return E_NOTIMPL;
     if (!TxIsMMXProcessor()) info.dct_method = JDCT_IFAST;
 
@@ -128,7 +129,8 @@ HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d
     image.slicePitch = 0;
     if (!image.loadPixels) return S_OK;
 
-    // libjpeg takes its own memory first (and refuses beyond its limit).
+    // libjpeg sets up its own buffers (and reads a progressive file whole)
+    // before the pixels are allocated.
     jpeg_start_decompress(&info);
     BYTE* out;
     if (const HRESULT hr = image.AllocatePixels(UINT64(image.rowPitch) * height, &out); FAILED(hr))
