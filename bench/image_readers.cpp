@@ -261,7 +261,8 @@ void BM_SurfaceFromFile(benchmark::State& state) {
         HRESULT hr = S_OK;
         oursMs += TimeMs([&] {
             ImageFile image;
-            decodeMs += TimeMs([&] { hr = image.Load(file.data(), UINT(file.size()), nullptr, TRUE); });
+            decodeMs +=
+                TimeMs([&] { hr = image.Load(file.data(), UINT(file.size()), nullptr, TRUE); });
             if (SUCCEEDED(hr))
                 hr = TxLoadSurfaceFromMemory(surface, nullptr, nullptr, image.pixels, image.format,
                                              image.rowPitch, nullptr, &rect, TX_DEFAULT, 0);
