@@ -1,6 +1,7 @@
 #include "imagefile/image_file.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -18,6 +19,13 @@ void DestroyChain(std::unique_ptr<ImageFile>& head, std::unique_ptr<ImageFile> I
     }
 }
 
+// Owned pixels come from calloc: large buffers are fresh pages, which the
+// system gives zeroed, so the zero fill costs no pass of its own over
+// memory that the reader is about to write anyway.
+void FreePixels(const BYTE* pixels) {
+    std::free(const_cast<BYTE*>(pixels));
+}
+
 } // namespace
 
 void ImageFile::Clear() {
@@ -32,7 +40,7 @@ void ImageFile::Clear() {
 }
 
 void ImageFile::Release() {
-    if (pixels && ownsPixels) delete[] pixels;
+    if (pixels && ownsPixels) FreePixels(pixels);
     if (palette && ownsPalette) delete[] palette;
     pixels = nullptr;
     palette = nullptr;
@@ -43,7 +51,7 @@ void ImageFile::Release() {
 }
 
 HRESULT ImageFile::InitFromBlock(const PixelBlock& block) {
-    if (pixels && ownsPixels) delete[] pixels;
+    if (pixels && ownsPixels) FreePixels(pixels);
     if (palette && ownsPalette) delete[] palette;
     ownsPixels = FALSE;
     ownsPalette = FALSE;
@@ -86,12 +94,20 @@ HRESULT ImageFile::CheckPixelCount(UINT64 width, UINT64 height, UINT64 depth) {
     return S_OK;
 }
 
+HRESULT ImageFile::CheckImageSize(UINT64 width, UINT64 height, UINT64 depth, UINT64 bytesPerPixel) {
+    if (const HRESULT hr = CheckPixelCount(width, height, depth); FAILED(hr)) return hr;
+    // Within the pixel limit, the product of the three sizes cannot wrap.
+    const UINT64 pixels = width * height * depth;
+    if (bytesPerPixel != 0 && pixels > MaxPixelBytes / bytesPerPixel) return E_OUTOFMEMORY;
+    return S_OK;
+}
+
 HRESULT ImageFile::AllocatePixels(UINT64 bytes, BYTE** buffer) {
     *buffer = nullptr;
     if (bytes > MaxPixelBytes) return E_OUTOFMEMORY;
-    BYTE* made = new (std::nothrow) BYTE[static_cast<size_t>(bytes)]();
+    auto* made = static_cast<BYTE*>(std::calloc(bytes ? static_cast<size_t>(bytes) : 1, 1));
     if (!made) return E_OUTOFMEMORY;
-    if (pixels && ownsPixels) delete[] pixels;
+    if (pixels && ownsPixels) FreePixels(pixels);
     pixels = made;
     ownsPixels = TRUE;
     *buffer = made;

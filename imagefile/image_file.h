@@ -47,11 +47,15 @@ public:
     HRESULT Save(const void* name, TxImageFileFormat fileFormat, BOOL isWide);
 
     // Readers: each fills this image (and allocates chained images where the
-    // format has them) or fails; Load undoes what a failed reader left. Each
-    // reads the file through a ByteReader (imagefile/byte_reader.h) and
-    // declares itself here as it is written (TGA, PPM, JPEG and PNG are
-    // still to come).
+    // format has them) or fails; Load undoes what a failed reader left. The
+    // readers of this library's own parsing read the file through a
+    // ByteReader (imagefile/byte_reader.h); JPEG and PNG go through libjpeg
+    // and libpng.
     HRESULT LoadBmp(const BYTE* data, UINT size);
+    HRESULT LoadPpm(const BYTE* data, UINT size);
+    HRESULT LoadJpeg(const BYTE* data, UINT size);
+    HRESULT LoadPng(const BYTE* data, UINT size);
+    HRESULT LoadTga(const BYTE* data, UINT size);
     HRESULT LoadDib(const BYTE* data, UINT size);
     // Faces and levels point into `data` (and so does the palette), except
     // where a byte order is converted (imagefile/dds_file.cpp).
@@ -69,6 +73,10 @@ public:
     // limit of TxSetMaxImagePixels; E_OUTOFMEMORY otherwise. Every reader
     // asks before it allocates or decodes.
     static HRESULT CheckPixelCount(UINT64 width, UINT64 height, UINT64 depth);
+    // CheckPixelCount, and that the pixels at `bytesPerPixel` bytes each fit
+    // in MaxPixelBytes. Readers whose library allocates rows of its own ask
+    // before handing it the size.
+    static HRESULT CheckImageSize(UINT64 width, UINT64 height, UINT64 depth, UINT64 bytesPerPixel);
 
     // Gives the image a zero-filled pixel buffer of `bytes` bytes that it owns
     // (replacing owned pixels it had). E_OUTOFMEMORY when the allocation fails

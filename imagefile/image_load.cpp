@@ -13,12 +13,12 @@ struct ReaderEntry {
     Reader read;
 };
 
-// Formats with a signature come first; the headerless DIB, which has none,
-// comes last. The PPM, JPEG, PNG and TGA readers take their places between
-// BMP and DIB in the order PPM, DDS, JPEG, PNG, TGA.
+// Formats with a signature come first; TGA, which has none but a header
+// that must make sense, follows them, and the headerless DIB comes last.
 const ReaderEntry kReaders[] = {
-    {TX_IFF_BMP, &ImageFile::LoadBmp},
-    {TX_IFF_DDS, &ImageFile::LoadDds},
+    {TX_IFF_BMP, &ImageFile::LoadBmp}, {TX_IFF_PPM, &ImageFile::LoadPpm},
+    {TX_IFF_DDS, &ImageFile::LoadDds}, {TX_IFF_JPG, &ImageFile::LoadJpeg},
+    {TX_IFF_PNG, &ImageFile::LoadPng}, {TX_IFF_TGA, &ImageFile::LoadTga},
     {TX_IFF_DIB, &ImageFile::LoadDib},
 };
 

@@ -2,9 +2,8 @@
 // convert in place when needed, and write the file so that the name stays
 // what it was (see SaveToName).
 #include <cstdio>
-#include <memory>
-#include <new>
 #include <string>
+#include <utility>
 
 #include "blit/blitter.h"
 #include "imagefile/dds_format.h"
@@ -33,8 +32,11 @@ HRESULT ConvertImage(ImageFile& image, D3DFORMAT target) {
     if (layout.rowPitch > 0xFFFFFFFFu || slicePitch > 0xFFFFFFFFu ||
         bytes > ImageFile::MaxPixelBytes)
         return E_OUTOFMEMORY;
-    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[static_cast<size_t>(bytes)]());
-    if (!buffer) return E_OUTOFMEMORY;
+    // The new pixels belong to `converted` until the blit has succeeded;
+    // then the two images trade them, and the old ones go with `converted`.
+    ImageFile converted;
+    BYTE* buffer;
+    if (FAILED(converted.AllocatePixels(bytes, &buffer))) return E_OUTOFMEMORY;
 
     PixelBlock source = {};
     source.data = const_cast<BYTE*>(image.pixels); // only read
@@ -48,7 +50,7 @@ HRESULT ConvertImage(ImageFile& image, D3DFORMAT target) {
 
     const D3DBOX whole = {0, 0, image.width, image.height, 0, image.depth};
     PixelBlock dest = {};
-    dest.data = buffer.get();
+    dest.data = buffer;
     dest.format = target;
     dest.rowPitch = static_cast<UINT>(layout.rowPitch);
     dest.slicePitch = static_cast<UINT>(slicePitch);
@@ -61,9 +63,8 @@ HRESULT ConvertImage(ImageFile& image, D3DFORMAT target) {
     const HRESULT hr = blitter.Execute(dest, source, TX_FILTER_NONE | TX_FILTER_DITHER);
     if (FAILED(hr)) return hr;
 
-    if (image.pixels && image.ownsPixels) delete[] image.pixels;
-    image.pixels = buffer.release();
-    image.ownsPixels = TRUE;
+    std::swap(image.pixels, converted.pixels);
+    std::swap(image.ownsPixels, converted.ownsPixels);
     image.format = target;
     image.rowPitch = dest.rowPitch;
     image.slicePitch = dest.slicePitch;

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libpng-dev libjpeg-dev zlib1g-dev libsdl2-dev
+  libpng-dev libjpeg62-turbo-dev zlib1g-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev libglm-dev
   xvfb xdotool x11-utils x11-apps imagemagick

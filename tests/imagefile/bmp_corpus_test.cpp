@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "decoded_picture.h"
 #include "imagefile/image_file.h"
 #include "support/png_reference.h"
 #include "support/test_support.h"
@@ -88,97 +89,6 @@ std::vector<CorpusEntry> ReadReferenceTable(const std::string& dir) {
     return entries;
 }
 
-// 5- and 6-bit channels expanded with rounding, as the references are.
-uint8_t Expand(unsigned value, unsigned bits) {
-    const unsigned top = (1u << bits) - 1;
-    return uint8_t((value * 255 + top / 2) / top);
-}
-
-unsigned BitsOf16BitFormat(D3DFORMAT format) {
-    switch (format) {
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_R5G6B5:
-    case D3DFMT_A4R4G4B4:
-        return 16;
-    default:
-        return 0;
-    }
-}
-
-// The decoded image as RGBA, for the formats the bitmap reader produces.
-bool ToRgba(const ImageFile& image, txtest::RgbaImage* out) {
-    out->width = image.width;
-    out->height = image.height;
-    out->rgba.assign(size_t(image.width) * image.height * 4, 0);
-    for (UINT y = 0; y < image.height; ++y) {
-        const BYTE* row = image.pixels + size_t(y) * image.rowPitch;
-        for (UINT x = 0; x < image.width; ++x) {
-            uint8_t* p = out->rgba.data() + (size_t(y) * image.width + x) * 4;
-            const bool sixteenBits = BitsOf16BitFormat(image.format) == 16;
-            const unsigned v16 =
-                sixteenBits ? unsigned(row[2 * x]) | unsigned(row[2 * x + 1]) << 8 : 0;
-            switch (image.format) {
-            case D3DFMT_P8: {
-                const PALETTEENTRY& e = image.palette[row[x]];
-                p[0] = e.peRed, p[1] = e.peGreen, p[2] = e.peBlue, p[3] = e.peFlags;
-                break;
-            }
-            case D3DFMT_R8G8B8:
-                p[0] = row[3 * x + 2], p[1] = row[3 * x + 1], p[2] = row[3 * x], p[3] = 255;
-                break;
-            case D3DFMT_X8R8G8B8:
-            case D3DFMT_A8R8G8B8:
-                p[0] = row[4 * x + 2], p[1] = row[4 * x + 1], p[2] = row[4 * x];
-                p[3] = image.format == D3DFMT_A8R8G8B8 ? row[4 * x + 3] : 255;
-                break;
-            case D3DFMT_X1R5G5B5:
-            case D3DFMT_A1R5G5B5:
-                p[0] = Expand((v16 >> 10) & 31, 5), p[1] = Expand((v16 >> 5) & 31, 5);
-                p[2] = Expand(v16 & 31, 5);
-                p[3] = image.format == D3DFMT_A1R5G5B5 && !(v16 & 0x8000) ? 0 : 255;
-                break;
-            case D3DFMT_R5G6B5:
-                p[0] = Expand(v16 >> 11, 5), p[1] = Expand((v16 >> 5) & 63, 6);
-                p[2] = Expand(v16 & 31, 5), p[3] = 255;
-                break;
-            case D3DFMT_A4R4G4B4:
-                p[0] = Expand((v16 >> 8) & 15, 4), p[1] = Expand((v16 >> 4) & 15, 4);
-                p[2] = Expand(v16 & 15, 4), p[3] = Expand(v16 >> 12, 4);
-                break;
-            default:
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-// Where the reference is transparent its colour is meaningless.
-bool SamePicture(const txtest::RgbaImage& decoded, const txtest::RgbaImage& reference,
-                 std::string* difference) {
-    if (decoded.width != reference.width || decoded.height != reference.height) {
-        *difference = "size differs";
-        return false;
-    }
-    for (unsigned y = 0; y < decoded.height; ++y) {
-        for (unsigned x = 0; x < decoded.width; ++x) {
-            const uint8_t* d = decoded.Pixel(x, y);
-            const uint8_t* r = reference.Pixel(x, y);
-            const bool colorMatters = r[3] > 0;
-            if (d[3] != r[3] || (colorMatters && (d[0] != r[0] || d[1] != r[1] || d[2] != r[2]))) {
-                std::ostringstream text;
-                text << "pixel (" << x << ", " << y << ") is " << int(d[0]) << "," << int(d[1])
-                     << "," << int(d[2]) << "," << int(d[3]) << ", reference " << int(r[0]) << ","
-                     << int(r[1]) << "," << int(r[2]) << "," << int(r[3]);
-                *difference = text.str();
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 class BmpCorpus : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -233,7 +143,7 @@ TEST_F(BmpCorpus, LoadedFilesMatchTheirReferences) {
         ImageFile image;
         ASSERT_EQ(image.Load(bytes.data(), UINT(bytes.size()), nullptr, TRUE), S_OK);
         txtest::RgbaImage decoded;
-        ASSERT_TRUE(ToRgba(image, &decoded)) << "format " << image.format;
+        ASSERT_TRUE(imagetest::ToRgba(image, &decoded)) << "format " << image.format;
         std::string differences;
         bool matched = false;
         for (const std::string& name : entry.references) {
@@ -242,7 +152,7 @@ TEST_F(BmpCorpus, LoadedFilesMatchTheirReferences) {
             ASSERT_TRUE(txtest::ReadPngReference(dir_ + "/bmp/html/" + name, &reference, &error))
                 << error;
             std::string difference;
-            if (SamePicture(decoded, reference, &difference)) {
+            if (imagetest::SamePicture(decoded, reference, &difference)) {
                 matched = true;
                 break;
             }

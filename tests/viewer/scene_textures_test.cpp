@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "imagefile/image_file.h"
+#include "imagefile/tga_builder.h"
 #include "platform/win32/window_host.h"
+#include "support/image_encoders.h"
 #include "texture/texture.h"
 #include "viewer/frame.h"
 #include "viewer_fixture.h"
@@ -96,6 +98,56 @@ TEST_F(ViewerTest, SceneTexturesComeFromTheBitmapsAtEveryReconfiguration) {
         EXPECT_EQ(replaced.width, 128u);
         EXPECT_EQ(replaced.height, 64u);
         EXPECT_EQ(replaced.colors, std::vector<DWORD>{0xC02010u});
+        EXPECT_EQ(ReadTopLevel(viewerState.blackTexture).colors, std::vector<DWORD>{0x000000u});
+        EXPECT_NE(viewerState.vertexBuffer, nullptr);
+    }
+}
+
+// The bitmaps are found by name but read by content: a "White.bmp" that is
+// really a PNG, a JPEG, a TGA or a pixmap makes the texture all the same.
+TEST_F(ViewerTest, SceneBitmapsOfEveryFormatUnderTheirNames) {
+    constexpr UINT kWidth = 100, kHeight = 60;
+    const size_t pixels = size_t(kWidth) * kHeight;
+    txtest::PngSpec png;
+    png.width = kWidth;
+    png.height = kHeight;
+    for (size_t i = 0; i < pixels; ++i)
+        png.samples.insert(png.samples.end(), {0xC0, 0x20, 0x10});
+    txtest::JpegSpec jpeg; // flat grey, which a JPEG keeps exactly
+    jpeg.width = kWidth;
+    jpeg.height = kHeight;
+    jpeg.samples.assign(pixels * 3, 0x80);
+    tgatest::Tga tga;
+    tga.width = kWidth;
+    tga.height = kHeight;
+    tga.pixelDepth = 24;
+    for (size_t i = 0; i < pixels; ++i)
+        tga.pixels.insert(tga.pixels.end(), {0x30, 0x60, 0x90});
+    const std::string ppmHeader = "P6 100 60 255\n";
+    std::vector<unsigned char> ppm(ppmHeader.begin(), ppmHeader.end());
+    for (size_t i = 0; i < pixels; ++i)
+        ppm.insert(ppm.end(), {0x0A, 0xB0, 0x0C});
+
+    const struct {
+        const char* name;
+        std::vector<unsigned char> file;
+        DWORD color;
+    } cases[] = {
+        {"PNG", txtest::EncodePng(png), 0xC02010},
+        {"JPEG", txtest::EncodeJpeg(jpeg), 0x808080},
+        {"TGA", tga.Build(), 0x906030},
+        {"PPM", ppm, 0x0AB00C},
+    };
+    ApplyConfiguration();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(txtest::WriteFileBytes("White.bmp", c.file));
+        Type("z"); // a reconfiguration reads the bitmaps again
+        ASSERT_NE(viewerState.whiteTexture, nullptr);
+        const TopLevel white = ReadTopLevel(viewerState.whiteTexture);
+        EXPECT_EQ(white.width, kWidth);
+        EXPECT_EQ(white.height, kHeight);
+        EXPECT_EQ(white.colors, std::vector<DWORD>{c.color});
         EXPECT_EQ(ReadTopLevel(viewerState.blackTexture).colors, std::vector<DWORD>{0x000000u});
         EXPECT_NE(viewerState.vertexBuffer, nullptr);
     }

@@ -1,0 +1,163 @@
+// JPEG images through the system's libjpeg (libjpeg-turbo, its libjpeg-6b
+// interface): greyscale into L8, colour into X8R8G8B8 with X = 0.
+//
+// libjpeg reports fatal errors through the error manager's error_exit,
+// which must not return: it jumps back to the setjmp in DecodeJpeg. Only
+// plain data live in the frames that jump crosses.
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio> // jpeglib.h uses FILE and size_t without including them
+#include <cstring>
+
+#include <jpeglib.h>
+
+#include "imagefile/image_file.h"
+#include "mathlib/processor.h"
+
+#ifndef JCS_EXTENSIONS
+#error "the JPEG reader needs libjpeg-turbo's extended colour spaces"
+#endif
+
+namespace {
+
+// The standard error manager with its exits replaced, and the jump buffer
+// that error_exit leaves through.
+struct JpegErrorManager {
+    jpeg_error_mgr base;
+    jmp_buf jump;
+};
+
+[[noreturn]] void LeaveByJump(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
+}
+
+// Messages (warnings such as "premature end of data") are never shown.
+void DiscardMessage(j_common_ptr) {}
+
+// The decompressor and its error manager, for one call.
+struct JpegDecoder {
+    jpeg_decompress_struct info;
+    JpegErrorManager error;
+};
+
+// The output formats: libjpeg's default output colour space decides.
+// Colour comes as blue, green, red and a filler byte, which is what
+// X8R8G8B8 holds in memory but for the filler, cleared to 0 afterwards;
+// the samples are those of libjpeg's RGB output.
+HRESULT ChooseOutput(jpeg_decompress_struct& info, D3DFORMAT* format, UINT* bytesPerPixel) {
+    switch (info.out_color_space) {
+    case JCS_GRAYSCALE:
+        *format = D3DFMT_L8;
+        *bytesPerPixel = 1;
+        return S_OK;
+    case JCS_RGB:
+        info.out_color_space = JCS_EXT_BGRX;
+        *format = D3DFMT_X8R8G8B8;
+        *bytesPerPixel = 4;
+        return S_OK;
+    default: // CMYK and YCCK
+        return E_FAIL;
+    }
+}
+
+// The memory libjpeg takes for the coefficients of a file of several scans
+// (progressive, or components in scans of their own), which it keeps whole
+// until the last scan: blocks of 64 coefficients of 2 bytes, in whole
+// sampling units. A few bytes of file may claim far more than they hold.
+UINT64 CoefficientBytes(jpeg_decompress_struct& info) {
+    if (!jpeg_has_multiple_scans(&info)) return 0;
+    auto roundUp = [](UINT64 value, UINT64 unit) { return (value + unit - 1) / unit * unit; };
+    UINT64 bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        bytes += roundUp(component.width_in_blocks, UINT64(component.h_samp_factor)) *
+                 roundUp(component.height_in_blocks, UINT64(component.v_samp_factor)) *
+                 sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
+// Whole pixels at a time, which the compiler turns into vector code.
+void ClearFillerBytes(BYTE* row, UINT width) {
+    for (UINT x = 0; x < width; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, row + 4 * size_t(x), 4);
+        pixel &= 0x00FFFFFFu;
+        std::memcpy(row + 4 * size_t(x), &pixel, 4);
+    }
+}
+
+// Header, description, and (with loadPixels) the pixels, straight into the
+// image's rows. A fatal libjpeg error comes back to the setjmp as E_FAIL;
+// the caller destroys the decompressor on every path.
+HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d) {
+    jpeg_decompress_struct& info = d->info;
+    info.err = jpeg_std_error(&d->error.base);
+    d->error.base.error_exit = LeaveByJump;
+    d->error.base.output_message = DiscardMessage;
+    if (setjmp(d->error.jump)) return E_FAIL;
+
+    jpeg_create_decompress(&info);
+    // Where libjpeg honours it (the reader checks the largest part itself,
+    // CoefficientBytes), its memory is limited as an image's pixels are.
+    info.mem->max_memory_to_use = long(ImageFile::MaxPixelBytes);
+    // libjpeg's memory source supplies an end-of-image marker when the data
+    // run out, so a file that stops early ends there (with a warning).
+    jpeg_mem_src(&info, data, size);
+    jpeg_read_header(&info, TRUE);
+    // Arithmetic coding is refused as an unsupported variant even though
+    // this libjpeg can read it: what the reader accepts does not depend on
+    // the options the system's libjpeg was built with.
+    if (info.arith_code) return E_NOTIMPL;
+    if (!TxIsMMXProcessor()) info.dct_method = JDCT_IFAST;
+
+    D3DFORMAT format;
+    UINT bytesPerPixel;
+    if (const HRESULT hr = ChooseOutput(info, &format, &bytesPerPixel); FAILED(hr)) return hr;
+    jpeg_calc_output_dimensions(&info);
+    const UINT width = info.output_width;
+    const UINT height = info.output_height;
+    if (const HRESULT hr = ImageFile::CheckImageSize(width, height, 1, bytesPerPixel); FAILED(hr))
+        return hr;
+    if (CoefficientBytes(info) > ImageFile::MaxPixelBytes) return E_OUTOFMEMORY;
+
+    image.format = format;
+    image.width = width;
+    image.height = height;
+    image.depth = 1;
+    image.rowPitch = width * bytesPerPixel;
+    image.slicePitch = 0;
+    if (!image.loadPixels) return S_OK;
+
+    // libjpeg sets up its own buffers (and reads a progressive file whole)
+    // before the pixels are allocated.
+    jpeg_start_decompress(&info);
+    BYTE* out;
+    if (const HRESULT hr = image.AllocatePixels(UINT64(image.rowPitch) * height, &out); FAILED(hr))
+        return hr;
+    constexpr UINT kRowsPerCall = 4; // at least what libjpeg hands out at once
+    while (info.output_scanline < height) {
+        JSAMPROW rows[kRowsPerCall];
+        const UINT first = info.output_scanline;
+        for (UINT i = 0; i < kRowsPerCall; ++i)
+            rows[i] = out + size_t(first + (first + i < height ? i : 0)) * image.rowPitch;
+        const UINT read = jpeg_read_scanlines(&info, rows, kRowsPerCall);
+        if (format == D3DFMT_X8R8G8B8) {
+            for (UINT i = 0; i < read; ++i)
+                ClearFillerBytes(rows[i], width);
+        }
+    }
+    jpeg_finish_decompress(&info);
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT ImageFile::LoadJpeg(const BYTE* data, UINT size) {
+    if (!data || size == 0) return E_FAIL;
+    JpegDecoder decoder;
+    std::memset(&decoder, 0, sizeof(decoder));
+    const HRESULT hr = DecodeJpeg(*this, data, size, &decoder);
+    jpeg_destroy_decompress(&decoder.info);
+    return hr;
+}
