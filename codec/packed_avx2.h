@@ -119,12 +119,14 @@ TX_TARGET_AVX2 inline __m256 DecodeFieldEight(__m256i v) {
 }
 
 // Limits as QuantiseUnorm and QuantiseSnorm do: max(v, low) is
-// v > low ? v : low and min(v, high) is v < high ? v : high, NaN included.
+// v > low ? v : low and min(v, high) is v < high ? v : high, NaN included;
+// signed fields first turn NaN into 0.
 template <UINT Shift, UINT Bits, FieldKind Kind>
 TX_TARGET_AVX2 inline __m256i EncodeFieldEight(__m256 c, __m256 t) {
     constexpr float scale = EncodeScale(Kind, Bits);
     __m256 v = _mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(scale)), t);
     if constexpr (Kind == FieldKind::Signed) {
+        v = _mm256_and_ps(v, _mm256_cmp_ps(v, v, _CMP_EQ_OQ)); // NaN to 0
         v = _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-scale)), _mm256_set1_ps(scale - 1.0f));
         const __m256i n =
             _mm256_and_si256(_mm256_cvttps_epi32(v), _mm256_set1_epi32((1 << Bits) - 1));

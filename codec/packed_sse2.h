@@ -97,12 +97,13 @@ inline void DecodeFour(const BYTE* p, ColorF* out) {
 
 // The vector forms of QuantiseUnorm and QuantiseSnorm: _mm_max_ps(v, low)
 // is v > low ? v : low and _mm_min_ps(v, high) is v < high ? v : high, NaN
-// included.
+// included; the mask of v == v keeps every value but NaN, which becomes 0.
 template <UINT Shift, UINT Bits, FieldKind Kind>
 inline __m128i EncodeFieldFour(__m128 c, __m128 t) {
     constexpr float scale = EncodeScale(Kind, Bits);
     __m128 v = _mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(scale)), t);
     if constexpr (Kind == FieldKind::Signed) {
+        v = _mm_and_ps(v, _mm_cmpeq_ps(v, v)); // NaN to 0
         v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-scale)), _mm_set1_ps(scale - 1.0f));
         const __m128i n = _mm_and_si128(_mm_cvttps_epi32(v), _mm_set1_epi32((1 << Bits) - 1));
         return _mm_slli_epi32(n, Shift);
