@@ -338,15 +338,23 @@ TEST(CodecRounding, EncodeRowRestoresTheCallersModeAndDoesNotDependOnIt) {
     }
 }
 
-// The sixteen formats with a codec so far, and their pixel sizes.
+// The byte-addressed formats with a codec, their pixel sizes and the
+// channel types of their rows.
 const struct {
     D3DFORMAT format;
     UINT bytes;
+    ChannelType type;
 } kFormatsWithCodec[] = {
-    {D3DFMT_R8G8B8, 3},   {D3DFMT_A8R8G8B8, 4}, {D3DFMT_X8R8G8B8, 4}, {D3DFMT_R5G6B5, 2},
-    {D3DFMT_X1R5G5B5, 2}, {D3DFMT_A1R5G5B5, 2}, {D3DFMT_A4R4G4B4, 2}, {D3DFMT_R3G3B2, 1},
-    {D3DFMT_A8, 1},       {D3DFMT_A8R3G3B2, 2}, {D3DFMT_X4R4G4B4, 2}, {D3DFMT_A8P8, 2},
-    {D3DFMT_P8, 1},       {D3DFMT_L8, 1},       {D3DFMT_A8L8, 2},     {D3DFMT_A4L4, 1},
+    {D3DFMT_R8G8B8, 3, kU},       {D3DFMT_A8R8G8B8, 4, kU},     {D3DFMT_X8R8G8B8, 4, kU},
+    {D3DFMT_R5G6B5, 2, kU},       {D3DFMT_X1R5G5B5, 2, kU},     {D3DFMT_A1R5G5B5, 2, kU},
+    {D3DFMT_A4R4G4B4, 2, kU},     {D3DFMT_R3G3B2, 1, kU},       {D3DFMT_A8, 1, kU},
+    {D3DFMT_A8R3G3B2, 2, kU},     {D3DFMT_X4R4G4B4, 2, kU},     {D3DFMT_A8P8, 2, kU},
+    {D3DFMT_P8, 1, kU},           {D3DFMT_L8, 1, kU},           {D3DFMT_A8L8, 2, kU},
+    {D3DFMT_A4L4, 1, kU},         {D3DFMT_A2B10G10R10, 4, kU},  {D3DFMT_G16R16, 4, kU},
+    {D3DFMT_V8U8, 2, kSC},        {D3DFMT_L6V5U5, 2, kSC},      {D3DFMT_X8L8V8U8, 4, kSC},
+    {D3DFMT_Q8W8V8U8, 4, kS},     {D3DFMT_V16U16, 4, kSC},      {D3DFMT_W11V11U10, 4, kSC},
+    {D3DFMT_A2W10V10U10, 4, kSC}, {D3DFMT_D16_LOCKABLE, 2, kU}, {TXFMT_L16, 2, kU},
+    {TXFMT_A16L16, 4, kU},        {TXFMT_R16G16B16, 6, kU},     {TXFMT_A16R16G16B16, 8, kU},
 };
 
 TEST(CodecRows, RowsOfWidthZeroTouchNothing) {
@@ -376,7 +384,7 @@ TEST(CodecRows, RowsOfWidthZeroTouchNothing) {
 }
 
 // The codec is chosen by the format alone and carries the format's constants:
-// pixel size, unsigned channels, palette flag.
+// pixel size, channel type, palette flag.
 TEST(CodecFactory, MakesACodecOfTheFormatsConstantsForEachFormatWithCodec) {
     for (const auto& f : kFormatsWithCodec) {
         SCOPED_TRACE(::testing::Message() << "format " << f.format);
@@ -385,7 +393,7 @@ TEST(CodecFactory, MakesACodecOfTheFormatsConstantsForEachFormatWithCodec) {
         auto codec = image.Codec();
         ASSERT_NE(codec, nullptr);
         EXPECT_EQ(codec->format, f.format);
-        EXPECT_EQ(codec->channelType, ChannelType::Unsigned);
+        EXPECT_EQ(codec->channelType, f.type);
         EXPECT_EQ(codec->bytesPerPixel, f.bytes);
         EXPECT_EQ(codec->rowBytes, 5 * f.bytes);
         EXPECT_TRUE(codec->byteAddressable);
@@ -395,31 +403,19 @@ TEST(CodecFactory, MakesACodecOfTheFormatsConstantsForEachFormatWithCodec) {
     }
 }
 
-// Formats of the families still to come (signed, lockable depth, wide
-// channels, extended 16-bit, YUV) give null until their codecs are
-// written; each family removes its formats from this list. Depth formats
-// other than D16_LOCKABLE and formats outside the table never get one.
+// Depth formats other than D16_LOCKABLE and formats outside the table have
+// no codec: null, and the reason E_FAIL.
 TEST(CodecFactory, FormatsWithoutCodecGiveNull) {
-    const DWORD later[] = {
-        DWORD(D3DFMT_A2B10G10R10),  DWORD(D3DFMT_G16R16),      DWORD(D3DFMT_V8U8),
-        DWORD(D3DFMT_L6V5U5),       DWORD(D3DFMT_X8L8V8U8),    DWORD(D3DFMT_Q8W8V8U8),
-        DWORD(D3DFMT_V16U16),       DWORD(D3DFMT_W11V11U10),   DWORD(D3DFMT_A2W10V10U10),
-        DWORD(D3DFMT_D16_LOCKABLE), DWORD(TXFMT_L16),          DWORD(TXFMT_A16L16),
-        DWORD(TXFMT_R16G16B16),     DWORD(TXFMT_A16R16G16B16), DWORD(D3DFMT_UYVY),
-        DWORD(D3DFMT_YUY2),
-    };
     const DWORD never[] = {DWORD(D3DFMT_UNKNOWN), DWORD(D3DFMT_D32),        DWORD(D3DFMT_D24S8),
                            DWORD(D3DFMT_D16),     DWORD(D3DFMT_D15S1),      DWORD(D3DFMT_D24X8),
                            DWORD(D3DFMT_D24X4S4), DWORD(D3DFMT_VERTEXDATA), DWORD(D3DFMT_INDEX16),
                            DWORD(0x12345678u)};
-    auto expectNull = [](DWORD format) {
+    for (DWORD format : never) {
         TestImage image(static_cast<D3DFORMAT>(format), 4, 2);
-        EXPECT_EQ(image.Codec(), nullptr) << std::hex << format;
-    };
-    for (DWORD format : later)
-        expectNull(format);
-    for (DWORD format : never)
-        expectNull(format);
+        HRESULT hr = S_OK;
+        EXPECT_EQ(CreatePixelCodec(image.block, &hr), nullptr) << std::hex << format;
+        EXPECT_EQ(hr, E_FAIL) << std::hex << format;
+    }
 }
 
 // The decode factors are the single-precision values nearest to
