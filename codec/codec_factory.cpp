@@ -10,6 +10,7 @@ using FamilyCreator = std::unique_ptr<PixelCodec> (*)(const PixelBlock&, HRESULT
 constexpr FamilyCreator kFamilies[] = {
     CreatePackedCodec,
     CreatePaletteCodec,
+    CreateYuvCodec,
     CreateDxtCodec,
 };
 

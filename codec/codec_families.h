@@ -15,6 +15,8 @@
 std::unique_ptr<PixelCodec> CreatePackedCodec(const PixelBlock& block, HRESULT* result);
 // Palette indices, with or without alpha beside them.
 std::unique_ptr<PixelCodec> CreatePaletteCodec(const PixelBlock& block, HRESULT* result);
+// The 4:2:2 video formats UYVY and YUY2.
+std::unique_ptr<PixelCodec> CreateYuvCodec(const PixelBlock& block, HRESULT* result);
 // Block-compressed DXT1 to DXT5.
 std::unique_ptr<PixelCodec> CreateDxtCodec(const PixelBlock& block, HRESULT* result);
 
