@@ -4,8 +4,7 @@
 // scale is a constant.
 //
 // A row runs eight pixels at a time where the processor has AVX2, then four at
-// a time with SSE2 (always present on x86-64), then pixel by pixel; pixels of
-// more than four bytes go pixel by pixel throughout. All three
+// a time with SSE2 (always present on x86-64), then pixel by pixel. All three
 // give the same bits: each does, per field, exactly the scalar operations of
 // packed_layout.h. The dither threshold of pixel x is threshold row
 // [(x + z) mod 4]; for groups that start at multiples of 4 that is one
