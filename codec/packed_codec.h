@@ -17,11 +17,10 @@
 #include "codec/packed_layout.h"
 #include "codec/rounding_scope.h"
 
-#if defined(__SSE2__)
-#define TX_CODEC_SSE2 1
+#include "codec/simd_support.h"
+#if TX_CODEC_SSE2
 #include "codec/packed_sse2.h"
 #endif
-#include "codec/simd_support.h"
 #if TX_CODEC_AVX2
 #include "codec/packed_avx2.h"
 #endif

@@ -6,7 +6,14 @@
 
 #include "codec/codec_families.h"
 #include "codec/rounding_scope.h"
+#include "codec/simd_support.h"
 #include "codec/yuv_pairs.h"
+#if TX_CODEC_SSE2
+#include "codec/yuv_sse2.h"
+#endif
+#if TX_CODEC_AVX2
+#include "codec/yuv_avx2.h"
+#endif
 
 YuvCodec::YuvCodec(const PixelBlock& block, UINT luma, UINT chroma)
     : PixelCodec(block, 0, ChannelType::Unsigned), lumaShift(luma), chromaShift(chroma) {
@@ -38,14 +45,22 @@ HRESULT YuvCodec::LoadRow(UINT64 row, UINT64 slice, bool load) {
     if (!load) return S_OK;
 
     NearestRoundingScope rounding;
-    const BYTE* pair = PairAddress(row, slice, alignedLeft);
+    const BYTE* pairs = PairAddress(row, slice, alignedLeft);
     ColorF* out = rowCache.get();
-    for (UINT64 x = 0; x < alignedWidth; x += 2, pair += 4, out += 2) {
+    const UINT64 count = alignedWidth / 2;
+    UINT64 i = 0;
+#if TX_CODEC_AVX2
+    if (UseAvx2()) i = yuv::DecodePairsEight(pairs, out, count, lumaShift, chromaShift);
+#endif
+#if TX_CODEC_SSE2
+    i += yuv::DecodePairsFour(pairs + 4 * i, out + 2 * i, count - i, lumaShift, chromaShift);
+#endif
+    for (; i < count; ++i) {
         uint32_t w;
-        std::memcpy(&w, pair, 4);
+        std::memcpy(&w, pairs + 4 * i, 4);
         const yuv::PairBytes p = {(w >> lumaShift) & 0xFF, (w >> chromaShift) & 0xFF,
                                   (w >> (16 + lumaShift)) & 0xFF, (w >> (16 + chromaShift)) & 0xFF};
-        yuv::DecodePair(p, out);
+        yuv::DecodePair(p, out + 2 * i);
     }
     return S_OK;
 }
@@ -54,13 +69,21 @@ void YuvCodec::FlushRow() {
     if (!dirty || !cacheValid) return;
     dirty = false;
     NearestRoundingScope rounding;
-    BYTE* pair = PairAddress(UINT64(cachedRow), UINT64(cachedSlice), alignedLeft);
+    BYTE* pairs = PairAddress(UINT64(cachedRow), UINT64(cachedSlice), alignedLeft);
     const ColorF* in = rowCache.get();
-    for (UINT64 x = 0; x < alignedWidth; x += 2, pair += 4, in += 2) {
-        const yuv::PairBytes p = yuv::EncodePair(in);
+    const UINT64 count = alignedWidth / 2;
+    UINT64 i = 0;
+#if TX_CODEC_AVX2
+    if (UseAvx2()) i = yuv::EncodePairsEight(in, pairs, count, lumaShift, chromaShift);
+#endif
+#if TX_CODEC_SSE2
+    i += yuv::EncodePairsFour(in + 2 * i, pairs + 4 * i, count - i, lumaShift, chromaShift);
+#endif
+    for (; i < count; ++i) {
+        const yuv::PairBytes p = yuv::EncodePair(in + 2 * i);
         const uint32_t w = p.y0 << lumaShift | p.u << chromaShift | p.y1 << (16 + lumaShift) |
                            p.v << (16 + chromaShift);
-        std::memcpy(pair, &w, 4);
+        std::memcpy(pairs + 4 * i, &w, 4);
     }
 }
 

@@ -82,8 +82,9 @@ ColorF ReferenceDecode(int luma, int cb, int cr) {
 }
 
 // The encoding, restated: 16 + floor(sum + 0.5) for luma, 128 + floor(sum +
-// 0.5) for chroma, limited to 0..255.
+// 0.5) for chroma, limited to 0..255; NaN counts as a sum of 0.
 BYTE ReferenceLevel(float sum, int offset) {
+    if (std::isnan(sum)) return BYTE(offset);
     const float v = std::floor(sum + 0.5f);
     return BYTE(std::fmin(std::fmax(v + float(offset), 0.0f), 255.0f));
 }
@@ -180,22 +181,47 @@ TEST(YuvCodec, VideoRangeBlackAndWhite) {
     }
 }
 
-// Random colours, in range and beyond it, encode as the reference says: luma
-// from each pixel, chroma from the pair's first pixel alone.
-TEST(YuvCodec, EncodesChromaFromTheFirstPixelOfEachPair) {
+// Rows of every length from 1 to 21 pairs (groups of eight and four pairs
+// and the rest), with AVX2 allowed and without: random bytes decode and
+// random colours (in range, beyond it, infinite, NaN) encode as the reference
+// says, luma from each pixel and chroma from the pair's first pixel alone.
+TEST(YuvCodec, EveryPathDecodesAndEncodesLikeTheReference) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float odd[] = {inf, -inf, nan, 3.0f, -2.0f, 1e30f};
     codectest::Random random(7);
-    for (D3DFORMAT format : kFormats) {
-        constexpr UINT kWidth = 64;
-        std::vector<ColorF> in(kWidth);
-        for (int round = 0; round < 50; ++round) {
-            const float lo = round % 5 == 0 ? -0.5f : 0.0f, hi = round % 5 == 0 ? 1.5f : 1.0f;
-            for (ColorF& c : in)
-                c = {random.Uniform(lo, hi), random.Uniform(lo, hi), random.Uniform(lo, hi), 1.0f};
-            YuvImage image(format, kWidth);
-            image.Codec()->EncodeRow(0, 0, in.data());
-            for (UINT i = 0; i < kWidth / 2; ++i) {
-                ASSERT_TRUE(SamePair(image.Pair(i), ReferenceEncode(in[2 * i], in[2 * i + 1])))
-                    << "pair " << i;
+    for (bool avx2 : {true, false}) {
+        codectest::Avx2Paths paths(avx2);
+        for (D3DFORMAT format : kFormats) {
+            for (UINT pairs = 1; pairs <= 21; ++pairs) {
+                SCOPED_TRACE(::testing::Message()
+                             << "avx2 " << avx2 << " format " << format << " pairs " << pairs);
+                YuvImage source(format, 2 * pairs);
+                for (BYTE& b : source.bytes)
+                    b = BYTE(random.Next());
+                std::vector<ColorF> decoded(2 * pairs);
+                source.Codec()->DecodeRow(0, 0, decoded.data());
+                for (UINT i = 0; i < pairs; ++i) {
+                    const Yuv p = source.Pair(i);
+                    ASSERT_TRUE(SameColor(decoded[2 * i], ReferenceDecode(p.y0, p.u, p.v))) << i;
+                    ASSERT_TRUE(SameColor(decoded[2 * i + 1], ReferenceDecode(p.y1, p.u, p.v)))
+                        << i;
+                }
+
+                std::vector<ColorF> in(2 * pairs);
+                for (ColorF& c : in) {
+                    const uint32_t kind = random.Next() % 4;
+                    const float lo = kind == 0 ? -0.5f : 0.0f, hi = kind == 0 ? 1.5f : 1.0f;
+                    c = {random.Uniform(lo, hi), random.Uniform(lo, hi), random.Uniform(lo, hi),
+                         1.0f};
+                    if (kind == 1) (&c.r)[random.Next() % 3] = odd[random.Next() % 6];
+                }
+                YuvImage dest(format, 2 * pairs);
+                dest.Codec()->EncodeRow(0, 0, in.data());
+                for (UINT i = 0; i < pairs; ++i) {
+                    ASSERT_TRUE(SamePair(dest.Pair(i), ReferenceEncode(in[2 * i], in[2 * i + 1])))
+                        << "pair " << i;
+                }
             }
         }
     }
