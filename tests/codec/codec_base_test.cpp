@@ -3,6 +3,8 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "codec/pixel_fields.h"
 #include "codec_test_util.h"
@@ -151,20 +153,33 @@ class CodecConversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(CodecConversion, EncodeRowConvertsIncomingRowsWithoutClamping) {
     const ConversionCase& c = GetParam();
-    RawImage sourceImage(3);
-    RawFloatCodec source(sourceImage.block, c.from);
-    RawImage destImage(3);
-    RawFloatCodec dest(destImage.block, c.to);
-    ASSERT_EQ(dest.PrepareConversion(source), S_OK);
-    EXPECT_EQ(dest.convertFrom, c.from);
-    ASSERT_NE(dest.convertBuffer, nullptr);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Beyond the first: outside every range (conversion does not clamp),
+    // signed zeros, infinities, NaN and values whose rounding depends on the
+    // mode, in every rounding mode of the caller.
+    const ColorF in[] = {c.in,
+                         {0.0f, 0.0f, 0.0f, 0.0f},
+                         {1.5f, -3.0f, 2.0f, -2.0f},
+                         {-0.0f, -0.0f, 0.0f, -0.0f},
+                         {inf, -inf, nan, nan},
+                         {0.1f, 1e-30f, -0.7f, 0.3f},
+                         {0.33333334f, 3e38f, -3e38f, 1e-45f}};
+    constexpr UINT kCount = sizeof in / sizeof in[0];
+    const int saved = std::fegetround();
+    for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        SCOPED_TRACE(mode);
+        RawImage sourceImage(kCount);
+        RawFloatCodec source(sourceImage.block, c.from);
+        RawImage destImage(kCount);
+        RawFloatCodec dest(destImage.block, c.to);
+        ASSERT_EQ(dest.PrepareConversion(source), S_OK);
+        EXPECT_EQ(dest.convertFrom, c.from);
+        ASSERT_NE(dest.convertBuffer, nullptr);
 
-    // The last pixel lies outside every range: conversion does not clamp.
-    const ColorF in[3] = {c.in, {0.0f, 0.0f, 0.0f, 0.0f}, {1.5f, -3.0f, 2.0f, -2.0f}};
-    dest.EncodeRow(0, 0, in);
-    EXPECT_TRUE(SameColor(destImage.pixels[0], c.expected));
-    for (int i = 1; i < 3; ++i) {
-        ColorF expected = in[i];
+        std::fesetround(mode);
+        dest.EncodeRow(0, 0, in);
+        std::vector<ColorF> expected(in, in + kCount);
         const bool colorSignedTo = c.to != ChannelType::Unsigned;
         const bool colorSignedFrom = c.from != ChannelType::Unsigned;
         const bool alphaSignedTo = c.to == ChannelType::Signed;
@@ -173,11 +188,18 @@ TEST_P(CodecConversion, EncodeRowConvertsIncomingRowsWithoutClamping) {
             if (fromSigned == toSigned) return x;
             return fromSigned ? (x + 1.0f) * 0.5f : 2.0f * x - 1.0f;
         };
-        expected.r = map(in[i].r, colorSignedFrom, colorSignedTo);
-        expected.g = map(in[i].g, colorSignedFrom, colorSignedTo);
-        expected.b = map(in[i].b, colorSignedFrom, colorSignedTo);
-        expected.a = map(in[i].a, alphaSignedFrom, alphaSignedTo);
-        EXPECT_TRUE(SameColor(destImage.pixels[i], expected)) << "pixel " << i;
+        for (ColorF& e : expected) {
+            e.r = map(e.r, colorSignedFrom, colorSignedTo);
+            e.g = map(e.g, colorSignedFrom, colorSignedTo);
+            e.b = map(e.b, colorSignedFrom, colorSignedTo);
+            e.a = map(e.a, alphaSignedFrom, alphaSignedTo);
+        }
+        std::fesetround(saved);
+        if (mode == FE_TONEAREST) {
+            EXPECT_TRUE(SameColor(destImage.pixels[0], c.expected));
+        }
+        for (UINT i = 0; i < kCount; ++i)
+            EXPECT_TRUE(SameColor(destImage.pixels[i], expected[i])) << "pixel " << i;
     }
 }
 
