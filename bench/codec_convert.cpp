@@ -23,6 +23,7 @@
 #include "blit/blitter.h"
 #include "blit/packed_convert.h"
 #include "codec/pixel_codec.h"
+#include "platform/pixel_layout.h"
 
 namespace {
 
@@ -33,17 +34,8 @@ using txbench::ThreadSeconds;
 constexpr UINT kSize = 2048;
 
 UINT BytesPerPixel(D3DFORMAT format) {
-    switch (format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-        return 4;
-    case D3DFMT_R8G8B8:
-        return 3;
-    case D3DFMT_R5G6B5:
-        return 2;
-    default:
-        return 1; // P8, L8
-    }
+    if (const PixelLayout* layout = FindPixelLayout(format)) return layout->bytesPerPixel;
+    return D3DIsYuvFormat(format) ? 2 : 1; // P8
 }
 
 // A touched image of random bytes (for P8 sources: random indices into a
@@ -207,6 +199,18 @@ BENCHMARK_CAPTURE(BM_Convert, A8R8G8B8_to_P8, D3DFMT_A8R8G8B8, D3DFMT_P8, false)
     ->Unit(benchmark::kMillisecond)
     ->Apply(ColdAndWarm);
 
+// The signed, wide-channel and video formats.
+BENCHMARK_CAPTURE(BM_Convert, A8R8G8B8_to_V8U8, D3DFMT_A8R8G8B8, D3DFMT_V8U8, false)
+    ->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Convert, Q8W8V8U8_to_A8R8G8B8, D3DFMT_Q8W8V8U8, D3DFMT_A8R8G8B8, false)
+    ->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Convert, A16R16G16B16_to_A8R8G8B8, TXFMT_A16R16G16B16, D3DFMT_A8R8G8B8, false)
+    ->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Convert, YUY2_to_X8R8G8B8, D3DFMT_YUY2, D3DFMT_X8R8G8B8, false)
+    ->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Convert, X8R8G8B8_to_YUY2, D3DFMT_X8R8G8B8, D3DFMT_YUY2, false)
+    ->Apply(ColdAndWarm);
+
 BENCHMARK_CAPTURE(BM_Blit, A8R8G8B8_to_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, false)
     ->Apply(ColdAndWarm);
 BENCHMARK_CAPTURE(BM_Blit, A8R8G8B8_to_R5G6B5, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, false)
@@ -219,10 +223,23 @@ BENCHMARK_CAPTURE(BM_Blit, R8G8B8_to_X8R8G8B8_dither, D3DFMT_R8G8B8, D3DFMT_X8R8
     ->Apply(ColdAndWarm);
 BENCHMARK_CAPTURE(BM_Blit, P8_to_A8R8G8B8, D3DFMT_P8, D3DFMT_A8R8G8B8, false)->Apply(ColdAndWarm);
 BENCHMARK_CAPTURE(BM_Blit, A8R8G8B8_to_L8, D3DFMT_A8R8G8B8, D3DFMT_L8, false)->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Blit, A8R8G8B8_to_V8U8, D3DFMT_A8R8G8B8, D3DFMT_V8U8, false)
+    ->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Blit, Q8W8V8U8_to_A8R8G8B8, D3DFMT_Q8W8V8U8, D3DFMT_A8R8G8B8, false)
+    ->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Blit, A16R16G16B16_to_A8R8G8B8, TXFMT_A16R16G16B16, D3DFMT_A8R8G8B8, false)
+    ->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Blit, YUY2_to_X8R8G8B8, D3DFMT_YUY2, D3DFMT_X8R8G8B8, false)
+    ->Apply(ColdAndWarm);
+BENCHMARK_CAPTURE(BM_Blit, X8R8G8B8_to_YUY2, D3DFMT_X8R8G8B8, D3DFMT_YUY2, false)
+    ->Apply(ColdAndWarm);
 BENCHMARK_CAPTURE(BM_PackedPrepare, A8R8G8B8_to_R5G6B5, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, false);
 BENCHMARK_CAPTURE(BM_PackedPrepare, A8R8G8B8_to_R5G6B5_dither, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5,
                   true);
 BENCHMARK_CAPTURE(BM_PackedPrepare, R8G8B8_to_X8R8G8B8_dither, D3DFMT_R8G8B8, D3DFMT_X8R8G8B8,
                   true);
+BENCHMARK_CAPTURE(BM_PackedPrepare, A8R8G8B8_to_V8U8, D3DFMT_A8R8G8B8, D3DFMT_V8U8, false);
+BENCHMARK_CAPTURE(BM_PackedPrepare, A8R8G8B8_to_V8U8_dither, D3DFMT_A8R8G8B8, D3DFMT_V8U8, true);
+BENCHMARK_CAPTURE(BM_PackedPrepare, Q8W8V8U8_to_A8R8G8B8, D3DFMT_Q8W8V8U8, D3DFMT_A8R8G8B8, false);
 
 BENCHMARK_MAIN();

@@ -84,8 +84,8 @@ HRESULT Blitter::Execute(PixelBlock& dest, const PixelBlock& source, DWORD filte
     dest.dither = filterWord & TX_FILTER_DITHER;
 
     HRESULT hr = E_FAIL;
-    destCodec = CreatePixelCodec(dest);
-    if (destCodec) sourceCodec = CreatePixelCodec(source);
+    destCodec = CreatePixelCodec(dest, &hr);
+    if (destCodec) sourceCodec = CreatePixelCodec(source, &hr);
     if (destCodec && sourceCodec) {
         hr = destCodec->PrepareConversion(*sourceCodec);
         if (SUCCEEDED(hr)) {

@@ -13,9 +13,10 @@ public:
     Blitter& operator=(const Blitter&) = delete;
 
     // S_OK when a strategy did the transfer; D3DERR_INVALIDCALL for an invalid
-    // filter word; E_FAIL when a format has no codec or every strategy
-    // declined; E_OUTOFMEMORY when the conversion buffer cannot be allocated.
-    // Sets dest.dither from TX_FILTER_DITHER.
+    // filter word or a block whose memory cannot hold what its codec reads
+    // and writes (CreatePixelCodec); E_FAIL when a format has no codec or
+    // every strategy declined; E_OUTOFMEMORY when a codec or the conversion
+    // buffer cannot be allocated. Sets dest.dither from TX_FILTER_DITHER.
     HRESULT Execute(PixelBlock& dest, const PixelBlock& source, DWORD filter);
 
     // Strategies, in chain order. Each does the whole transfer (S_OK) or

@@ -25,11 +25,12 @@ uint32_t FieldMask(const LayoutField& f) {
 }
 
 // The field that channel c (r, g, b, a) decodes from, as DecodePixel fills
-// the channels; width 0 when the channel decodes to a constant.
+// the channels (a luminance beside signed fields is alpha); width 0 when the
+// channel decodes to a constant.
 LayoutField ChannelSource(const PixelLayout& l, UINT c) {
     const LayoutField own[4] = {l.red, l.green, l.blue, l.alpha};
     if (own[c].bits != 0) return own[c];
-    if (c != kChannelAlpha && l.luminance.bits != 0) return l.luminance;
+    if (l.luminance.bits != 0 && (c == kChannelAlpha) == LuminanceIsAlpha(l)) return l.luminance;
     return {};
 }
 
@@ -68,43 +69,81 @@ uint32_t TableValue(const PackedFieldPlan& f, UINT t, UINT v) {
     return f.lookup[(size_t(t) << f.from.bits) + v] >> f.to.shift;
 }
 
+// Entry [t][v] as the integer form sees it: in the wider form source value
+// and stored value with their sign bits flipped, so that both ascend.
+uint32_t FormValue(const PackedFieldPlan& f, UINT t, UINT v, bool wide) {
+    return wide ? TableValue(f, t, v ^ f.fromFlip) ^ f.toFlip : TableValue(f, t, v);
+}
+
+// The smallest addend with which the integer form gives the table of
+// threshold t for every value v; false when none does or the sum leaves the
+// lanes. In the plain form (v x m + add) >> shift is the stored value. In
+// the wider form it is the floor of the encoder's sum, biased like the
+// stored value, and the stored value is one more below the biased zero (the
+// truncation toward zero of a negative sum): a stored value below zero needs
+// the floor one less, a stored zero either; values at the top only need to
+// reach it.
+bool FitAddend(const PackedFieldPlan& f, UINT t, UINT shift, int64_t m, bool wide, int64_t limit,
+               uint32_t* add) {
+    const UINT values = 1u << f.from.bits;
+    const int64_t zero = f.toFlip;
+    int64_t low = 0;
+    int64_t high = INT64_MAX;
+    for (UINT v = 0; v < values; ++v) {
+        const int64_t stored = FormValue(f, t, v, wide);
+        int64_t least = stored, most = stored;
+        if (wide && zero != 0 && stored <= zero) {
+            least = stored - 1;
+            most = stored < zero ? stored - 1 : stored;
+        }
+        if (least < 0) return false;
+        low = std::max(low, (least << shift) - int64_t(v) * m);
+        if (!(wide && stored == f.top))
+            high = std::min(high, ((most + 1) << shift) - 1 - int64_t(v) * m);
+        if (low > high) return false;
+    }
+    if (int64_t(values - 1) * m + low >= limit) return false;
+    *add = uint32_t(low);
+    return true;
+}
+
+// How a channel's value scales between decoding and encoding: 2 from the
+// unsigned range into the signed one, 1/2 the other way.
+double ConversionSlope(ChannelType from, ChannelType to, bool alpha) {
+    auto isSigned = [alpha](ChannelType type) {
+        return alpha ? type == ChannelType::Signed : type != ChannelType::Unsigned;
+    };
+    if (isSigned(from) == isSigned(to)) return 1.0;
+    return isSigned(to) ? 2.0 : 0.5;
+}
+
 // Looks for one shift and, per threshold, a multiplier and an addend with
 // (v x mul + add) >> shift equal to the table for every source value v,
 // computed in unsigned lanes of `laneBits` bits without overflow. The tables
 // are floors of nearly linear functions, so the multiplier is the field's
-// scale taken to `shift` fraction bits, give or take a unit; for each
-// candidate the range of addends that fits every value is exact, so whatever
-// is found reproduces the table by construction. The shift is at least the
-// destination field's position, so that one right shift and a mask put the
-// value in place; since the result has to.bits bits, every shift up to
-// laneBits - to.bits keeps the sum within the lane, and the largest is tried
-// first for the finest multiplier.
-bool FindArithmetic(PackedFieldPlan& f, UINT thresholdCount, UINT laneBits) {
-    const UINT values = 1u << f.from.bits;
-    const uint32_t* lookup = f.lookup;
-    const UINT toShift = f.to.shift;
-    const double slope =
-        double(UnormEncodeScale(f.to.bits)) * double(UnormDecodeFactor(f.from.bits));
+// slope (`slope`) taken to `shift` fraction bits, give or take a unit; for
+// each candidate the range of addends that fits every value is exact, so
+// whatever is found reproduces the table by construction. In the plain form
+// the shift is at least the destination field's position, so that one right
+// shift and a mask put the value in place; since the result has to.bits
+// bits, every shift up to laneBits - to.bits keeps the sum within the lane,
+// and the largest is tried first for the finest multiplier. The wider form
+// puts the value in place afterwards; its shift is at least 1, so that its
+// results compare as signed lane values.
+bool FindArithmetic(PackedFieldPlan& f, UINT thresholdCount, UINT laneBits, bool wide,
+                    double slope) {
     const int64_t limit = int64_t(1) << laneBits;
+    const int lowestShift = wide ? 1 : int(f.to.shift);
     uint32_t mul[16];
     uint32_t add[16];
-    for (int shift = int(laneBits) - int(f.to.bits); shift >= int(toShift); --shift) {
+    for (int shift = int(laneBits) - int(f.to.bits); shift >= lowestShift; --shift) {
         const int64_t centre = std::llround(std::ldexp(slope, shift));
         for (int64_t m : {centre, centre - 1, centre + 1, centre - 2, centre + 2}) {
             if (m < 0 || m >= limit) continue;
             bool fits = true;
             for (UINT t = 0; t < thresholdCount && fits; ++t) {
-                const uint32_t* table = lookup + (size_t(t) << f.from.bits);
-                int64_t low = 0;
-                int64_t high = INT64_MAX;
-                for (UINT v = 0; v < values && low <= high; ++v) {
-                    const int64_t stored = table[v] >> toShift;
-                    low = std::max(low, (stored << shift) - int64_t(v) * m);
-                    high = std::min(high, ((stored + 1) << shift) - 1 - int64_t(v) * m);
-                }
-                fits = low <= high && int64_t(values - 1) * m + low < limit;
+                fits = FitAddend(f, t, UINT(shift), m, wide, limit, &add[t]);
                 mul[t] = uint32_t(m);
-                add[t] = uint32_t(low);
             }
             if (fits) {
                 f.shift = UINT(shift);
@@ -117,9 +156,16 @@ bool FindArithmetic(PackedFieldPlan& f, UINT thresholdCount, UINT laneBits) {
     return false;
 }
 
-bool FindArithmeticForAll(PackedRowPlan& plan, UINT thresholdCount, UINT laneBits) {
+// The slope of each field: the destination's encode scale times the
+// source's decode factor, times the conversion between channel types.
+bool FindArithmeticForAll(PackedRowPlan& plan, UINT thresholdCount, UINT laneBits, ChannelType from,
+                          ChannelType to) {
     for (UINT i = 0; i < plan.fieldCount; ++i) {
-        if (!FindArithmetic(plan.fields[i], thresholdCount, laneBits)) return false;
+        PackedFieldPlan& f = plan.fields[i];
+        const double slope = double(EncodeScale(f.to.kind, f.to.bits)) *
+                             double(DecodeFactor(f.from.kind, f.from.bits)) *
+                             ConversionSlope(from, to, f.alpha);
+        if (!FindArithmetic(f, thresholdCount, laneBits, plan.wide, slope)) return false;
     }
     return true;
 }
@@ -249,13 +295,8 @@ bool PackedConversion::Prepare(const PixelCodec& source, const PixelCodec& dest)
     const PixelLayout* to = PackedLayoutOf(dest);
     if (from == nullptr || to == nullptr) return false;
     if (!ValidPixelSize(from->bytesPerPixel) || !ValidPixelSize(to->bytesPerPixel)) return false;
-    // Unsigned fields only: the tables hold unsigned field values.
-    if (HasSignedFields(*from) || HasSignedFields(*to)) return false;
-    // Keyed pixels depend on every field at once; a conversion between
-    // channel types is arithmetic between decode and encode.
-    if (source.colorKey != 0 || dest.convertFrom != ChannelType::None ||
-        source.channelType != dest.channelType)
-        return false;
+    // Keyed pixels depend on every field at once.
+    if (source.colorKey != 0) return false;
     // A row is read ahead and written in whole vectors: the two must not
     // share memory. (The conversion through ColorF reads a whole row first.)
     if (Overlap(source, dest)) return false;
@@ -265,14 +306,29 @@ bool PackedConversion::Prepare(const PixelCodec& source, const PixelCodec& dest)
     uint32_t constantMask = 0;
     if (!PlanFields(*from, *to, &constantMask)) return false;
     plan_.dithered = Dithered(dest);
-    return BuildTables(source, dest, constantMask) && ChooseKernel();
+    if (!BuildTables(source, dest, constantMask)) return false;
+    PlanWideForm(source, dest);
+    return ChooseKernel(source.channelType, dest.channelType);
+}
+
+void PackedConversion::PlanWideForm(const PixelCodec& source, const PixelCodec& dest) {
+    plan_.wide = source.channelType != dest.channelType;
+    for (UINT i = 0; i < plan_.fieldCount; ++i) {
+        PackedFieldPlan& f = plan_.fields[i];
+        f.fromFlip = f.from.kind == FieldKind::Signed ? 1u << (f.from.bits - 1) : 0u;
+        f.toFlip = f.to.kind == FieldKind::Signed ? 1u << (f.to.bits - 1) : 0u;
+        f.top = (1u << f.to.bits) - 1u;
+        plan_.wide = plan_.wide || f.fromFlip != 0 || f.toFlip != 0;
+    }
 }
 
 bool PackedConversion::PlanFields(const PixelLayout& source, const PixelLayout& dest,
                                   uint32_t* constantMask) {
     // Each destination field with the source field it depends on; fields
     // that depend on none are constants under each threshold.
-    const DestField destFields[] = {{dest.luminance, 0, 2},
+    // A luminance beside signed fields is encoded from alpha.
+    const UINT lum = LuminanceIsAlpha(dest) ? kChannelAlpha : 0;
+    const DestField destFields[] = {{dest.luminance, lum, lum == 0 ? 2 : lum},
                                     {dest.red, 0, 0},
                                     {dest.green, 1, 1},
                                     {dest.blue, 2, 2},
@@ -290,6 +346,7 @@ bool PackedConversion::PlanFields(const PixelLayout& source, const PixelLayout& 
         PackedFieldPlan& f = plan_.fields[plan_.fieldCount++];
         f.from = from;
         f.to = d.field;
+        f.alpha = d.firstChannel == kChannelAlpha;
     }
     return true;
 }
@@ -335,10 +392,11 @@ bool PackedConversion::BuildTables(const PixelCodec& source, const PixelCodec& d
     block.bounds = {0, 0, destWidth, thresholdRows, 0, 1};
     block.box = block.bounds;
     std::unique_ptr<PixelCodec> encoder = SamePackedCodec(dest, block);
-    if (!decoder || !encoder) return false;
+    if (!decoder || !encoder || FAILED(encoder->PrepareConversion(*decoder))) return false;
     encoder->thresholds = dest.thresholds;
     // The codecs' own rows: the decoder in the caller's rounding mode, the
-    // encoder in its rounding frame, as in the conversion through ColorF.
+    // encoder in its rounding frame after the conversion between channel
+    // types, as in the conversion through ColorF.
     for (UINT v = 0; v < values; ++v)
         PutPixel(sourceBytes.get() + size_t(v) * from.bytesPerPixel, from.bytesPerPixel,
                  PixelWithEveryField(from, v));
@@ -374,23 +432,35 @@ bool PackedConversion::BuildTables(const PixelCodec& source, const PixelCodec& d
     return true;
 }
 
-bool PackedConversion::ChooseKernel() {
+bool PackedConversion::ChooseKernel(ChannelType from, ChannelType to) {
     // One pixel at a time through the tables is slower than the vector
     // loops of the codecs through ColorF, so without a vector loop the pair
     // is left to them.
     if (!UseAvx2()) return false;
     const UINT thresholdCount = plan_.dithered ? 16 : 1;
+    // The plain form where the pair needs no more; the wider one takes
+    // signed fields, conversions between channel types, and fields that the
+    // plain form cannot put in place within the lanes.
+    const bool needsWide = plan_.wide;
+    auto findForm = [&](UINT laneBits) {
+        if (!needsWide) {
+            plan_.wide = false;
+            if (FindArithmeticForAll(plan_, thresholdCount, laneBits, from, to)) return true;
+        }
+        plan_.wide = true;
+        return FindArithmeticForAll(plan_, thresholdCount, laneBits, from, to);
+    };
     if (PlanByteMove(plan_, thresholdCount)) {
         row_ = packedrows::ByteMoveRow(plan_.sourceBytes, plan_.destBytes);
         kernel_ = PackedKernel::ByteMove;
-    } else if (plan_.destBytes <= 2 && FindArithmeticForAll(plan_, thresholdCount, 16) &&
+    } else if (plan_.destBytes <= 2 && findForm(16) &&
                (plan_.sourceBytes <= 2 || PlanGather(plan_))) {
         // 16-bit lanes give twice the pixels per instruction; they hold the
         // stored pixel when it has one or two bytes.
-        row_ = packedrows::Arithmetic16Row(plan_.sourceBytes, plan_.destBytes);
+        row_ = packedrows::Arithmetic16Row(plan_.sourceBytes, plan_.destBytes, plan_.wide);
         kernel_ = PackedKernel::Arithmetic16;
-    } else if (FindArithmeticForAll(plan_, thresholdCount, 32)) {
-        row_ = packedrows::Arithmetic32Row(plan_.sourceBytes, plan_.destBytes);
+    } else if (findForm(32)) {
+        row_ = packedrows::Arithmetic32Row(plan_.sourceBytes, plan_.destBytes, plan_.wide);
         kernel_ = PackedKernel::Arithmetic32;
     }
     if (row_ == nullptr) kernel_ = PackedKernel::None;

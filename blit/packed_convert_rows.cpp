@@ -124,8 +124,9 @@ TX_TARGET_AVX2 inline __m256i Load256(const void* p) {
 // are. Pixels of three or four bytes are loaded as two vectors of eight, and
 // each field's byte is shuffled into the lanes (PackedFieldPlan::gather):
 // half h of the lanes then holds pixels 4h to 4h + 3 and 8 + 4h to 8 + 4h + 3,
-// which one exchange of 64-bit quarters puts in order at the end.
-template <UINT SourceBytes, UINT DestBytes>
+// which one exchange of 64-bit quarters puts in order at the end. Wide runs
+// the wider form of PackedFieldPlan.
+template <UINT SourceBytes, UINT DestBytes, bool Wide>
 struct Arithmetic16Loop {
     static constexpr bool kGathered = SourceBytes >= 3;
 
@@ -148,6 +149,9 @@ struct Arithmetic16Loop {
         __m256i fromMask[PackedRowPlan::kMaxFields], mul[PackedRowPlan::kMaxFields];
         __m256i add[PackedRowPlan::kMaxFields], toMask[PackedRowPlan::kMaxFields];
         __m128i fromShift[PackedRowPlan::kMaxFields], toShift[PackedRowPlan::kMaxFields];
+        __m256i fromFlip[PackedRowPlan::kMaxFields], toFlip[PackedRowPlan::kMaxFields];
+        __m256i top[PackedRowPlan::kMaxFields];
+        __m128i place[PackedRowPlan::kMaxFields];
         for (UINT i = 0; i < fieldCount; ++i) {
             const PackedFieldPlan& f = plan.fields[i];
             gather0[i] = Load256(f.gather[0]);
@@ -156,8 +160,12 @@ struct Arithmetic16Loop {
             fromShift[i] = _mm_cvtsi32_si128(int(f.from.shift));
             mul[i] = Load256(lanes.mul[i]);
             add[i] = Load256(lanes.add[i]);
-            toShift[i] = _mm_cvtsi32_si128(int(f.shift - f.to.shift));
+            toShift[i] = _mm_cvtsi32_si128(int(Wide ? f.shift : f.shift - f.to.shift));
             toMask[i] = _mm256_set1_epi16(short(((1u << f.to.bits) - 1u) << f.to.shift));
+            fromFlip[i] = _mm256_set1_epi16(short(f.fromFlip));
+            toFlip[i] = _mm256_set1_epi16(short(f.toFlip));
+            top[i] = _mm256_set1_epi16(short(f.top));
+            place[i] = _mm_cvtsi32_si128(int(f.to.shift));
         }
         const __m256i constant = Load256(lanes.constant);
 
@@ -184,8 +192,17 @@ struct Arithmetic16Loop {
                 } else {
                     value = _mm256_and_si256(_mm256_srl_epi16(v0, fromShift[i]), fromMask[i]);
                 }
-                value = _mm256_add_epi16(_mm256_mullo_epi16(value, mul[i]), add[i]);
-                value = _mm256_and_si256(_mm256_srl_epi16(value, toShift[i]), toMask[i]);
+                if constexpr (Wide) {
+                    value = _mm256_xor_si256(value, fromFlip[i]);
+                    __m256i n = _mm256_add_epi16(_mm256_mullo_epi16(value, mul[i]), add[i]);
+                    n = _mm256_srl_epi16(n, toShift[i]);
+                    n = _mm256_sub_epi16(n, _mm256_cmpgt_epi16(toFlip[i], n));
+                    n = _mm256_xor_si256(_mm256_min_epu16(n, top[i]), toFlip[i]);
+                    value = _mm256_sll_epi16(n, place[i]);
+                } else {
+                    value = _mm256_add_epi16(_mm256_mullo_epi16(value, mul[i]), add[i]);
+                    value = _mm256_and_si256(_mm256_srl_epi16(value, toShift[i]), toMask[i]);
+                }
                 out = _mm256_or_si256(out, value);
             }
             if constexpr (kGathered) out = _mm256_permute4x64_epi64(out, 0xD8);
@@ -205,7 +222,9 @@ struct Arithmetic16Loop {
 // The fields of eight pixels in 32-bit lanes: every field is extracted, put
 // through (value x mul + add) >> shift with the multiplier and addend of its
 // lane's threshold, and taken straight to its place with one right shift
-// (shift >= to.shift) and a mask.
+// (shift >= to.shift) and a mask; or, Wide, through the wider form of
+// PackedFieldPlan and then to its place.
+template <bool Wide>
 struct Fields32 {
     TX_TARGET_AVX2 Fields32(const PackedRowPlan& plan, UINT y, UINT z) : count(plan.fieldCount) {
         const LaneThresholds<uint32_t, 8> lanes(plan, y, z);
@@ -215,8 +234,12 @@ struct Fields32 {
             fromShift[i] = _mm256_set1_epi32(int(f.from.shift));
             mul[i] = Load256(lanes.mul[i]);
             add[i] = Load256(lanes.add[i]);
-            toShift[i] = _mm256_set1_epi32(int(f.shift - f.to.shift));
+            toShift[i] = _mm256_set1_epi32(int(Wide ? f.shift : f.shift - f.to.shift));
             toMask[i] = _mm256_set1_epi32(int(((1u << f.to.bits) - 1u) << f.to.shift));
+            fromFlip[i] = _mm256_set1_epi32(int(f.fromFlip));
+            toFlip[i] = _mm256_set1_epi32(int(f.toFlip));
+            top[i] = _mm256_set1_epi32(int(f.top));
+            place[i] = _mm256_set1_epi32(int(f.to.shift));
         }
         constant = Load256(lanes.constant);
     }
@@ -228,8 +251,17 @@ struct Fields32 {
         for (UINT i = 0; i < PackedRowPlan::kMaxFields; ++i) {
             if (i == count) break;
             __m256i value = _mm256_srlv_epi32(_mm256_and_si256(v, fromMask[i]), fromShift[i]);
-            value = _mm256_add_epi32(_mm256_mullo_epi32(value, mul[i]), add[i]);
-            value = _mm256_and_si256(_mm256_srlv_epi32(value, toShift[i]), toMask[i]);
+            if constexpr (Wide) {
+                value = _mm256_xor_si256(value, fromFlip[i]);
+                __m256i n = _mm256_add_epi32(_mm256_mullo_epi32(value, mul[i]), add[i]);
+                n = _mm256_srlv_epi32(n, toShift[i]);
+                n = _mm256_sub_epi32(n, _mm256_cmpgt_epi32(toFlip[i], n));
+                n = _mm256_xor_si256(_mm256_min_epu32(n, top[i]), toFlip[i]);
+                value = _mm256_sllv_epi32(n, place[i]);
+            } else {
+                value = _mm256_add_epi32(_mm256_mullo_epi32(value, mul[i]), add[i]);
+                value = _mm256_and_si256(_mm256_srlv_epi32(value, toShift[i]), toMask[i]);
+            }
             out = _mm256_or_si256(out, value);
         }
         return out;
@@ -238,16 +270,19 @@ struct Fields32 {
     __m256i fromMask[PackedRowPlan::kMaxFields], fromShift[PackedRowPlan::kMaxFields];
     __m256i mul[PackedRowPlan::kMaxFields], add[PackedRowPlan::kMaxFields];
     __m256i toShift[PackedRowPlan::kMaxFields], toMask[PackedRowPlan::kMaxFields];
+    __m256i fromFlip[PackedRowPlan::kMaxFields], toFlip[PackedRowPlan::kMaxFields];
+    __m256i top[PackedRowPlan::kMaxFields];
+    __m256i place[PackedRowPlan::kMaxFields];
     __m256i constant;
     UINT count;
 };
 
 // Eight pixels at a time, one 32-bit lane each.
-template <UINT SourceBytes, UINT DestBytes>
+template <UINT SourceBytes, UINT DestBytes, bool Wide>
 struct Arithmetic32Loop {
     static TX_TARGET_AVX2 void Run(const PackedRowPlan& plan, const BYTE* from, BYTE* to,
                                    UINT width, UINT y, UINT z) {
-        const Fields32 fields(plan, y, z);
+        const Fields32<Wide> fields(plan, y, z);
         UINT x = 0;
         for (; x + 8 <= width; x += 8) {
             const __m256i v = packed::LoadEight<SourceBytes>(from + size_t(SourceBytes) * x);
@@ -256,6 +291,15 @@ struct Arithmetic32Loop {
         LookupPixels<SourceBytes, DestBytes>(plan, from, to, x, width, y, z);
     }
 };
+
+template <UINT S, UINT D>
+using Plain16 = Arithmetic16Loop<S, D, false>;
+template <UINT S, UINT D>
+using Wide16 = Arithmetic16Loop<S, D, true>;
+template <UINT S, UINT D>
+using Plain32 = Arithmetic32Loop<S, D, false>;
+template <UINT S, UINT D>
+using Wide32 = Arithmetic32Loop<S, D, true>;
 
 #endif
 
@@ -267,13 +311,16 @@ RowFunction ByteMoveRow(UINT sourceBytes, UINT destBytes) {
     return UseAvx2() ? ForSizes<ByteMoveLoop>(sourceBytes, destBytes) : nullptr;
 }
 
-RowFunction Arithmetic16Row(UINT sourceBytes, UINT destBytes) {
+RowFunction Arithmetic16Row(UINT sourceBytes, UINT destBytes, bool wide) {
     if (!UseAvx2() || destBytes > 2) return nullptr;
-    return ForSizes<Arithmetic16Loop, 2>(sourceBytes, destBytes);
+    return wide ? ForSizes<Wide16, 2>(sourceBytes, destBytes)
+                : ForSizes<Plain16, 2>(sourceBytes, destBytes);
 }
 
-RowFunction Arithmetic32Row(UINT sourceBytes, UINT destBytes) {
-    return UseAvx2() ? ForSizes<Arithmetic32Loop>(sourceBytes, destBytes) : nullptr;
+RowFunction Arithmetic32Row(UINT sourceBytes, UINT destBytes, bool wide) {
+    if (!UseAvx2()) return nullptr;
+    return wide ? ForSizes<Wide32>(sourceBytes, destBytes)
+                : ForSizes<Plain32>(sourceBytes, destBytes);
 }
 
 #else
@@ -281,10 +328,10 @@ RowFunction Arithmetic32Row(UINT sourceBytes, UINT destBytes) {
 RowFunction ByteMoveRow(UINT, UINT) {
     return nullptr;
 }
-RowFunction Arithmetic16Row(UINT, UINT) {
+RowFunction Arithmetic16Row(UINT, UINT, bool) {
     return nullptr;
 }
-RowFunction Arithmetic32Row(UINT, UINT) {
+RowFunction Arithmetic32Row(UINT, UINT, bool) {
     return nullptr;
 }
 

@@ -41,9 +41,10 @@ template <UINT SourceBytes, UINT DestBytes>
 }
 
 // The vector loops, or null where the processor or the build has no AVX2
-// (and, for the 16-bit loop, for destinations of more than two bytes).
+// (and, for the 16-bit loop, for destinations of more than two bytes); the
+// arithmetic loops in the plain or the wider form.
 RowFunction ByteMoveRow(UINT sourceBytes, UINT destBytes);
-RowFunction Arithmetic16Row(UINT sourceBytes, UINT destBytes);
-RowFunction Arithmetic32Row(UINT sourceBytes, UINT destBytes);
+RowFunction Arithmetic16Row(UINT sourceBytes, UINT destBytes, bool wide);
+RowFunction Arithmetic32Row(UINT sourceBytes, UINT destBytes, bool wide);
 
 } // namespace packedrows

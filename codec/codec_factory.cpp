@@ -3,27 +3,31 @@
 
 namespace {
 
-using FamilyCreator = std::unique_ptr<PixelCodec> (*)(const PixelBlock&);
+using FamilyCreator = std::unique_ptr<PixelCodec> (*)(const PixelBlock&, HRESULT*);
 
 // Every family of codecs. The packed family covers every format whose pixel
-// is one integer of fields, and grows by rows of its own list (the signed,
-// lockable depth and wide-channel formats join it there); the YUV family
-// joins this list as it is written. Until then their formats have no codec.
+// is one integer of fields, and grows by rows of its own list.
 constexpr FamilyCreator kFamilies[] = {
     CreatePackedCodec,
     CreatePaletteCodec,
+    CreateYuvCodec,
     CreateDxtCodec,
 };
 
 } // namespace
 
-std::unique_ptr<PixelCodec> CreatePixelCodec(const PixelBlock& block) {
+std::unique_ptr<PixelCodec> CreatePixelCodec(const PixelBlock& block, HRESULT* result) {
+    HRESULT hr = E_FAIL;
+    std::unique_ptr<PixelCodec> codec;
     for (FamilyCreator create : kFamilies) {
-        std::unique_ptr<PixelCodec> codec = create(block);
-        if (!codec) continue;
-        // Quantised once here, so that every decoded row compares exactly.
-        if (codec->colorKey != 0) codec->PrepareColorKey();
-        return codec;
+        codec = create(block, &hr);
+        if (codec || hr != E_FAIL) break;
     }
-    return nullptr;
+    // Quantised once here, so that every decoded row compares exactly.
+    if (codec) {
+        hr = S_OK;
+        if (codec->colorKey != 0) codec->PrepareColorKey();
+    }
+    if (result) *result = hr;
+    return codec;
 }

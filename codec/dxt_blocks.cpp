@@ -3,7 +3,6 @@
 // once, and the tests hold the two together.
 #include "codec/dxt_blocks.h"
 
-#include <cfenv>
 #include <cfloat>
 #include <cstring>
 #include <utility>
@@ -14,6 +13,7 @@
 
 #include "codec/dxt_encode_avx2.h"
 #include "codec/pixel_fields.h"
+#include "codec/rounding_scope.h"
 
 // Written in hexadecimal: these exact bits, not the nearest floats to
 // rounded decimals, are what compressed pictures were made with.
@@ -242,23 +242,6 @@ void EncodeSanitizedColorBlock(BYTE* block, const ColorF* in, bool allowTranspar
     WriteWord(block + 2, c1);
     WriteDword(block + 4, indices);
 }
-
-// Runs the block functions in round-to-nearest, and restores the caller's
-// mode afterwards.
-class NearestRoundingScope {
-public:
-    NearestRoundingScope() : saved_(std::fegetround()) {
-        if (saved_ != FE_TONEAREST) std::fesetround(FE_TONEAREST);
-    }
-    ~NearestRoundingScope() {
-        if (saved_ != FE_TONEAREST) std::fesetround(saved_);
-    }
-    NearestRoundingScope(const NearestRoundingScope&) = delete;
-    NearestRoundingScope& operator=(const NearestRoundingScope&) = delete;
-
-private:
-    int saved_;
-};
 
 // clang-format off
 const DxtFormatRow kDxtFormats[] = {

@@ -190,8 +190,8 @@ void DxtCodec::EncodeRow(UINT yRow, UINT zSlice, const ColorF* in) {
     }
 }
 
-std::unique_ptr<PixelCodec> CreateDxtCodec(const PixelBlock& block) {
+std::unique_ptr<PixelCodec> CreateDxtCodec(const PixelBlock& block, HRESULT* result) {
     const DxtFormatRow* row = FindDxtFormat(block.format);
     if (row == nullptr) return nullptr;
-    return std::unique_ptr<PixelCodec>(new (std::nothrow) DxtCodec(block, *row));
+    return MakeCodec<DxtCodec>(block, result, *row);
 }

@@ -1,6 +1,7 @@
 // Eight pixels at a time with AVX2, for processors that have it (the library
 // itself is built for the baseline instruction set). The arithmetic is that
-// of the SSE2 and scalar paths, so the bits are the same.
+// of the SSE2 and scalar paths, so the bits are the same; pixels of more than
+// four bytes are held as two words each, as there.
 #pragma once
 
 #include <immintrin.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "codec/packed_layout.h"
+#include "codec/packed_sse2.h"
 #include "codec/simd_support.h"
 
 namespace packed {
@@ -106,32 +108,89 @@ TX_TARGET_AVX2 inline void StoreEight(BYTE* p, __m256i v) {
     }
 }
 
+// Eight pixels as 32-bit lanes: their low words, and for pixels of more
+// than four bytes their high words (zero otherwise).
+struct EightWords {
+    __m256i low;
+    __m256i high;
+};
+
+template <UINT Bytes>
+TX_TARGET_AVX2 inline EightWords LoadEightWords(const BYTE* p) {
+    if constexpr (Bytes <= 4) {
+        return {LoadEight<Bytes>(p), _mm256_setzero_si256()};
+    } else if constexpr (Bytes == 8) {
+        // Per 128-bit lane the even words of pixels 0, 1, 4, 5 and 2, 3, 6, 7;
+        // then the 64-bit quarters in order.
+        const __m256 a =
+            _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+        const __m256 b =
+            _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
+        const __m256i low = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m256i high = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        return {_mm256_permute4x64_epi64(low, 0xD8), _mm256_permute4x64_epi64(high, 0xD8)};
+    } else {
+        static_assert(Bytes == 6, "pixels of 1 to 4, 6 or 8 bytes");
+        const FourWords first = LoadFourWords<6>(p);
+        const FourWords second = LoadFourWords<6>(p + 24);
+        return {_mm256_inserti128_si256(_mm256_castsi128_si256(first.low), second.low, 1),
+                _mm256_inserti128_si256(_mm256_castsi128_si256(first.high), second.high, 1)};
+    }
+}
+
+template <UINT Bytes>
+TX_TARGET_AVX2 inline void StoreEightWords(BYTE* p, const EightWords& v) {
+    if constexpr (Bytes <= 4) {
+        StoreEight<Bytes>(p, v.low);
+    } else if constexpr (Bytes == 8) {
+        // Within each 128-bit lane unpacking pairs pixels 0 and 1 (4 and 5),
+        // then 2 and 3 (6 and 7).
+        const __m256i a = _mm256_unpacklo_epi32(v.low, v.high);
+        const __m256i b = _mm256_unpackhi_epi32(v.low, v.high);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute2x128_si256(a, b, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32),
+                            _mm256_permute2x128_si256(a, b, 0x31));
+    } else {
+        StoreFourWords<6>(p, {_mm256_castsi256_si128(v.low), _mm256_castsi256_si128(v.high)});
+        StoreFourWords<6>(
+            p + 24, {_mm256_extracti128_si256(v.low, 1), _mm256_extracti128_si256(v.high, 1)});
+    }
+}
+
 template <UINT Shift, UINT Bits, FieldKind Kind>
-TX_TARGET_AVX2 inline __m256 DecodeFieldEight(__m256i v) {
+TX_TARGET_AVX2 inline __m256 DecodeFieldEight(const EightWords& words) {
+    constexpr UINT kShift = Shift % 32;
     constexpr float factor = DecodeFactor(Kind, Bits);
+    const __m256i v = Shift >= 32 ? words.high : words.low;
     __m256i n;
     if constexpr (Kind == FieldKind::Signed) {
-        n = _mm256_srai_epi32(_mm256_slli_epi32(v, 32 - Shift - Bits), 32 - Bits);
+        n = _mm256_srai_epi32(_mm256_slli_epi32(v, 32 - kShift - Bits), 32 - Bits);
     } else {
-        n = _mm256_and_si256(_mm256_srli_epi32(v, Shift), _mm256_set1_epi32((1 << Bits) - 1));
+        n = _mm256_and_si256(_mm256_srli_epi32(v, kShift),
+                             _mm256_set1_epi32(int((1u << Bits) - 1u)));
     }
     return _mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(factor));
 }
 
 // Limits as QuantiseUnorm and QuantiseSnorm do: max(v, low) is
-// v > low ? v : low and min(v, high) is v < high ? v : high, NaN included.
+// v > low ? v : low and min(v, high) is v < high ? v : high, NaN included;
+// signed fields first turn NaN into 0. Stores the field into its word of
+// `out`.
 template <UINT Shift, UINT Bits, FieldKind Kind>
-TX_TARGET_AVX2 inline __m256i EncodeFieldEight(__m256 c, __m256 t) {
+TX_TARGET_AVX2 inline void EncodeFieldEight(__m256 c, __m256 t, EightWords& out) {
+    constexpr UINT kShift = Shift % 32;
     constexpr float scale = EncodeScale(Kind, Bits);
+    __m256i& word = Shift >= 32 ? out.high : out.low;
     __m256 v = _mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(scale)), t);
     if constexpr (Kind == FieldKind::Signed) {
+        v = _mm256_and_ps(v, _mm256_cmp_ps(v, v, _CMP_EQ_OQ)); // NaN to 0
         v = _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-scale)), _mm256_set1_ps(scale - 1.0f));
         const __m256i n =
-            _mm256_and_si256(_mm256_cvttps_epi32(v), _mm256_set1_epi32((1 << Bits) - 1));
-        return _mm256_slli_epi32(n, Shift);
+            _mm256_and_si256(_mm256_cvttps_epi32(v), _mm256_set1_epi32(int((1u << Bits) - 1u)));
+        word = _mm256_or_si256(word, _mm256_slli_epi32(n, kShift));
     } else {
         v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(scale));
-        return _mm256_slli_epi32(_mm256_cvttps_epi32(v), Shift);
+        word = _mm256_or_si256(word, _mm256_slli_epi32(_mm256_cvttps_epi32(v), kShift));
     }
 }
 
@@ -177,7 +236,7 @@ TX_TARGET_AVX2 UINT DecodeEights(const BYTE* row, ColorF* out, UINT width) {
         return x;
     }
     for (; width - x >= 8; x += 8) {
-        const __m256i v = LoadEight<L.bytesPerPixel>(row + kBytes * x);
+        const EightWords v = LoadEightWords<L.bytesPerPixel>(row + kBytes * x);
         __m256 r = _mm256_set1_ps(L.missing.r);
         __m256 g = _mm256_set1_ps(L.missing.g);
         __m256 b = _mm256_set1_ps(L.missing.b);
@@ -254,7 +313,7 @@ TX_TARGET_AVX2 UINT EncodeEights(const ColorF* in, const float* t, UINT z, BYTE*
                a = LoadPixelPair(p + 3);
         TransposeHalves(r, g, b, a);
 
-        __m256i v = _mm256_setzero_si256();
+        EightWords v = {_mm256_setzero_si256(), _mm256_setzero_si256()};
         if constexpr (L.luminance.bits != 0) {
             __m256 lum = a;
             if constexpr (!LuminanceIsAlpha(L)) {
@@ -263,21 +322,13 @@ TX_TARGET_AVX2 UINT EncodeEights(const ColorF* in, const float* t, UINT z, BYTE*
                                   _mm256_mul_ps(_mm256_set1_ps(kLuminanceGreen), g));
                 lum = _mm256_add_ps(redGreen, _mm256_mul_ps(_mm256_set1_ps(kLuminanceBlue), b));
             }
-            v = _mm256_or_si256(v, EncodeFieldEight<TX_PACKED_FIELD(L, luminance)>(lum, t8));
+            EncodeFieldEight<TX_PACKED_FIELD(L, luminance)>(lum, t8, v);
         }
-        if constexpr (L.red.bits != 0) {
-            v = _mm256_or_si256(v, EncodeFieldEight<TX_PACKED_FIELD(L, red)>(r, t8));
-        }
-        if constexpr (L.green.bits != 0) {
-            v = _mm256_or_si256(v, EncodeFieldEight<TX_PACKED_FIELD(L, green)>(g, t8));
-        }
-        if constexpr (L.blue.bits != 0) {
-            v = _mm256_or_si256(v, EncodeFieldEight<TX_PACKED_FIELD(L, blue)>(b, t8));
-        }
-        if constexpr (L.alpha.bits != 0) {
-            v = _mm256_or_si256(v, EncodeFieldEight<TX_PACKED_FIELD(L, alpha)>(a, t8));
-        }
-        StoreEight<L.bytesPerPixel>(row + kBytes * x, v);
+        if constexpr (L.red.bits != 0) EncodeFieldEight<TX_PACKED_FIELD(L, red)>(r, t8, v);
+        if constexpr (L.green.bits != 0) EncodeFieldEight<TX_PACKED_FIELD(L, green)>(g, t8, v);
+        if constexpr (L.blue.bits != 0) EncodeFieldEight<TX_PACKED_FIELD(L, blue)>(b, t8, v);
+        if constexpr (L.alpha.bits != 0) EncodeFieldEight<TX_PACKED_FIELD(L, alpha)>(a, t8, v);
+        StoreEightWords<L.bytesPerPixel>(row + kBytes * x, v);
     }
     return x;
 }

@@ -4,8 +4,7 @@
 // scale is a constant.
 //
 // A row runs eight pixels at a time where the processor has AVX2, then four at
-// a time with SSE2 (always present on x86-64), then pixel by pixel; pixels of
-// more than four bytes go pixel by pixel throughout. All three
+// a time with SSE2 (always present on x86-64), then pixel by pixel. All three
 // give the same bits: each does, per field, exactly the scalar operations of
 // packed_layout.h. The dither threshold of pixel x is threshold row
 // [(x + z) mod 4]; for groups that start at multiples of 4 that is one
@@ -18,11 +17,10 @@
 #include "codec/packed_layout.h"
 #include "codec/rounding_scope.h"
 
-#if defined(__SSE2__)
-#define TX_CODEC_SSE2 1
+#include "codec/simd_support.h"
+#if TX_CODEC_SSE2
 #include "codec/packed_sse2.h"
 #endif
-#include "codec/simd_support.h"
 #if TX_CODEC_AVX2
 #include "codec/packed_avx2.h"
 #endif

@@ -27,11 +27,28 @@ constexpr D3DFORMAT kPackedCodecFormats[] = {
     D3DFMT_L8,
     D3DFMT_A8L8,
     D3DFMT_A4L4,
-    // The signed, depth and wide-channel formats join here.
+    // 10- and 16-bit channels
+    D3DFMT_A2B10G10R10,
+    D3DFMT_G16R16,
+    // signed (bump maps), beside them an unsigned luminance or alpha
+    D3DFMT_V8U8,
+    D3DFMT_L6V5U5,
+    D3DFMT_X8L8V8U8,
+    D3DFMT_Q8W8V8U8,
+    D3DFMT_V16U16,
+    D3DFMT_W11V11U10,
+    D3DFMT_A2W10V10U10,
+    // the lockable depth format, its depth read and written as a luminance
+    D3DFMT_D16_LOCKABLE,
+    // the extended 16-bit-channel formats of the image readers
+    TXFMT_L16,
+    TXFMT_A16L16,
+    TXFMT_R16G16B16,
+    TXFMT_A16R16G16B16,
 };
 // clang-format on
 
-using Creator = std::unique_ptr<PixelCodec> (*)(const PixelBlock&);
+using Creator = std::unique_ptr<PixelCodec> (*)(const PixelBlock&, HRESULT*);
 
 struct CodecRow {
     D3DFORMAT format;
@@ -54,9 +71,9 @@ constexpr auto kPackedCodecs =
 
 } // namespace
 
-std::unique_ptr<PixelCodec> CreatePackedCodec(const PixelBlock& block) {
+std::unique_ptr<PixelCodec> CreatePackedCodec(const PixelBlock& block, HRESULT* result) {
     for (const CodecRow& row : kPackedCodecs) {
-        if (row.format == block.format) return row.create(block);
+        if (row.format == block.format) return row.create(block, result);
     }
     return nullptr;
 }

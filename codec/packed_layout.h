@@ -102,10 +102,15 @@ inline PixelWord<Layout::value.bytesPerPixel> EncodePixel(const ColorF& c, float
     return v;
 }
 
-// Whether the vector paths take the layout: pixels of up to four bytes.
-// Wider pixels (R16G16B16, A16R16G16B16) go pixel by pixel.
+// Whether the vector paths take the layout: they hold a pixel as 32-bit
+// words, the low one and for pixels of more than four bytes the high one, so
+// no field may cross from one word to the other (none does).
 constexpr bool HasVectorPath(const PixelLayout& l) {
-    return l.bytesPerPixel <= 4;
+    for (unsigned i = 0; i < kChannelFieldCount; ++i) {
+        const LayoutField f = ChannelField(l, i);
+        if (f.bits != 0 && f.shift < 32 && f.shift + f.bits > 32) return false;
+    }
+    return true;
 }
 
 } // namespace packed

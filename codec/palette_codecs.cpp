@@ -222,12 +222,12 @@ public:
 
 } // namespace
 
-std::unique_ptr<PixelCodec> CreatePaletteCodec(const PixelBlock& block) {
+std::unique_ptr<PixelCodec> CreatePaletteCodec(const PixelBlock& block, HRESULT* result) {
     switch (block.format) {
     case D3DFMT_P8:
-        return MakeCodec<CodecP8>(block);
+        return MakeCodec<CodecP8>(block, result);
     case D3DFMT_A8P8:
-        return MakeCodec<CodecA8P8>(block);
+        return MakeCodec<CodecA8P8>(block, result);
     default:
         return nullptr;
     }

@@ -5,6 +5,11 @@
 #include <new>
 
 #include "codec/pixel_fields.h"
+#include "codec/simd_support.h"
+
+#if TX_CODEC_SSE2
+#include <emmintrin.h>
+#endif
 
 const float NeutralThresholds[4][4] = {
     {0.5f, 0.5f, 0.5f, 0.5f},
@@ -53,9 +58,38 @@ inline float MapChannel(float x) {
     }
 }
 
+#if TX_CODEC_SSE2
+// The same operations on the four channels of a pixel at once.
+template <RangeMap Map>
+inline __m128 MapFour(__m128 x) {
+    if constexpr (Map == RangeMap::SignedToUnsigned) {
+        return _mm_mul_ps(_mm_add_ps(x, _mm_set1_ps(1.0f)), _mm_set1_ps(0.5f));
+    } else if constexpr (Map == RangeMap::UnsignedToSigned) {
+        return _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), x), _mm_set1_ps(1.0f));
+    } else {
+        return x;
+    }
+}
+#endif
+
 template <RangeMap ColorMap, RangeMap AlphaMap>
 void MapPixels(const ColorF* in, ColorF* out, UINT count) {
-    for (UINT x = 0; x < count; ++x) {
+    UINT x = 0;
+#if TX_CODEC_SSE2
+    // One pixel per vector; alpha taken from its own map by a mask, so that
+    // every lane gets exactly its channel's operations.
+    const __m128 alphaLane = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+    for (; x < count; ++x) {
+        const __m128 c = _mm_loadu_ps(&in[x].r);
+        __m128 mapped = MapFour<ColorMap>(c);
+        if constexpr (AlphaMap != ColorMap) {
+            mapped = _mm_or_ps(_mm_andnot_ps(alphaLane, mapped),
+                               _mm_and_ps(alphaLane, MapFour<AlphaMap>(c)));
+        }
+        _mm_storeu_ps(&out[x].r, mapped);
+    }
+#endif
+    for (; x < count; ++x) {
         const ColorF c = in[x];
         out[x] = {MapChannel<ColorMap>(c.r), MapChannel<ColorMap>(c.g), MapChannel<ColorMap>(c.b),
                   MapChannel<AlphaMap>(c.a)};

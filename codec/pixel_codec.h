@@ -77,6 +77,10 @@ public:
     UINT bytesPerPixel;
 };
 
-// A codec for the block's format, or null for a format without codec or when
-// memory runs out. Runs PrepareColorKey when the block has a colour key.
-std::unique_ptr<PixelCodec> CreatePixelCodec(const PixelBlock& block);
+// A codec for the block's format, or null. Runs PrepareColorKey when the
+// block has a colour key. *result, when asked for, says why there is none:
+// E_FAIL for a format without codec, E_OUTOFMEMORY when memory runs out,
+// D3DERR_INVALIDCALL for a block whose memory cannot hold what the codec
+// reads and writes (a video-format box whose last pair reaches beyond its
+// row); S_OK with a codec.
+std::unique_ptr<PixelCodec> CreatePixelCodec(const PixelBlock& block, HRESULT* result = nullptr);

@@ -50,12 +50,15 @@ inline DWORD QuantiseUnorm(float c, float scale, float t) {
 
 // truncate(c x scale + t) for a signed field whose scale is 2^(k-1), limited
 // to the field's range -scale..scale - 1 before the conversion, as
-// QuantiseUnorm limits: in-range values are unchanged (-1.0 with
-// t = 0.5 stores -scale + 1), +1.0, which the field cannot hold, stores the
-// largest value instead of wrapping to -1.0, and NaN stores -scale. The
-// caller cuts the result to the field's width.
+// QuantiseUnorm limits: in-range values are unchanged (-1.0 with t = 0.5
+// stores -scale + 1), +1.0, which the field cannot hold, stores the largest
+// value instead of wrapping to -1.0, and NaN stores 0, the middle of the
+// range. The caller cuts the result to the field's width. The NaN test and
+// the two comparisons are written so that they match the vector compare and
+// mask, maximum and minimum.
 inline int32_t QuantiseSnorm(float c, float scale, float t) {
     float v = c * scale + t;
+    v = v == v ? v : 0.0f;
     const float low = -scale;
     const float high = scale - 1.0f;
     v = v > low ? v : low;

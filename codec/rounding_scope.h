@@ -1,4 +1,4 @@
-// The rounding frame of the encoders.
+// The rounding frames of the codecs.
 #pragma once
 
 #include <cfenv>
@@ -22,6 +22,26 @@ public:
 
     TruncatingRoundingScope(const TruncatingRoundingScope&) = delete;
     TruncatingRoundingScope& operator=(const TruncatingRoundingScope&) = delete;
+
+private:
+    int saved_;
+};
+
+// The other frame: codecs whose arithmetic is fixed in round-to-nearest
+// (DXT compression, the video formats) run in that mode whatever the
+// caller's, and restore the caller's mode afterwards. Switched only when it
+// differs, which it rarely does.
+class NearestRoundingScope {
+public:
+    NearestRoundingScope() : saved_(std::fegetround()) {
+        if (saved_ != FE_TONEAREST) std::fesetround(FE_TONEAREST);
+    }
+    ~NearestRoundingScope() {
+        if (saved_ != FE_TONEAREST) std::fesetround(saved_);
+    }
+
+    NearestRoundingScope(const NearestRoundingScope&) = delete;
+    NearestRoundingScope& operator=(const NearestRoundingScope&) = delete;
 
 private:
     int saved_;

@@ -2,6 +2,11 @@
 // at run time.
 #pragma once
 
+// SSE2, part of every x86-64 processor, is in the build's baseline.
+#if defined(__SSE2__)
+#define TX_CODEC_SSE2 1
+#endif
+
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define TX_CODEC_AVX2 1
 // Marks a function that contains AVX2 code. Such functions are only called

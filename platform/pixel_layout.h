@@ -9,7 +9,7 @@
 // nothing else in common (docs/architecture.md).
 //
 // Adding a packed format is one row of kPixelLayouts (and, for the library
-// to convert it, one row of the codec list in codec/codec_factory.cpp).
+// to convert it, one row of the codec list in codec/packed_codecs.cpp).
 #pragma once
 
 #include <cstdint>
@@ -83,9 +83,7 @@ constexpr LayoutColor kBlack{0, 0, 0, 1}; // opaque black
 constexpr LayoutColor kWhite{1, 1, 1, 1}; // G16R16: blue and alpha 1
 
 // Every packed layout. The runtime reads textures of every row; the library
-// converts the formats of its codec list (codec/codec_factory.cpp), which
-// does not list the rows below "no codec yet": the remaining-codecs work adds
-// them there, and a row for D3DFMT_D16_LOCKABLE (a 16-bit luminance field).
+// converts the formats of its codec list (codec/packed_codecs.cpp).
 // clang-format off
 inline constexpr PixelLayout kTable[] = {
     // format          bytes red        green      blue       alpha      luminance  unused     missing
@@ -103,7 +101,7 @@ inline constexpr PixelLayout kTable[] = {
     {D3DFMT_L8,           1, None,      None,      None,      None,      U(0, 8),   None,      kBlack},
     {D3DFMT_A8L8,         2, None,      None,      None,      U(8, 8),   U(0, 8),   None,      kBlack},
     {D3DFMT_A4L4,         1, None,      None,      None,      U(4, 4),   U(0, 4),   None,      kBlack},
-    // No codec yet. Signed rows hold U, V, W, Q in red, green, blue, alpha.
+    // Wide channels; signed rows hold U, V, W, Q in red, green, blue, alpha.
     {D3DFMT_A2B10G10R10,  4, U(0, 10),  U(10, 10), U(20, 10), U(30, 2),  None,      None,      kBlack},
     {D3DFMT_G16R16,       4, U(0, 16),  U(16, 16), None,      None,      None,      None,      kWhite},
     {D3DFMT_V8U8,         2, S(0, 8),   S(8, 8),   None,      None,      None,      None,      kBlack},
@@ -113,6 +111,8 @@ inline constexpr PixelLayout kTable[] = {
     {D3DFMT_V16U16,       4, S(0, 16),  S(16, 16), None,      None,      None,      None,      kBlack},
     {D3DFMT_W11V11U10,    4, S(0, 10),  S(10, 11), S(21, 11), None,      None,      None,      kBlack},
     {D3DFMT_A2W10V10U10,  4, S(0, 10),  S(10, 10), S(20, 10), U(30, 2),  None,      None,      kBlack},
+    // The lockable depth format: its depth is read and written as a luminance.
+    {D3DFMT_D16_LOCKABLE, 2, None,      None,      None,      None,      U(0, 16),  None,      kBlack},
     {TXFMT_L16,           2, None,      None,      None,      None,      U(0, 16),  None,      kBlack},
     {TXFMT_A16L16,        4, None,      None,      None,      U(16, 16), U(0, 16),  None,      kBlack},
     {TXFMT_R16G16B16,     6, U(32, 16), U(16, 16), U(0, 16),  None,      None,      None,      kBlack},
@@ -126,8 +126,8 @@ inline constexpr const auto& kPixelLayouts = pixellayout::kTable;
 inline constexpr unsigned kPixelLayoutCount = sizeof kPixelLayouts / sizeof kPixelLayouts[0];
 
 // The position of `format`'s row in kPixelLayouts, or -1 for a format
-// without one (palette, YUV, DXT and depth formats, and every format outside
-// the table).
+// without one (palette, YUV and DXT formats, the depth formats but
+// D16_LOCKABLE, and every format outside the table).
 constexpr int PixelLayoutIndex(D3DFORMAT format) {
     for (unsigned i = 0; i < kPixelLayoutCount; ++i) {
         if (kPixelLayouts[i].format == format) return int(i);

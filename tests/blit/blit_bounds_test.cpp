@@ -1,12 +1,15 @@
 // Every strategy of the blit engine stays inside both boxes, whatever the
 // sizes: one-pixel and empty boxes, strong reductions and enlargements,
-// volumes against depth 1, and the mirror flags at extent 1.
+// volumes against depth 1, and the mirror flags at extent 1; for every kind of
+// codec (packed pixels of one to eight bytes, signed fields, palettes, the
+// pairs of the video formats).
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "blit/blitter.h"
 #include "blit_test_support.h"
+#include "platform/pixel_layout.h"
 
 namespace {
 
@@ -24,6 +27,9 @@ struct SizeCase {
 struct FormatCase {
     D3DFORMAT format;
     UINT bytes;
+    // Pixels in pairs (UYVY, YUY2): a box with an odd edge reads and writes
+    // the other pixel of its last pair, which belongs to its box.
+    bool pairs = false;
 };
 
 const SizeCase kSizes[] = {
@@ -39,19 +45,36 @@ const SizeCase kSizes[] = {
 };
 
 const FormatCase kFormats[] = {
-    {D3DFMT_A8R8G8B8, 4}, {D3DFMT_X8R8G8B8, 4}, {D3DFMT_R5G6B5, 2},
-    {D3DFMT_R8G8B8, 3},   {D3DFMT_P8, 1},       {D3DFMT_L8, 1},
+    {D3DFMT_A8R8G8B8, 4},     {D3DFMT_X8R8G8B8, 4},    {D3DFMT_R5G6B5, 2},
+    {D3DFMT_R8G8B8, 3},       {D3DFMT_P8, 1},          {D3DFMT_L8, 1},
+    {D3DFMT_A2B10G10R10, 4},  {D3DFMT_G16R16, 4},      {D3DFMT_V8U8, 2},
+    {D3DFMT_L6V5U5, 2},       {D3DFMT_X8L8V8U8, 4},    {D3DFMT_Q8W8V8U8, 4},
+    {D3DFMT_V16U16, 4},       {D3DFMT_W11V11U10, 4},   {D3DFMT_A2W10V10U10, 4},
+    {D3DFMT_D16_LOCKABLE, 2}, {TXFMT_L16, 2},          {TXFMT_A16L16, 4},
+    {TXFMT_R16G16B16, 6},     {TXFMT_A16R16G16B16, 8}, {D3DFMT_UYVY, 2, true},
+    {D3DFMT_YUY2, 2, true},
 };
 
 bool Empty(const Extent& e) {
     return e.w == 0 || e.h == 0 || e.d == 0;
 }
 
-// A source of the given extent filled from `seed`, every byte outside its box
-// set to `margin`; always a volume slice, so that a read of the slice before
-// or after a box of depth 1 lands in memory that belongs to neither.
+// A guarded image of the given extent; always a volume slice, so that a read
+// of the slice before or after a box of depth 1 lands in memory that belongs
+// to neither. Pairs start at even columns (a margin of two), and the image
+// reaches to the end of the box's last pair, while the block's box keeps the
+// extent: what the image calls its box is what the codec may touch.
+TestImage MakeImage(const FormatCase& f, const Extent& e) {
+    const UINT width = f.pairs ? (e.w + 1) & ~1u : e.w;
+    TestImage image(kGuarded, f.format, f.bytes, width, e.h, e.d, f.pairs ? 2 : 1, true);
+    image.block.box.Right = image.block.box.Left + e.w;
+    return image;
+}
+
+// A source filled from `seed`, every byte outside what its codec may touch
+// set to `margin`.
 TestImage MakeSource(const FormatCase& f, const Extent& e, BYTE margin) {
-    TestImage image(kGuarded, f.format, f.bytes, e.w, e.h, e.d, 1, true);
+    TestImage image = MakeImage(f, e);
     blittest::FillRandom(image, e.w * 131 + e.h * 17 + e.d);
     image.FillMargin(margin);
     return image;
@@ -75,14 +98,13 @@ TEST(BlitBounds, NoStrategyReadsOrWritesOutsideEitherBox) {
                                  << "x" << c.dest.d << ", filter 0x" << std::hex << filter);
                     // The same pixels inside two different margins: a result
                     // that depends on the margin was read outside the box.
-                    std::vector<uint32_t> results[2];
+                    std::vector<BYTE> results[2];
                     const BYTE margins[2] = {blittest::kGuard, 0x5A};
                     for (int m = 0; m < 2; ++m) {
                         TestImage src = MakeSource(f, c.source, margins[m]);
                         src.block.palette = palette.data();
                         const std::vector<BYTE> sourceBefore = src.bytes;
-                        TestImage dst(kGuarded, f.format, f.bytes, c.dest.w, c.dest.h, c.dest.d, 1,
-                                      true);
+                        TestImage dst = MakeImage(f, c.dest);
                         dst.block.palette = palette.data();
                         Blitter blitter;
                         const HRESULT hr = blitter.Execute(dst.block, src.block, filter);
@@ -97,7 +119,7 @@ TEST(BlitBounds, NoStrategyReadsOrWritesOutsideEitherBox) {
                             EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << hr;
                         EXPECT_TRUE(dst.MarginIntact());
                         EXPECT_EQ(src.bytes, sourceBefore) << "the source was written";
-                        results[m] = dst.Pixels();
+                        results[m] = dst.BoxBytes();
                     }
                     EXPECT_EQ(results[0], results[1]) << "the source was read outside its box";
                 }

@@ -114,8 +114,12 @@ inline void FillRandom(TestImage& image, uint32_t seed) {
     Random random(seed);
     for (UINT z = 0; z < image.depth(); ++z)
         for (UINT y = 0; y < image.height(); ++y)
-            for (UINT x = 0; x < image.width(); ++x)
+            for (UINT x = 0; x < image.width(); ++x) {
                 image.Set(x, y, z, random.Next());
+                // Pixels of more than four bytes: the rest of them.
+                for (UINT b = 4; b < image.bytesPerPixel(); ++b)
+                    image.PixelAddress(x, y, z)[b] = BYTE(random.Next());
+            }
 }
 
 } // namespace blittest

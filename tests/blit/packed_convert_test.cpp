@@ -42,6 +42,18 @@ const Format kPackedFormats[] = {
     {"L8", D3DFMT_L8, 1},
     {"A8L8", D3DFMT_A8L8, 2},
     {"A4L4", D3DFMT_A4L4, 1},
+    {"A2B10G10R10", D3DFMT_A2B10G10R10, 4},
+    {"G16R16", D3DFMT_G16R16, 4},
+    {"V8U8", D3DFMT_V8U8, 2},
+    {"L6V5U5", D3DFMT_L6V5U5, 2},
+    {"X8L8V8U8", D3DFMT_X8L8V8U8, 4},
+    {"Q8W8V8U8", D3DFMT_Q8W8V8U8, 4},
+    {"V16U16", D3DFMT_V16U16, 4},
+    {"W11V11U10", D3DFMT_W11V11U10, 4},
+    {"A2W10V10U10", D3DFMT_A2W10V10U10, 4},
+    {"D16_LOCKABLE", D3DFMT_D16_LOCKABLE, 2},
+    {"L16", TXFMT_L16, 2},
+    {"A16L16", TXFMT_A16L16, 4},
 };
 
 const Format& FormatOf(D3DFORMAT format) {
@@ -51,13 +63,6 @@ const Format& FormatOf(D3DFORMAT format) {
     ADD_FAILURE() << "not a packed format: " << format;
     return kPackedFormats[0];
 }
-
-// Layouts of wide formats, whose codecs are not written yet: a 10-bit
-// colour format and a 16-bit luminance format, their rows of the layout
-// table.
-using WideColor = TableLayout<D3DFMT_A2B10G10R10>;
-using WideLuminance = TableLayout<TXFMT_L16>;
-constexpr D3DFORMAT kWideLuminanceFormat = TXFMT_L16;
 
 // Converts every row of the blocks through ColorF, as the blit engine does
 // without the packed path.
@@ -100,15 +105,11 @@ void FillEveryFieldValue(TestImage& image, const PixelLayout& layout, UINT width
     }
 }
 
-// Makes a codec for a block: the library's, or one of a test layout.
+// Makes a codec for a block.
 using CodecMaker = std::unique_ptr<PixelCodec> (*)(const PixelBlock&);
 
 std::unique_ptr<PixelCodec> LibraryCodec(const PixelBlock& block) {
     return CreatePixelCodec(block);
-}
-template <class Layout>
-std::unique_ptr<PixelCodec> TestLayoutCodec(const PixelBlock& block) {
-    return std::make_unique<PackedCodec<Layout>>(block);
 }
 
 struct Side {
@@ -156,18 +157,74 @@ PackedKernel CheckEveryValue(const Side& from, const Side& to, bool dither, UINT
     return conversion.kernel();
 }
 
-bool LuminanceFromColor(const Format& from, const Format& to) {
-    TestImage s(from.format, from.bytes, 1, 1), d(to.format, to.bytes, 1, 1);
-    const PixelLayout* source = PackedLayoutOf(*CreatePixelCodec(s.block));
-    const PixelLayout* dest = PackedLayoutOf(*CreatePixelCodec(d.block));
-    return dest->luminance.bits != 0 &&
-           (source->red.bits != 0 || source->green.bits != 0 || source->blue.bits != 0);
+const PixelLayout& LayoutOf(const Format& f) {
+    return *FindPixelLayout(f.format);
 }
 
-// Every pair of packed formats, with and without dithering, and in every
-// rounding mode of the caller (decoding uses it): the packed path gives the
-// bytes of the conversion through ColorF. It takes every pair except
-// luminance from colour, where a stored value depends on three fields.
+bool LuminanceIsAlphaIn(const PixelLayout& l) {
+    return l.luminance.bits != 0 &&
+           (l.red.kind == FieldKind::Signed || l.green.kind == FieldKind::Signed);
+}
+
+// The field that channel c (r, g, b, a) decodes from, restated: its own
+// field, else the luminance (which beside signed fields is alpha), else none.
+LayoutField DecodedFrom(const PixelLayout& l, UINT c) {
+    const LayoutField own[4] = {l.red, l.green, l.blue, l.alpha};
+    if (own[c].bits != 0) return own[c];
+    if (l.luminance.bits != 0 && (c == 3) == LuminanceIsAlphaIn(l)) return l.luminance;
+    return {};
+}
+
+// Whether the packed path must leave the pair to the conversion through
+// ColorF: a destination field fed by several source fields (luminance from
+// colour), or by one wider than its tables take. A 10-bit field into a
+// 16-bit one may be left too: the integer form needs more precision than 32
+// bits hold for some of them.
+enum class Expect { Taken, Declined, Either };
+Expect ExpectedFor(const Format& from, const Format& to) {
+    const PixelLayout& s = LayoutOf(from);
+    const PixelLayout& d = LayoutOf(to);
+    const UINT lum = LuminanceIsAlphaIn(d) ? 3 : 0;
+    struct Fed {
+        LayoutField field;
+        UINT first, last;
+    } const fed[] = {{d.red, 0, 0},
+                     {d.green, 1, 1},
+                     {d.blue, 2, 2},
+                     {d.alpha, 3, 3},
+                     {d.luminance, lum, lum == 3 ? 3u : 2u}};
+    Expect expect = Expect::Taken;
+    for (const Fed& f : fed) {
+        if (f.field.bits == 0) continue;
+        LayoutField source{};
+        for (UINT c = f.first; c <= f.last; ++c) {
+            const LayoutField one = DecodedFrom(s, c);
+            if (one.bits == 0) continue;
+            if (source.bits != 0 && (source.shift != one.shift || source.bits != one.bits))
+                return Expect::Declined;
+            source = one;
+        }
+        if (source.bits > PackedConversion::kMaxSourceFieldBits) return Expect::Declined;
+        if (source.bits == 10 && f.field.bits == 16) expect = Expect::Either;
+    }
+    return expect;
+}
+
+// The widest field of a layout, up to what the packed path takes: the
+// values that CheckEveryValue goes through.
+UINT WidestField(const Format& f) {
+    const PixelLayout& l = LayoutOf(f);
+    UINT widest = 1;
+    for (const LayoutField& field : {l.red, l.green, l.blue, l.alpha, l.luminance})
+        widest = std::max(widest, field.bits);
+    return std::min(widest, PackedConversion::kMaxSourceFieldBits);
+}
+
+// Every pair of packed formats (signed ones and conversions between channel
+// types included), with and without dithering, and in every rounding mode
+// of the caller (decoding uses it): the packed path gives the bytes of the
+// conversion through ColorF. It takes every pair but those where a stored
+// value depends on several fields or on one wider than its tables.
 TEST(PackedConversion, EveryPairEqualsTheConversionThroughColorF) {
     if (!UseAvx2()) GTEST_SKIP() << "no AVX2: the packed path is not used";
     const int modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
@@ -180,11 +237,14 @@ TEST(PackedConversion, EveryPairEqualsTheConversionThroughColorF) {
                                  (dither ? ", dithered" : "") + ", rounding mode " +
                                  std::to_string(mode));
                     std::fesetround(mode);
-                    const PackedKernel kernel =
-                        CheckEveryValue({from.format, from.bytes, LibraryCodec},
-                                        {to.format, to.bytes, LibraryCodec}, dither);
+                    const PackedKernel kernel = CheckEveryValue(
+                        {from.format, from.bytes, LibraryCodec},
+                        {to.format, to.bytes, LibraryCodec}, dither, WidestField(from));
                     std::fesetround(saved);
-                    EXPECT_EQ(kernel == PackedKernel::None, LuminanceFromColor(from, to));
+                    const Expect expect = ExpectedFor(from, to);
+                    if (expect != Expect::Either) {
+                        EXPECT_EQ(kernel == PackedKernel::None, expect == Expect::Declined);
+                    }
                 }
             }
         }
@@ -214,24 +274,34 @@ TEST(PackedConversion, MovedBytesAreOneShuffle) {
     }
 }
 
-// Fields of 10 and 16 bits (formats whose codecs are still to come): 10-bit
-// sources and 16-bit destinations are converted exactly; 16-bit sources
-// would need tables of 65536 entries per threshold and are declined.
-TEST(PackedConversion, WideFields) {
+// The wider form of the arithmetic loops takes signed fields and the
+// conversions between channel types: the pairs of the bump-map formats with
+// the colour formats.
+TEST(PackedConversion, SignedPairsRunTheWiderForm) {
     if (!UseAvx2()) GTEST_SKIP() << "no AVX2: the packed path is not used";
-    const Side wideColor{D3DFMT_A2B10G10R10, 4, TestLayoutCodec<WideColor>};
-    const Side wideLuminance{kWideLuminanceFormat, 2, TestLayoutCodec<WideLuminance>};
-    const Side argb{D3DFMT_A8R8G8B8, 4, LibraryCodec};
-    const Side l8{D3DFMT_L8, 1, LibraryCodec};
-    const Side a8l8{D3DFMT_A8L8, 2, LibraryCodec};
-    for (bool dither : {false, true}) {
-        SCOPED_TRACE(dither ? "dithered" : "neutral");
-        EXPECT_NE(CheckEveryValue(wideColor, argb, dither, 10), PackedKernel::None);
-        EXPECT_NE(CheckEveryValue(argb, wideColor, dither), PackedKernel::None);
-        EXPECT_NE(CheckEveryValue(l8, wideLuminance, dither), PackedKernel::None);
-        EXPECT_NE(CheckEveryValue(a8l8, wideLuminance, dither), PackedKernel::None);
-        EXPECT_EQ(CheckEveryValue(wideLuminance, l8, dither), PackedKernel::None);
+    const std::pair<D3DFORMAT, D3DFORMAT> pairs[] = {
+        {D3DFMT_A8R8G8B8, D3DFMT_V8U8},     {D3DFMT_V8U8, D3DFMT_A8R8G8B8},
+        {D3DFMT_Q8W8V8U8, D3DFMT_A8R8G8B8}, {D3DFMT_A8R8G8B8, D3DFMT_Q8W8V8U8},
+        {D3DFMT_X8L8V8U8, D3DFMT_L6V5U5},   {D3DFMT_R5G6B5, D3DFMT_A2W10V10U10},
+    };
+    for (const auto& pair : pairs) {
+        const Format& from = FormatOf(pair.first);
+        const Format& to = FormatOf(pair.second);
+        for (bool dither : {false, true}) {
+            SCOPED_TRACE(std::string(from.name) + " to " + to.name + (dither ? ", dithered" : ""));
+            TestImage s(from.format, from.bytes, 1), d(to.format, to.bytes, 1);
+            d.block.dither = dither ? 1 : 0;
+            PackedConversion conversion;
+            ASSERT_TRUE(conversion.Prepare(*CreatePixelCodec(s.block), *CreatePixelCodec(d.block)));
+            EXPECT_NE(conversion.kernel(), PackedKernel::None);
+            EXPECT_TRUE(conversion.wide());
+        }
     }
+    // The undithered bump map from colour, two bytes, in 16-bit lanes.
+    TestImage argb(D3DFMT_A8R8G8B8, 4, 1), v8u8(D3DFMT_V8U8, 2, 1);
+    PackedConversion conversion;
+    ASSERT_TRUE(conversion.Prepare(*CreatePixelCodec(argb.block), *CreatePixelCodec(v8u8.block)));
+    EXPECT_EQ(conversion.kernel(), PackedKernel::Arithmetic16);
 }
 
 // Whole transfers through the blit engine, large enough for the packed
@@ -247,6 +317,8 @@ TEST(PackedConversion, WholeTransfersEqualTheConversionThroughColorF) {
         {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8},   {D3DFMT_A8L8, D3DFMT_A4L4},
         {D3DFMT_L8, D3DFMT_R8G8B8},         {D3DFMT_A4L4, D3DFMT_A8R8G8B8},
         {D3DFMT_A8R3G3B2, D3DFMT_X1R5G5B5}, {D3DFMT_A8R8G8B8, D3DFMT_A8},
+        {D3DFMT_A8R8G8B8, D3DFMT_V8U8},     {D3DFMT_Q8W8V8U8, D3DFMT_A8R8G8B8},
+        {D3DFMT_X8L8V8U8, D3DFMT_A8R8G8B8}, {D3DFMT_R8G8B8, D3DFMT_A2W10V10U10},
     };
     const UINT widths[] = {1, 3, 8, 15, 16, 17, 33, 47, 69};
     for (const auto& pair : pairs) {

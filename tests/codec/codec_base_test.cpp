@@ -3,6 +3,8 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "codec/pixel_fields.h"
 #include "codec_test_util.h"
@@ -151,20 +153,33 @@ class CodecConversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(CodecConversion, EncodeRowConvertsIncomingRowsWithoutClamping) {
     const ConversionCase& c = GetParam();
-    RawImage sourceImage(3);
-    RawFloatCodec source(sourceImage.block, c.from);
-    RawImage destImage(3);
-    RawFloatCodec dest(destImage.block, c.to);
-    ASSERT_EQ(dest.PrepareConversion(source), S_OK);
-    EXPECT_EQ(dest.convertFrom, c.from);
-    ASSERT_NE(dest.convertBuffer, nullptr);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Beyond the first: outside every range (conversion does not clamp),
+    // signed zeros, infinities, NaN and values whose rounding depends on the
+    // mode, in every rounding mode of the caller.
+    const ColorF in[] = {c.in,
+                         {0.0f, 0.0f, 0.0f, 0.0f},
+                         {1.5f, -3.0f, 2.0f, -2.0f},
+                         {-0.0f, -0.0f, 0.0f, -0.0f},
+                         {inf, -inf, nan, nan},
+                         {0.1f, 1e-30f, -0.7f, 0.3f},
+                         {0.33333334f, 3e38f, -3e38f, 1e-45f}};
+    constexpr UINT kCount = sizeof in / sizeof in[0];
+    const int saved = std::fegetround();
+    for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        SCOPED_TRACE(mode);
+        RawImage sourceImage(kCount);
+        RawFloatCodec source(sourceImage.block, c.from);
+        RawImage destImage(kCount);
+        RawFloatCodec dest(destImage.block, c.to);
+        ASSERT_EQ(dest.PrepareConversion(source), S_OK);
+        EXPECT_EQ(dest.convertFrom, c.from);
+        ASSERT_NE(dest.convertBuffer, nullptr);
 
-    // The last pixel lies outside every range: conversion does not clamp.
-    const ColorF in[3] = {c.in, {0.0f, 0.0f, 0.0f, 0.0f}, {1.5f, -3.0f, 2.0f, -2.0f}};
-    dest.EncodeRow(0, 0, in);
-    EXPECT_TRUE(SameColor(destImage.pixels[0], c.expected));
-    for (int i = 1; i < 3; ++i) {
-        ColorF expected = in[i];
+        std::fesetround(mode);
+        dest.EncodeRow(0, 0, in);
+        std::vector<ColorF> expected(in, in + kCount);
         const bool colorSignedTo = c.to != ChannelType::Unsigned;
         const bool colorSignedFrom = c.from != ChannelType::Unsigned;
         const bool alphaSignedTo = c.to == ChannelType::Signed;
@@ -173,11 +188,18 @@ TEST_P(CodecConversion, EncodeRowConvertsIncomingRowsWithoutClamping) {
             if (fromSigned == toSigned) return x;
             return fromSigned ? (x + 1.0f) * 0.5f : 2.0f * x - 1.0f;
         };
-        expected.r = map(in[i].r, colorSignedFrom, colorSignedTo);
-        expected.g = map(in[i].g, colorSignedFrom, colorSignedTo);
-        expected.b = map(in[i].b, colorSignedFrom, colorSignedTo);
-        expected.a = map(in[i].a, alphaSignedFrom, alphaSignedTo);
-        EXPECT_TRUE(SameColor(destImage.pixels[i], expected)) << "pixel " << i;
+        for (ColorF& e : expected) {
+            e.r = map(e.r, colorSignedFrom, colorSignedTo);
+            e.g = map(e.g, colorSignedFrom, colorSignedTo);
+            e.b = map(e.b, colorSignedFrom, colorSignedTo);
+            e.a = map(e.a, alphaSignedFrom, alphaSignedTo);
+        }
+        std::fesetround(saved);
+        if (mode == FE_TONEAREST) {
+            EXPECT_TRUE(SameColor(destImage.pixels[0], c.expected));
+        }
+        for (UINT i = 0; i < kCount; ++i)
+            EXPECT_TRUE(SameColor(destImage.pixels[i], expected[i])) << "pixel " << i;
     }
 }
 
@@ -338,15 +360,23 @@ TEST(CodecRounding, EncodeRowRestoresTheCallersModeAndDoesNotDependOnIt) {
     }
 }
 
-// The sixteen formats with a codec so far, and their pixel sizes.
+// The byte-addressed formats with a codec, their pixel sizes and the
+// channel types of their rows.
 const struct {
     D3DFORMAT format;
     UINT bytes;
+    ChannelType type;
 } kFormatsWithCodec[] = {
-    {D3DFMT_R8G8B8, 3},   {D3DFMT_A8R8G8B8, 4}, {D3DFMT_X8R8G8B8, 4}, {D3DFMT_R5G6B5, 2},
-    {D3DFMT_X1R5G5B5, 2}, {D3DFMT_A1R5G5B5, 2}, {D3DFMT_A4R4G4B4, 2}, {D3DFMT_R3G3B2, 1},
-    {D3DFMT_A8, 1},       {D3DFMT_A8R3G3B2, 2}, {D3DFMT_X4R4G4B4, 2}, {D3DFMT_A8P8, 2},
-    {D3DFMT_P8, 1},       {D3DFMT_L8, 1},       {D3DFMT_A8L8, 2},     {D3DFMT_A4L4, 1},
+    {D3DFMT_R8G8B8, 3, kU},       {D3DFMT_A8R8G8B8, 4, kU},     {D3DFMT_X8R8G8B8, 4, kU},
+    {D3DFMT_R5G6B5, 2, kU},       {D3DFMT_X1R5G5B5, 2, kU},     {D3DFMT_A1R5G5B5, 2, kU},
+    {D3DFMT_A4R4G4B4, 2, kU},     {D3DFMT_R3G3B2, 1, kU},       {D3DFMT_A8, 1, kU},
+    {D3DFMT_A8R3G3B2, 2, kU},     {D3DFMT_X4R4G4B4, 2, kU},     {D3DFMT_A8P8, 2, kU},
+    {D3DFMT_P8, 1, kU},           {D3DFMT_L8, 1, kU},           {D3DFMT_A8L8, 2, kU},
+    {D3DFMT_A4L4, 1, kU},         {D3DFMT_A2B10G10R10, 4, kU},  {D3DFMT_G16R16, 4, kU},
+    {D3DFMT_V8U8, 2, kSC},        {D3DFMT_L6V5U5, 2, kSC},      {D3DFMT_X8L8V8U8, 4, kSC},
+    {D3DFMT_Q8W8V8U8, 4, kS},     {D3DFMT_V16U16, 4, kSC},      {D3DFMT_W11V11U10, 4, kSC},
+    {D3DFMT_A2W10V10U10, 4, kSC}, {D3DFMT_D16_LOCKABLE, 2, kU}, {TXFMT_L16, 2, kU},
+    {TXFMT_A16L16, 4, kU},        {TXFMT_R16G16B16, 6, kU},     {TXFMT_A16R16G16B16, 8, kU},
 };
 
 TEST(CodecRows, RowsOfWidthZeroTouchNothing) {
@@ -376,7 +406,7 @@ TEST(CodecRows, RowsOfWidthZeroTouchNothing) {
 }
 
 // The codec is chosen by the format alone and carries the format's constants:
-// pixel size, unsigned channels, palette flag.
+// pixel size, channel type, palette flag.
 TEST(CodecFactory, MakesACodecOfTheFormatsConstantsForEachFormatWithCodec) {
     for (const auto& f : kFormatsWithCodec) {
         SCOPED_TRACE(::testing::Message() << "format " << f.format);
@@ -385,7 +415,7 @@ TEST(CodecFactory, MakesACodecOfTheFormatsConstantsForEachFormatWithCodec) {
         auto codec = image.Codec();
         ASSERT_NE(codec, nullptr);
         EXPECT_EQ(codec->format, f.format);
-        EXPECT_EQ(codec->channelType, ChannelType::Unsigned);
+        EXPECT_EQ(codec->channelType, f.type);
         EXPECT_EQ(codec->bytesPerPixel, f.bytes);
         EXPECT_EQ(codec->rowBytes, 5 * f.bytes);
         EXPECT_TRUE(codec->byteAddressable);
@@ -395,31 +425,19 @@ TEST(CodecFactory, MakesACodecOfTheFormatsConstantsForEachFormatWithCodec) {
     }
 }
 
-// Formats of the families still to come (signed, lockable depth, wide
-// channels, extended 16-bit, YUV) give null until their codecs are
-// written; each family removes its formats from this list. Depth formats
-// other than D16_LOCKABLE and formats outside the table never get one.
+// Depth formats other than D16_LOCKABLE and formats outside the table have
+// no codec: null, and the reason E_FAIL.
 TEST(CodecFactory, FormatsWithoutCodecGiveNull) {
-    const DWORD later[] = {
-        DWORD(D3DFMT_A2B10G10R10),  DWORD(D3DFMT_G16R16),      DWORD(D3DFMT_V8U8),
-        DWORD(D3DFMT_L6V5U5),       DWORD(D3DFMT_X8L8V8U8),    DWORD(D3DFMT_Q8W8V8U8),
-        DWORD(D3DFMT_V16U16),       DWORD(D3DFMT_W11V11U10),   DWORD(D3DFMT_A2W10V10U10),
-        DWORD(D3DFMT_D16_LOCKABLE), DWORD(TXFMT_L16),          DWORD(TXFMT_A16L16),
-        DWORD(TXFMT_R16G16B16),     DWORD(TXFMT_A16R16G16B16), DWORD(D3DFMT_UYVY),
-        DWORD(D3DFMT_YUY2),
-    };
     const DWORD never[] = {DWORD(D3DFMT_UNKNOWN), DWORD(D3DFMT_D32),        DWORD(D3DFMT_D24S8),
                            DWORD(D3DFMT_D16),     DWORD(D3DFMT_D15S1),      DWORD(D3DFMT_D24X8),
                            DWORD(D3DFMT_D24X4S4), DWORD(D3DFMT_VERTEXDATA), DWORD(D3DFMT_INDEX16),
                            DWORD(0x12345678u)};
-    auto expectNull = [](DWORD format) {
+    for (DWORD format : never) {
         TestImage image(static_cast<D3DFORMAT>(format), 4, 2);
-        EXPECT_EQ(image.Codec(), nullptr) << std::hex << format;
-    };
-    for (DWORD format : later)
-        expectNull(format);
-    for (DWORD format : never)
-        expectNull(format);
+        HRESULT hr = S_OK;
+        EXPECT_EQ(CreatePixelCodec(image.block, &hr), nullptr) << std::hex << format;
+        EXPECT_EQ(hr, E_FAIL) << std::hex << format;
+    }
 }
 
 // The decode factors are the single-precision values nearest to

@@ -1,8 +1,8 @@
 // The packed codec compiled for every row of the layout table
-// (platform/pixel_layout.h), the rows whose formats are not in the codec
-// list yet included: the row loops give the same bits on every path, and the
-// signed, wide and 48- and 64-bit rows read and write their pixels as
-// two's-complement and wide fields. The factory itself is tested in packed_codecs_test.cpp.
+// (platform/pixel_layout.h): the row loops give the same bits on every path,
+// and the signed, wide and 48- and 64-bit rows read and write their pixels as
+// two's-complement and wide fields. The factory's codecs are tested in
+// packed_codecs_test.cpp.
 #include <array>
 #include <cmath>
 #include <string>

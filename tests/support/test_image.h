@@ -70,13 +70,17 @@ public:
     UINT height() const { return height_; }
     UINT depth() const { return depth_; }
 
+    UINT bytesPerPixel() const { return bpp_; }
+
+    // A pixel as an integer: its first four bytes, for pixels of more than
+    // four bytes (PixelAddress and BoxBytes reach all of them).
     uint32_t Get(UINT x, UINT y, UINT z = 0) const {
         uint32_t v = 0;
-        std::memcpy(&v, bytes.data() + Offset(x, y, z), bpp_);
+        std::memcpy(&v, bytes.data() + Offset(x, y, z), bpp_ < 4 ? bpp_ : 4);
         return v;
     }
     void Set(UINT x, UINT y, UINT z, uint32_t v) {
-        std::memcpy(bytes.data() + Offset(x, y, z), &v, bpp_);
+        std::memcpy(bytes.data() + Offset(x, y, z), &v, bpp_ < 4 ? bpp_ : 4);
     }
     void Set(UINT x, UINT y, uint32_t v) { Set(x, y, 0, v); }
     void Fill(uint32_t v) {
@@ -92,6 +96,18 @@ public:
             for (UINT y = 0; y < height_; ++y)
                 for (UINT x = 0; x < width_; ++x)
                     out.push_back(Get(x, y, z));
+        return out;
+    }
+
+    BYTE* PixelAddress(UINT x, UINT y, UINT z = 0) { return bytes.data() + Offset(x, y, z); }
+    // The bytes of the box's pixels in x, y, z order, of any pixel size.
+    std::vector<BYTE> BoxBytes() const {
+        std::vector<BYTE> out;
+        for (UINT z = 0; z < depth_; ++z)
+            for (UINT y = 0; y < height_; ++y)
+                for (UINT x = 0; x < width_; ++x)
+                    out.insert(out.end(), bytes.begin() + Offset(x, y, z),
+                               bytes.begin() + Offset(x, y, z) + bpp_);
         return out;
     }
 

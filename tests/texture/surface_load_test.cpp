@@ -310,4 +310,54 @@ TEST_F(SurfaceLoadTest, VolumesLoadFromMemoryAndFromEachOther) {
     second->UnlockBox();
 }
 
+// Pairs of a YUY2 surface row as bytes (Y0 U Y1 V each), read or written
+// through a lock.
+std::vector<BYTE> YuvRow(IDirect3DSurface8* surface, UINT row, UINT pairs,
+                         const std::vector<BYTE>* write = nullptr) {
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(surface->LockRect(&locked, nullptr, write ? 0 : D3DLOCK_READONLY), D3D_OK);
+    BYTE* bytes = static_cast<BYTE*>(locked.pBits) + size_t(row) * locked.Pitch;
+    if (write) std::copy(write->begin(), write->end(), bytes);
+    std::vector<BYTE> out(bytes, bytes + 4 * size_t(pairs));
+    surface->UnlockRect();
+    return out;
+}
+
+// A rectangle of a video-format surface that cuts through pairs: the lock
+// widens it to whole pairs, and the pixels of those pairs outside the
+// rectangle keep their values (pixel 0 its luma and the pair's chroma).
+TEST_F(SurfaceLoadTest, VideoRectanglesKeepTheOtherPixelsOfTheirPairs) {
+    IDirect3DSurface8* surface = ImageSurface(6, 2, D3DFMT_YUY2);
+    const std::vector<BYTE> before = {100, 120, 140, 130, 90, 125, 110, 135, 80, 128, 150, 122};
+    YuvRow(surface, 0, 3, &before);
+    YuvRow(surface, 1, 3, &before);
+    const std::vector<DWORD> source = {0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu};
+    const RECT to = {1, 0, 4, 1}, from = {0, 0, 3, 1};
+    ASSERT_EQ(TxLoadSurfaceFromMemory(surface, nullptr, &to, source.data(), D3DFMT_A8R8G8B8, 12,
+                                      nullptr, &from, TX_FILTER_NONE, 0),
+              S_OK);
+    EXPECT_EQ(YuvRow(surface, 0, 3),
+              (std::vector<BYTE>{100, 120, 235, 130, 16, 128, 235, 128, 80, 128, 150, 122}));
+    EXPECT_EQ(YuvRow(surface, 1, 3), before);
+}
+
+// Caller memory of a video format whose rows end at an odd right edge (a
+// pitch of exactly twice the width) does not hold the other pixel of the
+// last pair: the load is refused rather than read beyond it. With room for
+// the whole pair it goes ahead.
+TEST_F(SurfaceLoadTest, VideoMemoryWithoutItsLastPairIsRefused) {
+    IDirect3DSurface8* dest = ImageSurface(3, 1, D3DFMT_X8R8G8B8);
+    Fill32(dest, {1, 2, 3});
+    const BYTE yuy2[8] = {235, 128, 235, 128, 16, 128, 16, 128};
+    const RECT rect = {0, 0, 3, 1};
+    EXPECT_EQ(TxLoadSurfaceFromMemory(dest, nullptr, nullptr, yuy2, D3DFMT_YUY2, 6, nullptr, &rect,
+                                      TX_FILTER_NONE, 0),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(Read32(dest), (std::vector<DWORD>{1, 2, 3}));
+    ASSERT_EQ(TxLoadSurfaceFromMemory(dest, nullptr, nullptr, yuy2, D3DFMT_YUY2, 8, nullptr, &rect,
+                                      TX_FILTER_NONE, 0),
+              S_OK);
+    EXPECT_EQ(Read32(dest), (std::vector<DWORD>{0xFFFFFF, 0xFFFFFF, 0}));
+}
+
 } // namespace
