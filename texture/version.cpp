@@ -1,0 +1,9 @@
+#include "tx/version.h"
+
+unsigned TxGetVersion() {
+    return TX_VERSION;
+}
+
+const char* TxGetVersionString() {
+    return TX_VERSION_STRING;
+}
