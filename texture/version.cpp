@@ -1,4 +1,4 @@
-#include "tx/version.h"
+#include "tx_version.h"
 
 unsigned TxGetVersion() {
     return TX_VERSION;

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tx/version.h"
+#include "tx_version.h"
 #include "viewer/shell.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tx/version.h"
+#include "tx_version.h"
 
 namespace {
 
