@@ -4,6 +4,8 @@
 // CMake reads the project's version from the three numbers below.
 #pragma once
 
+#include "platform/win32/tx_api.h"
+
 #define TX_VERSION_MAJOR 0
 #define TX_VERSION_MINOR 2
 #define TX_VERSION_PATCH 0
@@ -19,6 +21,6 @@
 
 // The version of the library that the program runs with, as TX_VERSION
 // counts it; compare it with the TX_VERSION the program was compiled with.
-unsigned TxGetVersion();
+TX_API unsigned TxGetVersion();
 // The same as text, "major.minor.patch".
-const char* TxGetVersionString();
+TX_API const char* TxGetVersionString();

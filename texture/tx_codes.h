@@ -33,7 +33,7 @@ enum TxImageFileFormat : DWORD {
 // code that the library and its runtime return has words; any other code
 // gives "unknown result 0x...". Never null; the text stays valid until the
 // next call on the same thread.
-const char* TxGetErrorString(HRESULT result);
+TX_API const char* TxGetErrorString(HRESULT result);
 
 // What this thread's last failing call of the library or of its runtime
 // named as the cause, such as "Black.bmp: cannot open: No such file or
@@ -42,4 +42,4 @@ const char* TxGetErrorString(HRESULT result);
 // the cause has no words; each operation of the library forgets the words of
 // the calls before it when it starts. Read it right after the call that
 // failed; the text stays valid until the next call on the same thread.
-const char* TxGetLastErrorString();
+TX_API const char* TxGetLastErrorString();

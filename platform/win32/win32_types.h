@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/win32/tx_api.h"
+
 typedef uint8_t BYTE;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
@@ -145,4 +147,4 @@ protected:
     ~IUnknown() = default;
 };
 
-extern const IID IID_IUnknown;
+extern TX_API const IID IID_IUnknown;
