@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/win32/tx_api.h"
+#include "platform/win32/tx_namespaces.h"
 
 typedef uint8_t BYTE;
 typedef uint16_t WORD;
