@@ -17,12 +17,12 @@ endif()
 # Layers, lowest first: a name, then the paths (folders ending in /, or
 # files) that belong to it. A file belongs to the layer of its longest match.
 set(tx_layers
-    "platform-win32:platform/win32/"
+    "platform-win32:platform/win32/,include/tx_version.h"
     "platform-declarations:platform/"
     "platform-raster:platform/raster/"
     "platform-runtime:platform/runtime/"
     "mathlib:mathlib/"
-    "pixel-formats:texture/pixel_format.h,texture/pixel_format.cpp,texture/debug_mute.h,texture/debug_mute.cpp,texture/tx_codes.h,blit/pixel_block.h"
+    "pixel-formats:texture/pixel_format.h,texture/pixel_format.cpp,texture/debug_mute.h,texture/debug_mute.cpp,texture/tx_codes.h,texture/format_table.h,blit/pixel_block.h,blit/filter_word.h"
     "codec:codec/"
     "blit:blit/"
     "imagefile:imagefile/"
@@ -85,6 +85,8 @@ foreach(source IN LISTS sources)
         # also counts.
         if(EXISTS ${TX_SOURCE_DIR}/${included})
             set(target "${included}")
+        elseif(EXISTS ${TX_SOURCE_DIR}/include/${included})
+            set(target "include/${included}")
         elseif(EXISTS ${TX_SOURCE_DIR}/${sourceFolder}/${included})
             set(target "${sourceFolder}/${included}")
         else()

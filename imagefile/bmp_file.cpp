@@ -1,12 +1,15 @@
 // Windows bitmaps: the BMP file (14-byte file header, then a packed DIB) and
 // the bare packed DIB.
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "imagefile/byte_reader.h"
 #include "imagefile/file_writer.h"
 #include "imagefile/image_file.h"
 #include "platform/pixel_layout.h"
+#include "platform/win32/failure_words.h"
 
 namespace {
 
@@ -23,6 +26,21 @@ constexpr UINT kInfoHeaderSize = 40;
 constexpr UINT kHeaderWithColorMasks = 52;
 constexpr UINT kHeaderWithAlphaMask = 56;
 constexpr DWORD kPelsPerMeter = 2834; // 72 dots per inch
+
+// Returns `result`, and says why in words when `reader` names the reader: the
+// BMP reader, whose signature makes the file its own. The headerless DIB
+// reader is offered any data and stays silent.
+HRESULT Refuse(const char* reader, HRESULT result, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+HRESULT Refuse(const char* reader, HRESULT result, const char* format, ...) {
+    if (!reader) return result;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return txplatform::FailWith(result, "%s: %s", reader, text);
+}
 
 UINT64 AlignTo4(UINT64 value) {
     return (value + 3) & ~UINT64(3);
@@ -239,7 +257,7 @@ HRESULT ParseDibHeader(ByteReader in, DibHeader* h) {
 // Check: whether the header describes an image that this reader decodes from
 // `size` bytes, and where its parts lie. Sizes are computed in 64 bits, as
 // the fields come from the file. E_NOTIMPL for JPEG or PNG inside a DIB.
-HRESULT CheckDibHeader(const DibHeader& h, UINT64 size, DibLayout* out) {
+HRESULT CheckDibHeader(const DibHeader& h, UINT64 size, DibLayout* out, const char* reader) {
     DibLayout l = {};
     l.colors = h.colorsUsed;
     if (l.colors == 0 && h.bitCount <= 8) l.colors = UINT64(1) << h.bitCount;
@@ -247,29 +265,46 @@ HRESULT CheckDibHeader(const DibHeader& h, UINT64 size, DibLayout* out) {
     const UINT64 masksAfterHeader = (h.compression == kBiBitfields && !masksInHeader) ? 12 : 0;
     l.tableOffset = UINT64(h.headerSize) + masksAfterHeader;
     l.pixelOffset = l.tableOffset + 4 * l.colors;
-    if (l.pixelOffset > size || h.planes != 1) return E_FAIL;
+    if (l.pixelOffset > size)
+        return Refuse(reader, E_FAIL, "the colour table of %llu entries runs past the end",
+                      static_cast<unsigned long long>(l.colors));
+    if (h.planes != 1) return Refuse(reader, E_FAIL, "%u planes, not 1", unsigned(h.planes));
 
     l.topDown = h.height < 0;
-    if (l.topDown && h.compression != kBiRgb && h.compression != kBiBitfields) return E_FAIL;
+    if (l.topDown && h.compression != kBiRgb && h.compression != kBiBitfields)
+        return Refuse(reader, E_FAIL, "a top-down bitmap with compression %u",
+                      unsigned(h.compression));
     const UINT64 height = l.topDown ? UINT64(-int64_t(h.height)) : UINT64(h.height);
 
     if (h.compression <= kBiRle4) {
         // A run-length compression only makes sense with its own index size.
         if ((h.compression == kBiRle8 && h.bitCount != 8) ||
             (h.compression == kBiRle4 && h.bitCount != 4))
-            return E_FAIL;
+            return Refuse(reader, E_FAIL, "run-length compression %u with %u bits per pixel",
+                          unsigned(h.compression), unsigned(h.bitCount));
         l.format = FormatOfBitCount(h.bitCount);
+        if (l.format == D3DFMT_UNKNOWN)
+            return Refuse(reader, E_FAIL, "%u bits per pixel is no bitmap depth",
+                          unsigned(h.bitCount));
     } else if (h.compression == kBiBitfields) {
         l.format = FormatOfMasks(h.bitCount, h.red, h.green, h.blue, h.alpha);
+        if (l.format == D3DFMT_UNKNOWN)
+            return Refuse(reader, E_FAIL, "%u-bit masks 0x%X/0x%X/0x%X/0x%X match no format",
+                          unsigned(h.bitCount), unsigned(h.red), unsigned(h.green),
+                          unsigned(h.blue), unsigned(h.alpha));
     } else {
-        return E_NOTIMPL; // JPEG or PNG inside a DIB
+        return Refuse(reader, E_NOTIMPL, "compression %u (JPEG or PNG inside a bitmap) is not read",
+                      unsigned(h.compression));
     }
-    if (l.format == D3DFMT_UNKNOWN) return E_FAIL;
-    if (h.width == 0 || height == 0) return E_FAIL;
+    if (h.width == 0 || height == 0)
+        return Refuse(reader, E_FAIL, "an image of %u x %llu pixels is empty", unsigned(h.width),
+                      static_cast<unsigned long long>(height));
 
     const UINT64 outRowBytes = h.bitCount < 8 ? UINT64(h.width) : UINT64(h.width) * h.bitCount / 8;
     l.pitch = AlignTo4(outRowBytes);
-    if (l.pitch > 0xFFFFFFFFu) return E_FAIL;
+    if (l.pitch > 0xFFFFFFFFu)
+        return Refuse(reader, E_FAIL, "rows of %llu bytes are too long",
+                      static_cast<unsigned long long>(l.pitch));
     l.sourceRowBytes = outRowBytes;
     if (h.bitCount == 1) l.sourceRowBytes = (UINT64(h.width) + 7) / 8;
     if (h.bitCount == 4) l.sourceRowBytes = (UINT64(h.width) + 1) / 2;
@@ -277,7 +312,8 @@ HRESULT CheckDibHeader(const DibHeader& h, UINT64 size, DibLayout* out) {
     l.compressed = h.compression == kBiRle8 || h.compression == kBiRle4;
     // Uncompressed rows must all be there; the last row may lack its padding.
     if (!l.compressed && (height - 1) * l.sourceStride + l.sourceRowBytes > size - l.pixelOffset)
-        return E_FAIL;
+        return Refuse(reader, E_FAIL, "the file ends inside the pixels of %u x %llu", unsigned(h.width),
+                      static_cast<unsigned long long>(height));
     if (const HRESULT hr = ImageFile::CheckPixelCount(h.width, height, 1); FAILED(hr)) return hr;
     l.width = h.width;
     l.height = static_cast<UINT>(height);
@@ -330,26 +366,41 @@ HRESULT DecodeDib(ImageFile& image, const ByteReader& file, const DibHeader& hea
     return S_OK;
 }
 
+// The packed DIB at `data`, for the BMP reader (`reader` "BMP") or the
+// headerless one (null: no words).
+HRESULT ReadDib(ImageFile& image, const BYTE* data, UINT size, const char* reader) {
+    const ByteReader file(data, size);
+    DibHeader header = {};
+    DibLayout layout = {};
+    if (size < kInfoHeaderSize) return Refuse(reader, E_FAIL, "the file ends inside the header");
+    HRESULT hr = ParseDibHeader(file, &header);
+    if (FAILED(hr)) {
+        return Refuse(reader, hr, "a header of %u bytes is shorter than %u",
+                      unsigned(header.headerSize), kInfoHeaderSize);
+    }
+    hr = CheckDibHeader(header, size, &layout, reader);
+    if (FAILED(hr)) return hr;
+    hr = DecodeDib(image, file, header, layout);
+    if (FAILED(hr) && !txplatform::HasFailureWords())
+        return Refuse(reader, hr, "the run-length data end inside the image");
+    return hr;
+}
+
 } // namespace
 
 HRESULT ImageFile::LoadBmp(const BYTE* data, UINT size) {
     ByteReader in(data, size);
     const WORD magic = in.U16();
     const DWORD fileSize = in.U32();
-    if (!in.Has(kFileHeaderSize - 6) || magic != 0x4D42 || fileSize > size) return E_FAIL;
-    return LoadDib(data + kFileHeaderSize, size - kFileHeaderSize);
+    if (!in.Has(kFileHeaderSize - 6) || magic != 0x4D42) return E_FAIL;
+    if (fileSize > size)
+        return Refuse("BMP", E_FAIL, "the header says %u bytes, the file has %u",
+                      unsigned(fileSize), unsigned(size));
+    return ReadDib(*this, data + kFileHeaderSize, size - kFileHeaderSize, "BMP");
 }
 
 HRESULT ImageFile::LoadDib(const BYTE* data, UINT size) {
-    const ByteReader file(data, size);
-    DibHeader header;
-    DibLayout layout;
-    if (size < kInfoHeaderSize) return E_FAIL;
-    HRESULT hr = ParseDibHeader(file, &header);
-    if (FAILED(hr)) return hr;
-    hr = CheckDibHeader(header, size, &layout);
-    if (FAILED(hr)) return hr;
-    return DecodeDib(*this, file, header, layout);
+    return ReadDib(*this, data, size, nullptr);
 }
 
 HRESULT ImageFile::SaveDib(HANDLE file, BOOL withFileHeader) {

@@ -68,6 +68,17 @@ HRESULT FileName::WithSuffix(const char* suffix, FileName* result) const {
     }
 }
 
+std::string FileName::Printable() const {
+    if (!wide_) return narrow_;
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, wideName_.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return "(unprintable name)";
+    std::string text(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wideName_.c_str(), -1, text.data(), length, nullptr, nullptr);
+    text.resize(std::char_traits<char>::length(text.c_str()));
+    return text;
+}
+
 HANDLE FileName::Create(DWORD access, DWORD share, DWORD disposition, DWORD flags) const {
     return wide_ ? CreateFileW(Wide(), access, share, nullptr, disposition, flags, nullptr)
                  : CreateFileA(Narrow(), access, share, nullptr, disposition, flags, nullptr);

@@ -21,6 +21,9 @@ public:
     HRESULT WithSuffix(const char* suffix, FileName* result) const;
 
     LPCSTR Narrow() const { return narrow_.c_str(); }
+    // The name as text for messages: the narrow name, or the wide one in
+    // UTF-8 (malformed parts replaced).
+    std::string Printable() const;
     LPCWSTR Wide() const { return wideName_.c_str(); }
 
     // The file calls, on whichever form the name has.

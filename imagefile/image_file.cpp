@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include "platform/win32/failure_words.h"
 
 namespace {
 
@@ -76,7 +77,9 @@ HRESULT ImageFile::InitFromBlock(const PixelBlock& block) {
 }
 
 HRESULT TxSetMaxImagePixels(UINT64 maxPixels) {
-    if (maxPixels == 0) return D3DERR_INVALIDCALL;
+    txplatform::ClearFailure();
+    if (maxPixels == 0)
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "a limit of 0 pixels would refuse every image");
     gMaxImagePixels.store(maxPixels, std::memory_order_relaxed);
     return S_OK;
 }
@@ -89,8 +92,13 @@ HRESULT ImageFile::CheckPixelCount(UINT64 width, UINT64 height, UINT64 depth) {
     const UINT64 limit = TxGetMaxImagePixels();
     // Divided rather than multiplied: the factors come from files.
     if (width == 0 || height == 0 || depth == 0) return S_OK;
-    if (width > limit || height > limit / width || depth > limit / (width * height))
-        return E_OUTOFMEMORY;
+    if (width > limit || height > limit / width || depth > limit / (width * height)) {
+        return txplatform::FailWith(E_OUTOFMEMORY,
+                  "image of %llu x %llu x %llu pixels exceeds the limit of %llu pixels "
+                  "(TxSetMaxImagePixels)",
+                  static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+                  static_cast<unsigned long long>(depth), static_cast<unsigned long long>(limit));
+    }
     return S_OK;
 }
 
@@ -104,9 +112,13 @@ HRESULT ImageFile::CheckImageSize(UINT64 width, UINT64 height, UINT64 depth, UIN
 
 HRESULT ImageFile::AllocatePixels(UINT64 bytes, BYTE** buffer) {
     *buffer = nullptr;
-    if (bytes > MaxPixelBytes) return E_OUTOFMEMORY;
+    if (bytes > MaxPixelBytes)
+        return txplatform::FailWith(E_OUTOFMEMORY, "image of %llu bytes exceeds the 1 GiB the library gives one image",
+                  static_cast<unsigned long long>(bytes));
     auto* made = static_cast<BYTE*>(std::calloc(bytes ? static_cast<size_t>(bytes) : 1, 1));
-    if (!made) return E_OUTOFMEMORY;
+    if (!made)
+        return txplatform::FailWith(E_OUTOFMEMORY, "no memory for an image of %llu bytes",
+                  static_cast<unsigned long long>(bytes));
     if (pixels && ownsPixels) FreePixels(pixels);
     pixels = made;
     ownsPixels = TRUE;

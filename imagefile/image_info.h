@@ -26,5 +26,5 @@ struct ImageInfo {
 // at a time). D3DERR_INVALIDCALL for 0, which would refuse every image. Images
 // are also bounded by the memory the library will give one image (1 GiB of
 // pixels), whatever the limit.
-HRESULT TxSetMaxImagePixels(UINT64 maxPixels);
-UINT64 TxGetMaxImagePixels();
+TX_API HRESULT TxSetMaxImagePixels(UINT64 maxPixels);
+TX_API UINT64 TxGetMaxImagePixels();

@@ -1,6 +1,9 @@
 // Reading an image file without being told its format: the readers are
 // offered the data in a fixed order and the first that accepts it wins.
+#include <string>
+
 #include "imagefile/image_file.h"
+#include "platform/win32/failure_words.h"
 #include "texture/pixel_format.h"
 #include "texture/tx_codes.h"
 
@@ -25,28 +28,37 @@ const ReaderEntry kReaders[] = {
 } // namespace
 
 HRESULT ImageFile::Load(const void* data, UINT size, ImageInfo* info, BOOL wantPixels) {
-    if (!data) return TXERR_INVALIDDATA;
+    if (!data) return txplatform::FailWith(TXERR_INVALIDDATA, "no image data");
     const auto* bytes = static_cast<const BYTE*>(data);
 
+    // A reader that knows the data for its own but cannot read them says why
+    // in words; one that does not know them stays silent. The first reader's
+    // words are the ones told.
+    std::string readerWords;
     bool accepted = false;
     for (const ReaderEntry& reader : kReaders) {
         loadPixels = wantPixels;
         fileFormat = reader.fileFormat;
         resourceType = D3DRTYPE_TEXTURE;
+        txplatform::ClearFailure();
         if (SUCCEEDED((this->*reader.read)(bytes, size))) {
             accepted = true;
             break;
         }
+        if (readerWords.empty()) readerWords = txplatform::FailureWords();
         // Whatever the failed reader built goes before the next one starts.
         Release();
     }
-    // A reader's own reason (unknown data, unsupported variant, no memory) is
+    // A reader's own code (unknown data, unsupported variant, no memory) is
     // not passed on: to the caller the data are simply not a usable image.
     // Nor is a description that a reader set before it gave up.
     if (!accepted) {
         Clear();
-        return TXERR_INVALIDDATA;
+        if (readerWords.empty())
+            return txplatform::FailWith(TXERR_INVALIDDATA, "not an image that any reader accepts");
+        return txplatform::FailWith(TXERR_INVALIDDATA, "%s", readerWords.c_str());
     }
+    txplatform::ClearFailure();
 
     if (info) {
         *info = ImageInfo{};

@@ -11,6 +11,7 @@
 #include "imagefile/image_file.h"
 #include "imagefile/mapped_file.h"
 #include "imagefile/tight_layout.h"
+#include "platform/win32/failure_words.h"
 #include "texture/pixel_format.h"
 #include "texture/tx_codes.h"
 
@@ -19,6 +20,14 @@ namespace {
 // What the BMP and DIB writer can store.
 const D3DFORMAT kBmpSaveFormats[] = {D3DFMT_P8, D3DFMT_L8, D3DFMT_R3G3B2, D3DFMT_R8G8B8,
                                      D3DFMT_UNKNOWN};
+
+// Records that writing `name` failed, with the system's reason, unless the
+// writer said more already; returns `result`.
+HRESULT WriteFailed(const FileName& name, HRESULT result) {
+    if (txplatform::HasFailureWords()) return result;
+    return txplatform::FailWith(result, "%s: cannot write: %s", name.Printable().c_str(),
+                                txplatform::SystemErrorWords(GetLastError()));
+}
 
 // How many times a save looks for a free temporary name before it gives up.
 constexpr int kTemporaryNameAttempts = 100;
@@ -83,7 +92,7 @@ HRESULT WriteInPlace(const FileName& target, WriteFn write) {
     // Data the system buffered can still fail to reach the disk at close.
     if (!CloseHandle(file.file) && SUCCEEDED(written)) written = E_FAIL;
     file.file = INVALID_HANDLE_VALUE;
-    return written;
+    return FAILED(written) ? WriteFailed(target, written) : written;
 }
 
 // Writes the finished file under a temporary name beside `target`, then moves
@@ -126,10 +135,14 @@ HRESULT WriteReplacing(const FileName& target, const std::string* model, WriteFn
     if (!CloseHandle(file.file) && SUCCEEDED(written)) written = E_FAIL;
     file.file = INVALID_HANDLE_VALUE;
     if (FAILED(written)) {
+        WriteFailed(target, written);
         temporary.Delete();
         return written;
     }
     if (!temporary.ReplaceFile(target)) {
+        txplatform::FailWith(TXERR_INVALIDDATA, "%s: cannot replace: %s",
+                             target.Printable().c_str(),
+                             txplatform::SystemErrorWords(GetLastError()));
         temporary.Delete();
         return TXERR_INVALIDDATA;
     }
@@ -155,7 +168,11 @@ bool MayWrite(const FileName& target) {
 template <typename WriteFn>
 HRESULT SaveToName(const FileName& name, WriteFn write) {
     txplatform::SaveTarget found;
-    if (!name.FindSaveTarget(&found)) return TXERR_INVALIDDATA;
+    if (!name.FindSaveTarget(&found)) {
+        return txplatform::FailWith(TXERR_INVALIDDATA, "%s: cannot follow the name: %s",
+                                    name.Printable().c_str(),
+                                    txplatform::SystemErrorWords(GetLastError()));
+    }
     FileName target;
     HRESULT hr = target.Set(found.path.c_str(), FALSE);
     if (FAILED(hr)) return hr == E_OUTOFMEMORY ? hr : TXERR_INVALIDDATA;
@@ -163,7 +180,7 @@ HRESULT SaveToName(const FileName& name, WriteFn write) {
     bool cannotReplace = false;
     switch (found.kind) {
     case txplatform::SaveTargetKind::Directory:
-        return TXERR_INVALIDDATA;
+        return txplatform::FailWith(TXERR_INVALIDDATA, "%s: Is a folder", name.Printable().c_str());
     case txplatform::SaveTargetKind::InPlace:
         return WriteInPlace(target, write);
     case txplatform::SaveTargetKind::Missing:
@@ -171,7 +188,11 @@ HRESULT SaveToName(const FileName& name, WriteFn write) {
     case txplatform::SaveTargetKind::Replaceable:
         break;
     }
-    if (!MayWrite(target)) return TXERR_INVALIDDATA;
+    if (!MayWrite(target)) {
+        return txplatform::FailWith(TXERR_INVALIDDATA, "%s: cannot write: %s",
+                                    target.Printable().c_str(),
+                                    txplatform::SystemErrorWords(GetLastError()));
+    }
     hr = WriteReplacing(target, &found.path, write, &cannotReplace);
     return cannotReplace ? WriteInPlace(target, write) : hr;
 }
@@ -192,19 +213,27 @@ HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isW
     case TX_IFF_TGA:
     case TX_IFF_PNG:
     case TX_IFF_PPM:
-        return TXERR_INVALIDDATA; // no writer for these
+        return txplatform::FailWith(TXERR_INVALIDDATA,
+                                    "no writer for image file format %u (BMP, DIB and DDS are "
+                                    "written)",
+                                    static_cast<unsigned>(saveFormat));
     default:
-        return D3DERR_INVALIDCALL;
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "unknown image file format %u",
+                                    static_cast<unsigned>(saveFormat));
     }
     for (const ImageFile* face = this; face; face = face->nextFace.get()) {
         for (const ImageFile* level = face; level; level = level->nextLevel.get())
             if (!level->pixels || level->width == 0 || level->height == 0 || level->depth == 0)
-                return D3DERR_INVALIDCALL;
+                return txplatform::FailWith(D3DERR_INVALIDCALL, "an image without pixels");
     }
 
     const D3DFORMAT target =
         TxFindClosestFormat(candidates, palette != nullptr, TxGetFormatInfo(format));
-    if (target == D3DFMT_UNKNOWN) return TXERR_INVALIDDATA;
+    if (target == D3DFMT_UNKNOWN) {
+        return txplatform::FailWith(TXERR_INVALIDDATA,
+                                    "pixel format 0x%X has no counterpart that the file can hold",
+                                    static_cast<unsigned>(format));
+    }
 
     if (target != format) {
         for (ImageFile* face = this; face; face = face->nextFace.get()) {
@@ -217,8 +246,8 @@ HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isW
 
     FileName fileName;
     HRESULT hr = fileName.Set(name, isWide);
-    if (hr == D3DERR_INVALIDCALL) return hr;
-    if (FAILED(hr)) return TXERR_INVALIDDATA;
+    if (hr == D3DERR_INVALIDCALL) return txplatform::FailWith(hr, "no file name");
+    if (FAILED(hr)) return txplatform::FailWith(TXERR_INVALIDDATA, "the file name cannot be converted");
 
     hr = SaveToName(fileName, [&](HANDLE file) {
         return saveFormat == TX_IFF_DDS ? SaveDds(file) : SaveDib(file, saveFormat == TX_IFF_BMP);

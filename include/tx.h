@@ -1,14 +1,23 @@
-// libtx: the texture utility library and the declarations of its software
-// Direct3D 8 runtime. Include this one header and link Tx::tx.
+// libtx: the texture utility library. Include this one header and link
+// Tx::tx (or `pkg-config --libs tx`).
+//
+// It declares the library's operations and constants and the Direct3D 8
+// types and interfaces they take, nothing else: the Win32-style services,
+// window messages and runtime controls that tools and tests use are in
+// <tx_runtime.h>. docs/reference.md lists every operation.
 #pragma once
 
+#include "tx_version.h"
+
+// Base types (DWORD, HRESULT, RECT, PALETTEENTRY, IUnknown, ...) and result
+// codes; the Direct3D 8 types and interfaces of the software runtime, and
+// Direct3DCreate8.
 #include "platform/d3d8_types.h"
 #include "platform/direct3d8.h"
-#include "platform/runtime/runtime_control.h"
-#include "platform/win32/win32_system.h"
 #include "platform/win32/win32_types.h"
-#include "platform/win32/win32_ui.h"
 
+// Vector, matrix, plane and quaternion operations and their processor
+// dispatch.
 #include "mathlib/math_dispatch.h"
 #include "mathlib/math_types.h"
 #include "mathlib/matrix.h"
@@ -17,7 +26,6 @@
 #include "mathlib/quaternion.h"
 #include "mathlib/vector.h"
 
-#include "blit/pixel_block.h"
-#include "imagefile/image_info.h"
-#include "texture/pixel_format.h"
+// Texture operations: loading, creation from image files, filtering, saving,
+// the format table, filter words, error codes and their words.
 #include "texture/texture.h"

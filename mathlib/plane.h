@@ -8,18 +8,18 @@
 #include "mathlib/math_types.h"
 
 // The plane through `point` with the normal `normal` (used as given).
-Plane* TxPlaneFromPointNormal(Plane* out, const D3DVECTOR* point, const D3DVECTOR* normal);
+TX_API Plane* TxPlaneFromPointNormal(Plane* out, const D3DVECTOR* point, const D3DVECTOR* normal);
 // The plane through three points, with the normal (p2 − p1) × (p3 − p1)
 // normalised by TxVec3Normalize's rule.
-Plane* TxPlaneFromPoints(Plane* out, const D3DVECTOR* p1, const D3DVECTOR* p2, const D3DVECTOR* p3);
+TX_API Plane* TxPlaneFromPoints(Plane* out, const D3DVECTOR* p1, const D3DVECTOR* p2, const D3DVECTOR* p3);
 // Scales (a, b, c) to unit length and d by the same factor; copies a plane
 // whose normal is already of unit length (within 2^-23 in its square) and
 // gives all zero for a normal whose squared length is at most 1.1754944e-38.
-Plane* TxPlaneNormalize(Plane* out, const Plane* plane);
+TX_API Plane* TxPlaneNormalize(Plane* out, const Plane* plane);
 // (a, b, c, d) × m. To move a plane with the points it holds, pass the
 // inverse transpose of the points' transform.
-Plane* TxPlaneTransform(Plane* out, const Plane* plane, const D3DMATRIX* m);
+TX_API Plane* TxPlaneTransform(Plane* out, const Plane* plane, const D3DMATRIX* m);
 // Where the line through p1 and p2 meets the plane; null when the line is
 // parallel to the plane (or the meeting point is not a finite distance away).
-D3DVECTOR* TxPlaneIntersectLine(D3DVECTOR* out, const Plane* plane, const D3DVECTOR* p1,
+TX_API D3DVECTOR* TxPlaneIntersectLine(D3DVECTOR* out, const Plane* plane, const D3DVECTOR* p1,
                                 const D3DVECTOR* p2);

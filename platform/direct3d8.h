@@ -18,20 +18,20 @@ struct IDirect3DSurface8;
 struct IDirect3DVolume8;
 struct IDirect3DVertexBuffer8;
 
-extern const IID IID_IDirect3D8;
-extern const IID IID_IDirect3DDevice8;
-extern const IID IID_IDirect3DResource8;
-extern const IID IID_IDirect3DBaseTexture8;
-extern const IID IID_IDirect3DTexture8;
-extern const IID IID_IDirect3DCubeTexture8;
-extern const IID IID_IDirect3DVolumeTexture8;
-extern const IID IID_IDirect3DSurface8;
-extern const IID IID_IDirect3DVolume8;
-extern const IID IID_IDirect3DVertexBuffer8;
+extern TX_API const IID IID_IDirect3D8;
+extern TX_API const IID IID_IDirect3DDevice8;
+extern TX_API const IID IID_IDirect3DResource8;
+extern TX_API const IID IID_IDirect3DBaseTexture8;
+extern TX_API const IID IID_IDirect3DTexture8;
+extern TX_API const IID IID_IDirect3DCubeTexture8;
+extern TX_API const IID IID_IDirect3DVolumeTexture8;
+extern TX_API const IID IID_IDirect3DSurface8;
+extern TX_API const IID IID_IDirect3DVolume8;
+extern TX_API const IID IID_IDirect3DVertexBuffer8;
 
 // Creates the runtime's root object. Any version other than D3D_SDK_VERSION
 // gives null.
-IDirect3D8* Direct3DCreate8(UINT sdkVersion);
+TX_API IDirect3D8* Direct3DCreate8(UINT sdkVersion);
 
 struct IDirect3D8 : IUnknown {
     virtual UINT GetAdapterCount() = 0;

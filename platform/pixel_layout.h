@@ -15,14 +15,8 @@
 #include <cstdint>
 
 #include "platform/d3d8_types.h"
-
-// Extended formats with 16-bit channels; produced by the image readers, never
-// created on a device. Declared here because their layouts are described
-// here; texture/pixel_format.h gives them to the library's users.
-constexpr D3DFORMAT TXFMT_L16 = static_cast<D3DFORMAT>(MAKEFOURCC(' ', 'L', '1', '6'));
-constexpr D3DFORMAT TXFMT_A16L16 = static_cast<D3DFORMAT>(MAKEFOURCC('A', 'L', '1', '6'));
-constexpr D3DFORMAT TXFMT_R16G16B16 = static_cast<D3DFORMAT>(MAKEFOURCC(' ', 'R', '1', '6'));
-constexpr D3DFORMAT TXFMT_A16R16G16B16 = static_cast<D3DFORMAT>(MAKEFOURCC('A', 'R', '1', '6'));
+// TXFMT_L16, TXFMT_A16L16, TXFMT_R16G16B16, TXFMT_A16R16G16B16.
+#include "platform/extended_formats.h"
 
 // How a field's bits are read.
 enum class FieldKind : uint8_t {

@@ -1,31 +1,38 @@
 #!/usr/bin/env bash
-# Builds libtx and runs the whole test suite twice: a normal build and a build
-# under AddressSanitizer and UndefinedBehaviorSanitizer, both with warnings as
-# errors. Installs missing Debian packages first (as root).
+# Builds libtx and runs the whole test suite in three builds, all with
+# warnings as errors: a normal GCC build, a GCC build under AddressSanitizer
+# and UndefinedBehaviorSanitizer, and a normal Clang build (library, viewer
+# and tests, no benchmarks). Installs missing Debian packages first (as root;
+# TX_SKIP_SETUP=1 skips that).
 #
-#   scripts/run-tests.sh              both builds
+#   scripts/run-tests.sh              all three builds
 #   TX_TEST_BUILDS=release scripts/run-tests.sh   only the normal build
-#   TX_TEST_BUILDS=sanitize scripts/run-tests.sh  only the sanitized build
+#   TX_TEST_BUILDS="release clang" scripts/run-tests.sh   any list of them
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 
 jobs=$(nproc)
-builds=${TX_TEST_BUILDS:-"release sanitize"}
+builds=${TX_TEST_BUILDS:-"release sanitize clang"}
 
 for build in $builds; do
   dir="$root/build/$build"
+  compilers=()
   case "$build" in
     release)  extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
     sanitize) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTX_SANITIZE=ON -DTX_BUILD_BENCHMARKS=OFF) ;;
+    clang)    extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTX_BUILD_BENCHMARKS=OFF)
+              compilers=(CC=clang CXX=clang++) ;;
     *) echo "unknown build '$build'" >&2; exit 2 ;;
   esac
   echo "=== $build build ==="
-  cmake -S "$root" -B "$dir" -G Ninja -DTX_WERROR=ON "${extra[@]}"
+  start=$SECONDS
+  env "${compilers[@]}" cmake -S "$root" -B "$dir" -G Ninja -DTX_WERROR=ON "${extra[@]}"
   cmake --build "$dir" -j "$jobs"
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+  echo "=== $build build: $((SECONDS - start)) s ==="
 done
 echo "All tests passed."

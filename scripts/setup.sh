@@ -1,20 +1,68 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running libtx need.
-# As root it installs what is missing; otherwise it prints the apt-get line
-# and fails.
+# Installs what building, testing and running libtx need.
+#
+# On Debian and its derivatives (dpkg-query and apt-get present) it installs
+# the missing packages as root, and prints the apt-get line and fails as
+# another user. Elsewhere it cannot tell what is installed: it prints what
+# to install (with the package names of dnf and pacman where it finds them)
+# and goes on, so that CMake reports anything still missing.
+#
+# TX_SKIP_SETUP=1 skips it all: for machines set up by hand.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config
-  libpng-dev libjpeg62-turbo-dev zlib1g-dev libsdl2-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libstb-dev libglm-dev
-  xvfb xdotool x11-utils x11-apps imagemagick
+if [ "${TX_SKIP_SETUP:-0}" = 1 ]; then
+  exit 0
+fi
+
+# What libtx needs: the Debian package, then what it is, for other systems.
+needs=(
+  "build-essential|a C and C++ compiler (GCC or Clang) and make"
+  "clang|Clang (the second compiler of the test builds)"
+  "cmake|CMake 3.20 or newer"
+  "ninja-build|Ninja"
+  "pkg-config|pkg-config"
+  "libpng-dev|libpng with its headers"
+  "libjpeg62-turbo-dev|libjpeg (libjpeg-turbo) with its headers"
+  "zlib1g-dev|zlib with its headers"
+  "libsdl2-dev|SDL2 with its headers (for windows; TX_WITH_WINDOWS=OFF builds without)"
+  "libgtest-dev|GoogleTest (tests)"
+  "libgmock-dev|GoogleMock (tests)"
+  "libbenchmark-dev|Google Benchmark (benchmarks; TX_BUILD_BENCHMARKS=OFF builds without)"
+  "libstb-dev|stb headers (benchmarks)"
+  "libglm-dev|glm headers (benchmarks)"
+  "xvfb|Xvfb, a virtual X server (viewer tests and scripts/run-viewer.sh)"
+  "xdotool|xdotool (viewer tests)"
+  "x11-utils|xwininfo (viewer tests)"
+  "x11-apps|xwd (viewer tests)"
+  "imagemagick|ImageMagick (viewer pictures)"
 )
 
+if ! command -v dpkg-query > /dev/null || ! command -v apt-get > /dev/null; then
+  {
+    echo "setup.sh: no Debian package manager here, so nothing is installed."
+    echo "libtx needs:"
+    for need in "${needs[@]}"; do
+      echo "  - ${need#*|}"
+    done
+    if command -v dnf > /dev/null; then
+      echo "With dnf, for example:"
+      echo "  dnf install gcc-c++ clang cmake ninja-build pkgconf-pkg-config libpng-devel" \
+        "libjpeg-turbo-devel zlib-devel SDL2-devel gtest-devel gmock-devel google-benchmark-devel" \
+        "stb-devel glm-devel xorg-x11-server-Xvfb xdotool xorg-x11-utils xwd ImageMagick"
+    elif command -v pacman > /dev/null; then
+      echo "With pacman, for example:"
+      echo "  pacman -S --needed base-devel clang cmake ninja pkgconf libpng libjpeg-turbo zlib" \
+        "sdl2 gtest benchmark stb glm xorg-server-xvfb xdotool xorg-xwininfo xorg-xwd imagemagick"
+    fi
+    echo "Set TX_SKIP_SETUP=1 to skip this message once everything is installed."
+  } >&2
+  exit 0
+fi
+
 missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+for need in "${needs[@]}"; do
+  p=${need%%|*}
+  if ! dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
 done
@@ -27,6 +75,7 @@ line="apt-get install -y --no-install-recommends ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then
   echo "libtx needs these Debian packages. Install them as root with:" >&2
   echo "  $line" >&2
+  echo "(or set TX_SKIP_SETUP=1 if they are installed some other way)" >&2
   exit 1
 fi
 

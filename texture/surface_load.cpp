@@ -7,6 +7,7 @@
 #include "texture/pixel_format.h"
 #include "texture/surface_lock.h"
 #include "texture/texture.h"
+#include "platform/win32/failure_words.h"
 
 namespace {
 
@@ -105,8 +106,13 @@ HRESULT TxLoadSurfaceFromMemory(IDirect3DSurface8* destSurface, const PALETTEENT
                                 const RECT* destRect, LPCVOID srcMemory, D3DFORMAT srcFormat,
                                 UINT srcPitch, const PALETTEENTRY* srcPalette, const RECT* srcRect,
                                 DWORD filter, D3DCOLOR colorKey) {
+    txplatform::ClearFailure();
     if (!destSurface || !srcMemory || !srcRect || !IsValidSourceRect(srcRect))
-        return D3DERR_INVALIDCALL;
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "TxLoadSurfaceFromMemory: %s",
+                  !destSurface ? "no destination surface"
+                  : !srcMemory ? "no source memory"
+                  : !srcRect   ? "no source rectangle"
+                               : "the source rectangle is inverted or negative");
     filter = FilterOrDefault(filter);
 
     SurfaceLock destLock;
@@ -128,8 +134,13 @@ HRESULT TxLoadVolumeFromMemory(IDirect3DVolume8* destVolume, const PALETTEENTRY*
                                const D3DBOX* destBox, LPCVOID srcMemory, D3DFORMAT srcFormat,
                                UINT srcRowPitch, UINT srcSlicePitch, const PALETTEENTRY* srcPalette,
                                const D3DBOX* srcBox, DWORD filter, D3DCOLOR colorKey) {
+    txplatform::ClearFailure();
     if (!destVolume || !srcMemory || !srcBox || !IsValidSourceBox(srcBox))
-        return D3DERR_INVALIDCALL;
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "TxLoadVolumeFromMemory: %s",
+                  !destVolume ? "no destination volume"
+                  : !srcMemory ? "no source memory"
+                  : !srcBox    ? "no source box"
+                               : "the source box is inverted or out of range");
     filter = FilterOrDefault(filter);
 
     VolumeLock destLock;
@@ -145,7 +156,12 @@ HRESULT TxLoadSurfaceFromSurface(IDirect3DSurface8* destSurface, const PALETTEEN
                                  const RECT* destRect, IDirect3DSurface8* srcSurface,
                                  const PALETTEENTRY* srcPalette, const RECT* srcRect, DWORD filter,
                                  D3DCOLOR colorKey) {
-    if (!destSurface || !srcSurface || !IsValidSourceRect(srcRect)) return D3DERR_INVALIDCALL;
+    txplatform::ClearFailure();
+    if (!destSurface || !srcSurface || !IsValidSourceRect(srcRect))
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "TxLoadSurfaceFromSurface: %s",
+                  !destSurface  ? "no destination surface"
+                  : !srcSurface ? "no source surface"
+                                : "the source rectangle is inverted or negative");
 
     // A raw copy gives the same pixels as the blit engine when nothing would
     // change them on the way: no box filtering, no colour key, one palette.
@@ -174,7 +190,12 @@ HRESULT TxLoadVolumeFromVolume(IDirect3DVolume8* destVolume, const PALETTEENTRY*
                                const D3DBOX* destBox, IDirect3DVolume8* srcVolume,
                                const PALETTEENTRY* srcPalette, const D3DBOX* srcBox, DWORD filter,
                                D3DCOLOR colorKey) {
-    if (!destVolume || !srcVolume || !IsValidSourceBox(srcBox)) return D3DERR_INVALIDCALL;
+    txplatform::ClearFailure();
+    if (!destVolume || !srcVolume || !IsValidSourceBox(srcBox))
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "TxLoadVolumeFromVolume: %s",
+                  !destVolume  ? "no destination volume"
+                  : !srcVolume ? "no source volume"
+                               : "the source box is inverted or out of range");
 
     // Volumes are never copied: a volume loaded from itself is locked twice,
     // which the runtime may refuse.

@@ -4,15 +4,20 @@
 
 #include "imagefile/image_file.h"
 #include "texture/surface_lock.h"
+#include "platform/win32/failure_words.h"
 
 HRESULT SaveSurfaceToFileCommon(const void* destFile, TxImageFileFormat destFormat,
                                 IDirect3DSurface8* srcSurface, const PALETTEENTRY* srcPalette,
                                 const RECT* srcRect, BOOL isWide) {
-    if (!destFile || !srcSurface) return D3DERR_INVALIDCALL;
+    txplatform::ClearFailure();
+    if (!destFile || !srcSurface)
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "%s", !destFile ? "no file name" : "no source surface");
     // A rectangle without pixels has nothing to save: the file would be a
     // bitmap of width or height 0, which no reader takes.
     if (srcRect && (srcRect->right <= srcRect->left || srcRect->bottom <= srcRect->top))
-        return D3DERR_INVALIDCALL;
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "the rectangle (%d, %d)-(%d, %d) holds no pixels",
+                  static_cast<int>(srcRect->left), static_cast<int>(srcRect->top),
+                  static_cast<int>(srcRect->right), static_cast<int>(srcRect->bottom));
 
     // Read-only: a default-pool level is read through a copy that is never
     // written back, and the saving converts into buffers of its own.

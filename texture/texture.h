@@ -3,32 +3,32 @@
 // surfaces and textures.
 #pragma once
 
-#include "blit/pixel_block.h"
+#include "blit/filter_word.h"
 #include "imagefile/image_info.h"
 #include "platform/direct3d8.h"
-#include "texture/pixel_format.h"
+#include "texture/format_table.h"
 // TX_DEFAULT, TXERR_INVALIDDATA and the image file format codes.
 #include "texture/tx_codes.h"
 
 // ---------------------------------------------------------------------------
 // Loading surfaces and volumes
 // ---------------------------------------------------------------------------
-HRESULT TxLoadSurfaceFromMemory(IDirect3DSurface8* destSurface, const PALETTEENTRY* destPalette,
+TX_API HRESULT TxLoadSurfaceFromMemory(IDirect3DSurface8* destSurface, const PALETTEENTRY* destPalette,
                                 const RECT* destRect, LPCVOID srcMemory, D3DFORMAT srcFormat,
                                 UINT srcPitch, const PALETTEENTRY* srcPalette, const RECT* srcRect,
                                 DWORD filter, D3DCOLOR colorKey);
 
-HRESULT TxLoadVolumeFromMemory(IDirect3DVolume8* destVolume, const PALETTEENTRY* destPalette,
+TX_API HRESULT TxLoadVolumeFromMemory(IDirect3DVolume8* destVolume, const PALETTEENTRY* destPalette,
                                const D3DBOX* destBox, LPCVOID srcMemory, D3DFORMAT srcFormat,
                                UINT srcRowPitch, UINT srcSlicePitch, const PALETTEENTRY* srcPalette,
                                const D3DBOX* srcBox, DWORD filter, D3DCOLOR colorKey);
 
-HRESULT TxLoadSurfaceFromSurface(IDirect3DSurface8* destSurface, const PALETTEENTRY* destPalette,
+TX_API HRESULT TxLoadSurfaceFromSurface(IDirect3DSurface8* destSurface, const PALETTEENTRY* destPalette,
                                  const RECT* destRect, IDirect3DSurface8* srcSurface,
                                  const PALETTEENTRY* srcPalette, const RECT* srcRect, DWORD filter,
                                  D3DCOLOR colorKey);
 
-HRESULT TxLoadVolumeFromVolume(IDirect3DVolume8* destVolume, const PALETTEENTRY* destPalette,
+TX_API HRESULT TxLoadVolumeFromVolume(IDirect3DVolume8* destVolume, const PALETTEENTRY* destPalette,
                                const D3DBOX* destBox, IDirect3DVolume8* srcVolume,
                                const PALETTEENTRY* srcPalette, const D3DBOX* srcBox, DWORD filter,
                                D3DCOLOR colorKey);
@@ -36,20 +36,20 @@ HRESULT TxLoadVolumeFromVolume(IDirect3DVolume8* destVolume, const PALETTEENTRY*
 // ---------------------------------------------------------------------------
 // Texture creation from image files
 // ---------------------------------------------------------------------------
-HRESULT TxCheckResourceRequirements(DWORD usage, IDirect3DDevice8* device, UINT* width,
+TX_API HRESULT TxCheckResourceRequirements(DWORD usage, IDirect3DDevice8* device, UINT* width,
                                     UINT* height, UINT* depth, UINT* mipLevels, D3DFORMAT* format,
                                     D3DPOOL pool, D3DRESOURCETYPE resourceType);
 
-HRESULT TxCreateTextureFromFile(IDirect3DDevice8* device, LPCSTR srcFile,
+TX_API HRESULT TxCreateTextureFromFile(IDirect3DDevice8* device, LPCSTR srcFile,
                                 IDirect3DTexture8** texture);
 
-HRESULT TxCreateTextureFromFileEx(IDirect3DDevice8* device, LPCSTR srcFile, UINT width, UINT height,
+TX_API HRESULT TxCreateTextureFromFileEx(IDirect3DDevice8* device, LPCSTR srcFile, UINT width, UINT height,
                                   UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                   DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
                                   ImageInfo* srcInfo, PALETTEENTRY* palette,
                                   IDirect3DTexture8** texture);
 
-HRESULT TxCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, LPCVOID srcData,
+TX_API HRESULT TxCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, LPCVOID srcData,
                                           UINT srcDataSize, UINT width, UINT height, UINT mipLevels,
                                           DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
                                           DWORD mipFilter, D3DCOLOR colorKey, ImageInfo* srcInfo,
@@ -58,13 +58,13 @@ HRESULT TxCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, LPCVOID srcD
 // ---------------------------------------------------------------------------
 // Mipmap filtering
 // ---------------------------------------------------------------------------
-HRESULT TxFilterTexture(IDirect3DBaseTexture8* texture, const PALETTEENTRY* palette, UINT srcLevel,
+TX_API HRESULT TxFilterTexture(IDirect3DBaseTexture8* texture, const PALETTEENTRY* palette, UINT srcLevel,
                         DWORD filter);
 
 // ---------------------------------------------------------------------------
 // Saving surfaces and textures
 // ---------------------------------------------------------------------------
-HRESULT TxSaveSurfaceToFile(LPCSTR destFile, TxImageFileFormat destFormat,
+TX_API HRESULT TxSaveSurfaceToFile(LPCSTR destFile, TxImageFileFormat destFormat,
                             IDirect3DSurface8* srcSurface, const PALETTEENTRY* srcPalette,
                             const RECT* srcRect);
 

@@ -7,6 +7,7 @@
 
 #include "imagefile/mapped_file.h"
 #include "texture/com_ref.h"
+#include "platform/win32/failure_words.h"
 
 namespace {
 
@@ -303,7 +304,12 @@ HRESULT CreateResourceFromFileInMemory(IDirect3DDevice8* device, LPCVOID srcData
                                        PALETTEENTRY* palette, D3DRESOURCETYPE resourceType,
                                        IDirect3DBaseTexture8** resource) {
     if (resource) *resource = nullptr;
-    if (!device || !srcData || srcDataSize == 0 || !resource) return D3DERR_INVALIDCALL;
+    if (!device || !srcData || srcDataSize == 0 || !resource)
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "%s",
+                  !device     ? "no device"
+                  : !srcData  ? "no source data"
+                  : !resource ? "no place for the texture"
+                              : "the source data are empty");
 
     ImageFile image;
     const HRESULT hr = image.Load(srcData, srcDataSize, srcInfo, TRUE);
@@ -330,7 +336,8 @@ HRESULT TxCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, LPCVOID srcD
                                           DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
                                           DWORD mipFilter, D3DCOLOR colorKey, ImageInfo* srcInfo,
                                           PALETTEENTRY* palette, IDirect3DTexture8** texture) {
-    if (!texture) return D3DERR_INVALIDCALL;
+    txplatform::ClearFailure();
+    if (!texture) return txplatform::FailWith(D3DERR_INVALIDCALL, "no place for the texture");
     *texture = nullptr;
     IDirect3DBaseTexture8* created = nullptr;
     const HRESULT hr = CreateResourceFromFileInMemory(
@@ -346,16 +353,25 @@ HRESULT TxCreateTextureFromFileEx(IDirect3DDevice8* device, LPCSTR srcFile, UINT
                                   DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
                                   ImageInfo* srcInfo, PALETTEENTRY* palette,
                                   IDirect3DTexture8** texture) {
+    txplatform::ClearFailure();
     if (texture) *texture = nullptr;
-    if (!device || !srcFile || !texture) return D3DERR_INVALIDCALL;
+    if (!device || !srcFile || !texture)
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "%s",
+                  !device    ? "no device"
+                  : !srcFile ? "no file name"
+                             : "no place for the texture");
     // The readers may leave the image's pixels in the mapped view: the file
     // stays open until the texture is filled.
     MappedFile file;
-    const HRESULT hr = file.Open(srcFile, FALSE);
+    HRESULT hr = file.Open(srcFile, FALSE);
     if (FAILED(hr)) return hr;
-    return TxCreateTextureFromFileInMemoryEx(device, file.view, file.size, width, height, mipLevels,
-                                             usage, format, pool, filter, mipFilter, colorKey,
-                                             srcInfo, palette, texture);
+    hr = TxCreateTextureFromFileInMemoryEx(device, file.view, file.size, width, height, mipLevels,
+                                           usage, format, pool, filter, mipFilter, colorKey,
+                                           srcInfo, palette, texture);
+    // The failure's words come from code that saw only the bytes.
+    if (FAILED(hr) && txplatform::HasFailureWords()) txplatform::PrefixFailure(srcFile);
+    else if (FAILED(hr)) txplatform::FailWith(hr, "%s: %s", srcFile, TxGetErrorString(hr));
+    return hr;
 }
 
 HRESULT TxCreateTextureFromFile(IDirect3DDevice8* device, LPCSTR srcFile,

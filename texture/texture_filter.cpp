@@ -3,6 +3,7 @@
 // volume loads, so formats, palettes and resampling are theirs.
 #include "texture/com_ref.h"
 #include "texture/texture.h"
+#include "platform/win32/failure_words.h"
 
 namespace {
 
@@ -139,7 +140,8 @@ HRESULT FilterVolumeTexture(IDirect3DBaseTexture8* base, const PALETTEENTRY* pal
 
 HRESULT TxFilterTexture(IDirect3DBaseTexture8* texture, const PALETTEENTRY* palette, UINT srcLevel,
                         DWORD filter) {
-    if (!texture) return D3DERR_INVALIDCALL;
+    txplatform::ClearFailure();
+    if (!texture) return txplatform::FailWith(D3DERR_INVALIDCALL, "no texture");
     switch (texture->GetType()) {
     case D3DRTYPE_TEXTURE:
         return FilterPlainTexture(texture, palette, srcLevel, filter);
@@ -148,6 +150,7 @@ HRESULT TxFilterTexture(IDirect3DBaseTexture8* texture, const PALETTEENTRY* pale
     case D3DRTYPE_VOLUMETEXTURE:
         return FilterVolumeTexture(texture, palette, srcLevel, filter);
     default:
-        return D3DERR_INVALIDCALL;
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "resource type %u is no texture",
+                  static_cast<unsigned>(texture->GetType()));
     }
 }

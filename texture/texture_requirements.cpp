@@ -1,6 +1,7 @@
 // What a device can create for a wished size, level count and format:
 // the answer every texture creation asks before it creates anything.
 #include "texture/texture.h"
+#include "platform/win32/failure_words.h"
 
 namespace {
 
@@ -117,13 +118,18 @@ UINT LevelCount(UINT requested, const Extent& e, D3DRESOURCETYPE type, const D3D
 HRESULT TxCheckResourceRequirements(DWORD usage, IDirect3DDevice8* device, UINT* width,
                                     UINT* height, UINT* depth, UINT* mipLevels, D3DFORMAT* format,
                                     D3DPOOL pool, D3DRESOURCETYPE resourceType) {
-    if (!device) return D3DERR_INVALIDCALL;
+    txplatform::ClearFailure();
+    if (!device) return txplatform::FailWith(D3DERR_INVALIDCALL, "no device");
     if (usage == TX_DEFAULT) usage = 0;
-    if ((usage & ~kTextureUsages) != 0) return D3DERR_INVALIDCALL;
-    if (static_cast<DWORD>(pool) > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+    if ((usage & ~kTextureUsages) != 0)
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "usage 0x%X is not a texture usage",
+                  static_cast<unsigned>(usage));
+    if (static_cast<DWORD>(pool) > D3DPOOL_SCRATCH)
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "unknown pool %u", static_cast<unsigned>(pool));
     if (resourceType != D3DRTYPE_TEXTURE && resourceType != D3DRTYPE_CUBETEXTURE &&
         resourceType != D3DRTYPE_VOLUMETEXTURE)
-        return D3DERR_INVALIDCALL;
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "resource type %u is no texture",
+                  static_cast<unsigned>(resourceType));
     const bool scratch = pool == D3DPOOL_SCRATCH;
 
     // The scratch pool is never used by the device, so it is never asked.

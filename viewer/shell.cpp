@@ -1,6 +1,11 @@
 #include "viewer/shell.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/win32/win32_system.h"
+#include "platform/win32/window_host.h"
 #include "viewer/configuration.h"
 #include "viewer/frame.h"
 #include "viewer/viewer_state.h"
@@ -19,6 +24,11 @@ const int kInitialSize = 100;
 void Dispatch(const MSG& msg) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
+}
+
+bool OffScreenDriverRequested() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
 }
 
 } // namespace
@@ -56,6 +66,13 @@ int RunMessageLoop() {
     return msg.message == WM_QUIT ? static_cast<int>(msg.wParam) : 0;
 }
 
+void NoteMissingDisplay(std::FILE* out) {
+    if (!viewerState.window || txplatform::HasRealDisplay() || OffScreenDriverRequested()) return;
+    std::fputs("varnek: no display could be opened; running without one (the window exists "
+               "only in memory)\n",
+               out);
+}
+
 void CloseViewer(HINSTANCE instance) {
     ReleaseViewerObjects();
     UnregisterClassA(kViewerClassName, instance);
@@ -64,6 +81,7 @@ void CloseViewer(HINSTANCE instance) {
 int ViewerMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     OpenViewerWindow(instance);
+    NoteMissingDisplay(stderr);
     ApplyConfiguration();
     ShowWindow(viewerState.window, SW_SHOWDEFAULT);
     UpdateWindow(viewerState.window);

@@ -2,6 +2,8 @@
 // draws whenever no message waits, and the release of everything at the end.
 #pragma once
 
+#include <cstdio>
+
 #include "platform/win32/win32_ui.h"
 
 extern const char kViewerClassName[];
@@ -15,6 +17,10 @@ int ViewerMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine
 // Registers the window class and creates the 100 by 100 window titled
 // "Varnek"; stores the window in viewerState and returns it.
 HWND OpenViewerWindow(HINSTANCE instance);
+
+// Says once on `out` that the viewer runs without a display, when its window
+// found none and the caller did not ask for SDL's off-screen drivers.
+void NoteMissingDisplay(std::FILE* out);
 
 // Dispatches every waiting message and draws a frame whenever none waits,
 // until WM_QUIT. Returns the quit code.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/runtime/runtime_control.h"
+#include "platform/win32/failure_words.h"
 
 namespace txruntime {
 
@@ -35,11 +36,18 @@ void WriteLine(const char* call, const char* format, va_list args) {
 } // namespace
 
 HRESULT Fail(HRESULT result, const char* call, const char* format, ...) {
+    // The words of a failure that the caller expects (muted) or that an
+    // outer call reports in its own (quiet) are not the program's business.
+    if (gMuted || gQuietDepth > 0) return result;
+    char reason[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    txplatform::FailWith(result, "%s: %s", call, reason);
     if (OutputOn()) {
-        va_list args;
-        va_start(args, format);
-        WriteLine(call, format, args);
-        va_end(args);
+        std::fprintf(stderr, "d3d8: %s: %s\n", call, reason);
+        std::fflush(stderr);
     }
     return result;
 }

@@ -10,23 +10,23 @@ namespace txplatform {
 
 // Number of runtime objects (Direct3D objects, devices, textures, surfaces,
 // volumes, vertex buffers) that are alive at this moment.
-long LiveObjectCount();
+TX_API long LiveObjectCount();
 
 // Selects the adapter profile by name for Direct3D objects created from now
 // on. Returns false, and keeps the current profile, for an unknown name.
 // Without a call the profile named by the environment variable
 // TX_ADAPTER_PROFILE is used, or "default".
-bool SelectAdapterProfile(const char* name);
+TX_API bool SelectAdapterProfile(const char* name);
 
 // Name of the profile that the next Direct3DCreate8 will use.
-const char* CurrentAdapterProfile();
+TX_API const char* CurrentAdapterProfile();
 
 // Names of all profiles, for listing; index past the end gives null.
-const char* AdapterProfileName(unsigned index);
+TX_API const char* AdapterProfileName(unsigned index);
 
 // Turns the runtime's debug output (one line on standard error per failing
 // call) on or off. It starts on when the environment variable TX_D3D_DEBUG is
 // 1. The optional "DebugSetMute" export mutes it independently.
-void SetDebugOutput(bool enabled);
+TX_API void SetDebugOutput(bool enabled);
 
 } // namespace txplatform

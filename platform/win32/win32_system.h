@@ -34,8 +34,8 @@
 #define ERROR_PROC_NOT_FOUND 127L
 #define ERROR_MOD_NOT_FOUND 126L
 
-DWORD GetLastError();
-void SetLastError(DWORD error);
+TX_API DWORD GetLastError();
+TX_API void SetLastError(DWORD error);
 
 // ---------------------------------------------------------------------------
 // Files and mappings
@@ -64,29 +64,29 @@ struct SECURITY_ATTRIBUTES {
     BOOL bInheritHandle;
 };
 
-HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
+TX_API HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                    SECURITY_ATTRIBUTES* securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
 // Wide names are UTF-16 and are converted to UTF-8 for the host.
-HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
+TX_API HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
                    SECURITY_ATTRIBUTES* securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
 // A mapping of an empty file fails, as on the original system.
-HANDLE CreateFileMappingA(HANDLE file, SECURITY_ATTRIBUTES* attributes, DWORD protect,
+TX_API HANDLE CreateFileMappingA(HANDLE file, SECURITY_ATTRIBUTES* attributes, DWORD protect,
                           DWORD maximumSizeHigh, DWORD maximumSizeLow, LPCSTR name);
-LPVOID MapViewOfFile(HANDLE fileMappingObject, DWORD desiredAccess, DWORD fileOffsetHigh,
+TX_API LPVOID MapViewOfFile(HANDLE fileMappingObject, DWORD desiredAccess, DWORD fileOffsetHigh,
                      DWORD fileOffsetLow, size_t numberOfBytesToMap);
-BOOL UnmapViewOfFile(LPCVOID baseAddress);
-DWORD GetFileSize(HANDLE file, DWORD* fileSizeHigh);
-BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD numberOfBytesToRead, DWORD* numberOfBytesRead,
+TX_API BOOL UnmapViewOfFile(LPCVOID baseAddress);
+TX_API DWORD GetFileSize(HANDLE file, DWORD* fileSizeHigh);
+TX_API BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD numberOfBytesToRead, DWORD* numberOfBytesRead,
               void* overlapped);
-BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD numberOfBytesToWrite, DWORD* numberOfBytesWritten,
+TX_API BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD numberOfBytesToWrite, DWORD* numberOfBytesWritten,
                void* overlapped);
-BOOL CloseHandle(HANDLE object);
-BOOL DeleteFileA(LPCSTR fileName);
-BOOL DeleteFileW(LPCWSTR fileName);
-BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);
-BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
+TX_API BOOL CloseHandle(HANDLE object);
+TX_API BOOL DeleteFileA(LPCSTR fileName);
+TX_API BOOL DeleteFileW(LPCWSTR fileName);
+TX_API BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);
+TX_API BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
 
 // Code pages: the host's "ANSI" code page is UTF-8.
 #define CP_ACP 0u
@@ -96,10 +96,10 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
 #define MB_ERR_INVALID_CHARS 0x00000008u
 #define WC_ERR_INVALID_CHARS 0x00000080u
 
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wideString, int wideCount,
+TX_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wideString, int wideCount,
                         LPSTR multiByteString, int multiByteCount, LPCSTR defaultChar,
                         BOOL* usedDefaultChar);
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByteString, int multiByteCount,
+TX_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByteString, int multiByteCount,
                         WCHAR* wideString, int wideCount);
 
 // ---------------------------------------------------------------------------
@@ -119,7 +119,7 @@ struct OSVERSIONINFOA {
 };
 
 // Reports an NT-family system unless a test has set another version.
-BOOL GetVersionExA(OSVERSIONINFOA* versionInformation);
+TX_API BOOL GetVersionExA(OSVERSIONINFOA* versionInformation);
 
 // ---------------------------------------------------------------------------
 // Registry
@@ -137,10 +137,10 @@ BOOL GetVersionExA(OSVERSIONINFOA* versionInformation);
 #define REG_BINARY 3u
 #define REG_DWORD 4u
 
-LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, DWORD samDesired, HKEY* result);
-LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, BYTE* data,
+TX_API LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, DWORD samDesired, HKEY* result);
+TX_API LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, BYTE* data,
                       DWORD* dataSize);
-LONG RegCloseKey(HKEY key);
+TX_API LONG RegCloseKey(HKEY key);
 
 // ---------------------------------------------------------------------------
 // Processor features
@@ -154,16 +154,16 @@ LONG RegCloseKey(HKEY key);
 #define PF_RDTSC_INSTRUCTION_AVAILABLE 8u
 #define PF_XMMI64_INSTRUCTIONS_AVAILABLE 10u
 
-BOOL IsProcessorFeaturePresent(DWORD processorFeature);
+TX_API BOOL IsProcessorFeaturePresent(DWORD processorFeature);
 
 // ---------------------------------------------------------------------------
 // Modules
 // ---------------------------------------------------------------------------
 // GetModuleHandleA(nullptr) gives the process's own instance handle.
-HMODULE GetModuleHandleA(LPCSTR moduleName);
-HMODULE LoadLibraryA(LPCSTR fileName);
-FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
-BOOL FreeLibrary(HMODULE module);
+TX_API HMODULE GetModuleHandleA(LPCSTR moduleName);
+TX_API HMODULE LoadLibraryA(LPCSTR fileName);
+TX_API FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+TX_API BOOL FreeLibrary(HMODULE module);
 
 // ---------------------------------------------------------------------------
 // Test controls
@@ -172,8 +172,8 @@ namespace txplatform {
 
 // Makes GetVersionExA report the given version (platform, major, minor,
 // build) until ClearVersionOverride.
-void SetVersionOverride(DWORD platformId, DWORD major, DWORD minor, DWORD build);
-void ClearVersionOverride();
+TX_API void SetVersionOverride(DWORD platformId, DWORD major, DWORD minor, DWORD build);
+TX_API void ClearVersionOverride();
 
 // Result of the processor identification instruction.
 struct CpuidRegisters {
@@ -183,7 +183,7 @@ struct CpuidRegisters {
 // Runs the processor identification instruction for `leaf` (subleaf 0).
 // Returns false when the processor has no such instruction or, under a test
 // override, when the override says that it faults.
-bool Cpuid(uint32_t leaf, CpuidRegisters* registers);
+TX_API bool Cpuid(uint32_t leaf, CpuidRegisters* registers);
 
 // A processor presented to the library instead of the real one: the feature
 // bits of leaf 1 (MMX, SSE, SSE2) and of extended leaf 0x80000001 (3DNow!) are
@@ -195,23 +195,23 @@ struct ProcessorOverride {
     bool amd3dNow;
     bool identificationFaults; // Cpuid fails for every leaf
 };
-void SetProcessorOverride(const ProcessorOverride& processor);
-void ClearProcessorOverride();
+TX_API void SetProcessorOverride(const ProcessorOverride& processor);
+TX_API void ClearProcessorOverride();
 
 // Registry store. Values are loaded from the file named by TX_REGISTRY_FILE
 // on first use; tests change them in memory.
-void RegistrySetDword(HKEY root, const char* subKey, const char* valueName, DWORD value);
-void RegistrySetString(HKEY root, const char* subKey, const char* valueName, const char* value);
-void RegistryRemoveValue(HKEY root, const char* subKey, const char* valueName);
+TX_API void RegistrySetDword(HKEY root, const char* subKey, const char* valueName, DWORD value);
+TX_API void RegistrySetString(HKEY root, const char* subKey, const char* valueName, const char* value);
+TX_API void RegistryRemoveValue(HKEY root, const char* subKey, const char* valueName);
 // Forgets every change and loads TX_REGISTRY_FILE again.
-void RegistryReset();
+TX_API void RegistryReset();
 
 // Makes a module ("d3d8.dll", "d3d8d.dll", compared without case) visible to
 // GetModuleHandleA and LoadLibraryA, or hides it.
-void SetModulePresent(const char* moduleName, bool present);
+TX_API void SetModulePresent(const char* moduleName, bool present);
 // How many times the "DebugSetMute" export of a module was called, and with
 // what value the last time (for tests).
-unsigned DebugSetMuteCallCount(const char* moduleName);
-DWORD DebugSetMuteLastValue(const char* moduleName);
+TX_API unsigned DebugSetMuteCallCount(const char* moduleName);
+TX_API DWORD DebugSetMuteLastValue(const char* moduleName);
 
 } // namespace txplatform

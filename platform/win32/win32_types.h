@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/win32/tx_api.h"
+#include "platform/win32/tx_namespaces.h"
+
 typedef uint8_t BYTE;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
@@ -145,4 +148,4 @@ protected:
     ~IUnknown() = default;
 };
 
-extern const IID IID_IUnknown;
+extern TX_API const IID IID_IUnknown;

@@ -91,26 +91,26 @@ typedef WORD ATOM;
 #define SWP_NOACTIVATE 0x0010u
 #define SWP_SHOWWINDOW 0x0040u
 
-ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
-BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+TX_API ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
+TX_API BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
+TX_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param);
-BOOL DestroyWindow(HWND window);
-BOOL IsWindow(HWND window);
-HWND GetDesktopWindow();
-BOOL ShowWindow(HWND window, int command);
-BOOL UpdateWindow(HWND window);
-BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage);
-BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
-BOOL TranslateMessage(const MSG* msg);
-LRESULT DispatchMessageA(const MSG* msg);
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void PostQuitMessage(int exitCode);
-BOOL SetWindowTextA(HWND window, LPCSTR text);
-int GetWindowTextA(HWND window, LPSTR text, int maxCount);
-BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
-BOOL GetClientRect(HWND window, RECT* rect);
-BOOL GetWindowRect(HWND window, RECT* rect);
+TX_API BOOL DestroyWindow(HWND window);
+TX_API BOOL IsWindow(HWND window);
+TX_API HWND GetDesktopWindow();
+TX_API BOOL ShowWindow(HWND window, int command);
+TX_API BOOL UpdateWindow(HWND window);
+TX_API BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage);
+TX_API BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
+TX_API BOOL TranslateMessage(const MSG* msg);
+TX_API LRESULT DispatchMessageA(const MSG* msg);
+TX_API LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+TX_API LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+TX_API BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+TX_API void PostQuitMessage(int exitCode);
+TX_API BOOL SetWindowTextA(HWND window, LPCSTR text);
+TX_API int GetWindowTextA(HWND window, LPSTR text, int maxCount);
+TX_API BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+TX_API BOOL GetClientRect(HWND window, RECT* rect);
+TX_API BOOL GetWindowRect(HWND window, RECT* rect);

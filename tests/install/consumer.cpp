@@ -1,11 +1,22 @@
-// Uses the installed library the way an outside program does: a windowless
-// device, a texture in each pool, a locked and filled level, CopyRects and
-// UpdateTexture, and every reference given back. Exits with 0 only when all
-// of it worked and no runtime object is left alive.
+// Uses the installed library the way an outside program does, including
+// <tx.h> alone: a windowless device made with the ordinary Direct3D 8 calls,
+// a texture in each pool, a locked and filled level, CopyRects and
+// UpdateTexture; a texture from a bitmap file with its mipmaps, filtered
+// again and its top level saved back byte for byte; the words of a failure;
+// and every reference given back. Exits with 0 only when all of it worked
+// and no runtime object is left alive (counted in consumer_runtime.cpp, which
+// includes <tx_runtime.h>).
+//
+//   tx_consumer <24-bit bitmap file> <folder to write in>
 #include <tx.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+// From consumer_runtime.cpp.
+long RuntimeObjectsAlive();
 
 // Every public operation of the library, taken by address in a table that
 // the program exports, so that the compiler keeps it: a declaration missing
@@ -97,9 +108,12 @@ const Operation kPublicOperations[] = {
     AsOperation(&TxProcessorFeature),
     AsOperation(&TxIsMMXProcessor),
     AsOperation(&Direct3DCreate8),
-    AsOperation(&txplatform::LiveObjectCount),
-    AsOperation(&txplatform::SelectAdapterProfile),
-    AsOperation(&txplatform::SetDebugOutput),
+    AsOperation(&TxGetErrorString),
+    AsOperation(&TxGetLastErrorString),
+    AsOperation(&TxGetVersion),
+    AsOperation(&TxGetVersionString),
+    AsOperation(&TxSetMaxImagePixels),
+    AsOperation(&TxGetMaxImagePixels),
 };
 
 namespace {
@@ -135,7 +149,55 @@ bool LevelEquals(IDirect3DDevice8* device, IDirect3DSurface8* level, const BYTE*
     return same;
 }
 
-void Run() {
+std::vector<unsigned char> ReadAll(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        unsigned char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// A texture from the bitmap with its whole mipmap chain, the chain filtered
+// again, the top level saved as a bitmap: the same bytes as the file read.
+// Then a file that is not there, and the words that say so.
+void LoadFilterSave(IDirect3DDevice8* device, const std::string& bitmap, const std::string& folder) {
+    IDirect3DTexture8* texture = nullptr;
+    ImageInfo info{};
+    HRESULT hr = TxCreateTextureFromFileEx(device, bitmap.c_str(), TX_DEFAULT, TX_DEFAULT,
+                                           TX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                           TX_FILTER_NONE, TX_DEFAULT, 0, &info, nullptr, &texture);
+    Check(SUCCEEDED(hr), "TxCreateTextureFromFileEx");
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "  %s\n", TxGetLastErrorString());
+        return;
+    }
+    Check(texture->GetLevelCount() > 1, "a mipmap chain");
+    Check(SUCCEEDED(TxFilterTexture(texture, nullptr, 0, TX_FILTER_BOX)), "TxFilterTexture");
+    IDirect3DSurface8* top = nullptr;
+    Check(SUCCEEDED(texture->GetSurfaceLevel(0, &top)), "GetSurfaceLevel");
+    const std::string saved = folder + "/saved.bmp";
+    if (top) {
+        Check(SUCCEEDED(TxSaveSurfaceToFile(saved.c_str(), TX_IFF_BMP, top, nullptr, nullptr)),
+              "TxSaveSurfaceToFile");
+        const std::vector<unsigned char> original = ReadAll(bitmap);
+        Check(!original.empty() && ReadAll(saved) == original, "the saved file, byte for byte");
+    }
+    Release(top);
+    Release(texture);
+
+    const std::string missing = folder + "/missing.bmp";
+    hr = TxCreateTextureFromFile(device, missing.c_str(), &texture);
+    Check(hr == TXERR_INVALIDDATA, "the code of a missing file");
+    const std::string words = TxGetLastErrorString();
+    std::printf("tx_consumer: %s (%s)\n", words.c_str(), TxGetErrorString(hr));
+    Check(words == missing + ": cannot open: No such file or directory", "the words of a missing file");
+}
+
+void Run(const std::string& bitmap, const std::string& folder) {
 
     IDirect3D8* direct3d = Direct3DCreate8(D3D_SDK_VERSION);
     Check(direct3d != nullptr, "Direct3DCreate8");
@@ -205,15 +267,23 @@ void Run() {
     Release(defaultLevel);
     for (IDirect3DTexture8*& texture : textures)
         Release(texture);
+    LoadFilterSave(device, bitmap, folder);
     Release(device);
     Release(direct3d);
 }
 
 } // namespace
 
-int main() {
-    Run();
-    const long alive = txplatform::LiveObjectCount();
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: tx_consumer <24-bit bitmap file> <folder to write in>\n");
+        return 2;
+    }
+    std::printf("tx_consumer: libtx %s, compiled against %s\n", TxGetVersionString(),
+                TX_VERSION_STRING);
+    if (TxGetVersion() != TX_VERSION) ++failures;
+    Run(argv[1], argv[2]);
+    const long alive = RuntimeObjectsAlive();
     if (alive != 0) {
         std::fprintf(stderr, "tx_consumer: %ld runtime objects left alive\n", alive);
         ++failures;

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # The outside-program check: installs a libtx build tree into a temporary
-# prefix, builds the consumer program of this folder against it with
-# find_package(Tx) and runs it, then checks that pkg-config describes the
-# installed library well enough to build the same program.
+# prefix and checks what an outside developer meets there:
+#   - the installed headers are the public ones (public-headers.txt), and
+#     each compiles on its own;
+#   - libtx.so has its SONAME and exports only public names
+#     (exported-names.txt);
+#   - the consumer program of this folder, built with find_package(Tx) against
+#     the archive and against the shared library, and with pkg-config (tx and
+#     tx-static), runs; the shared builds need no SDL2 of their own.
 #
 #   tests/install/run-install-test.sh <build tree> [work folder]
 #
@@ -11,6 +16,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+source_tree=$(cd "$here/../.." && pwd)
 build=$(cd "${1:?usage: run-install-test.sh <build tree> [work folder]}" && pwd)
 if [ -n "${2:-}" ]; then
   work=$2
@@ -22,9 +28,56 @@ else
 fi
 prefix=$work/prefix
 flags=${TX_CONSUMER_FLAGS:-}
+cxx=${CXX:-c++}
+bitmap=$source_tree/viewer/data/White.bmp
+
+fail() {
+  echo "install test: $*" >&2
+  exit 1
+}
 
 echo "== installing $build into $prefix"
 cmake --install "$build" --prefix "$prefix" > "$work/install.log"
+
+echo "== the installed headers are the public ones"
+includes=$prefix/include/tx
+(cd "$includes" && find . -type f | sed 's|^\./||' | sort) > "$work/headers.txt"
+if ! diff -u "$here/public-headers.txt" "$work/headers.txt"; then
+  fail "installed headers differ from tests/install/public-headers.txt"
+fi
+while read -r header; do
+  echo "#include <$header>" | $cxx -std=c++17 -fsyntax-only -Wall -Wextra -Werror \
+    -I"$includes" -x c++ - || fail "<$header> does not compile on its own"
+done < "$work/headers.txt"
+
+library=$(find "$prefix" -name 'libtx.so.*.*.*' | head -n 1)
+if [ -n "$library" ]; then
+  echo "== libtx.so exports only public names"
+  soname=$(readelf -d "$library" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+  echo "SONAME $soname"
+  [[ $soname =~ ^libtx\.so\.[0-9]+\.[0-9]+$ ]] || fail "unexpected SONAME '$soname'"
+  nm -D --defined-only -C "$library" | awk '{ $1 = ""; $2 = ""; sub(/^ +/, ""); print }' \
+    > "$work/exported.txt"
+  grep -v '^#' "$here/exported-names.txt" > "$work/patterns.txt"
+  if grep -Ev -f "$work/patterns.txt" "$work/exported.txt" > "$work/unexpected.txt"; then
+    cat "$work/unexpected.txt" >&2
+    fail "libtx.so exports names that are not public"
+  fi
+  echo "$(wc -l < "$work/exported.txt") names, all public"
+fi
+
+run() {
+  local program=$1
+  mkdir -p "$work/out-$(basename "$program")"
+  "$program" "$bitmap" "$work/out-$(basename "$program")"
+}
+
+# A program on the shared library needs no SDL2 of its own.
+check_no_sdl() {
+  if readelf -d "$1" | grep -q 'NEEDED.*SDL'; then
+    fail "$1 links SDL2 itself"
+  fi
+}
 
 echo "== building the consumer with find_package(Tx)"
 generator=()
@@ -33,20 +86,23 @@ cmake -S "$here" -B "$work/consumer" "${generator[@]}" \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" > "$work/configure.log"
 cmake --build "$work/consumer" -j 2 > "$work/build.log"
-"$work/consumer/tx_consumer"
+run "$work/consumer/tx_consumer_static"
+run "$work/consumer/tx_consumer_shared"
+check_no_sdl "$work/consumer/tx_consumer_shared"
 
 echo "== building the consumer with pkg-config"
-libdir=$(find "$prefix" -name tx.pc -path '*pkgconfig*' -printf '%h\n' | head -n 1)
-if [ -z "$libdir" ]; then
-  echo "no tx.pc installed" >&2
-  exit 1
-fi
-export PKG_CONFIG_PATH=$libdir
-# The plain query the README gives, without --static: the installed archive
-# must link with what it names.
-options=$(pkg-config --cflags --libs tx)
-echo "pkg-config --cflags --libs tx: $options"
-# shellcheck disable=SC2086
-${CXX:-c++} -std=c++17 $flags "$here/consumer.cpp" -o "$work/tx_consumer_pc" $options
-"$work/tx_consumer_pc"
+pcdir=$(find "$prefix" -name tx.pc -path '*pkgconfig*' -printf '%h\n' | head -n 1)
+[ -n "$pcdir" ] || fail "no tx.pc installed"
+export PKG_CONFIG_PATH=$pcdir
+libdir=$(pkg-config --variable=libdir tx)
+# The plain queries the README gives.
+for package in tx tx-static; do
+  options=$(pkg-config --cflags --libs "$package")
+  echo "pkg-config --cflags --libs $package: $options"
+  # shellcheck disable=SC2086
+  $cxx -std=c++17 $flags "$here/consumer.cpp" "$here/consumer_runtime.cpp" \
+    -o "$work/tx_consumer_$package" $options
+  LD_LIBRARY_PATH=$libdir run "$work/tx_consumer_$package"
+done
+check_no_sdl "$work/tx_consumer_tx"
 echo "== install test passed"

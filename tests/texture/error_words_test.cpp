@@ -1,0 +1,218 @@
+// Errors in words: each result code has its name and meaning, and a failing
+// call leaves words naming its cause for TxGetLastErrorString, beside the
+// unchanged code.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <thread>
+
+#include "../imagefile/dib_builder.h"
+#include "texture/texture.h"
+#include "texture_test_device.h"
+
+namespace texturetest {
+namespace {
+
+using dibtest::Bytes;
+
+std::string Words() {
+    return TxGetLastErrorString();
+}
+
+class ErrorWordsTest : public ProfileDeviceTest {
+protected:
+    // Tries to make a texture from `path` and returns the code.
+    HRESULT CreateFrom(const std::string& path) {
+        IDirect3DTexture8* texture = nullptr;
+        const HRESULT hr = TxCreateTextureFromFile(device_, path.c_str(), &texture);
+        Keep(texture);
+        return hr;
+    }
+
+    void SetUp() override {
+        ProfileDeviceTest::SetUp();
+        device_ = Device();
+    }
+
+    IDirect3DDevice8* device_ = nullptr;
+    txtest::TempDir dir_;
+};
+
+// A 1x1 bitmap with 16-bit masks; `alpha` joins them in a 56-byte header.
+Bytes MaskedBitmap(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
+    dibtest::Dib dib;
+    dib.headerSize = 56;
+    dib.bitCount = 16;
+    dib.compression = 3;
+    dib.masks = {red, green, blue, alpha};
+    dib.pixels = {0, 0, 0, 0};
+    return dibtest::WithFileHeader(dib.Build());
+}
+
+TEST_F(ErrorWordsTest, FilesThatCannotBeReadSayWhy) {
+    const std::string text = dir_.File("passwd");
+    ASSERT_TRUE(txtest::WriteFileBytes(text, {'r', 'o', 'o', 't', ':', 'x', ':', '0', '\n'}));
+    const std::string empty = dir_.File("empty.bmp");
+    ASSERT_TRUE(txtest::WriteFileBytes(empty, {}));
+    const std::string folder = dir_.File("folder.bmp");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+
+    const struct {
+        std::string path;
+        std::string words;
+    } cases[] = {
+        {dir_.File("Black.bmp"), dir_.File("Black.bmp") + ": cannot open: No such file or directory"},
+        {dir_.File("none/Black.bmp"), dir_.File("none/Black.bmp") + ": cannot open: No such folder"},
+        {folder, folder + ": cannot open: Is a folder"},
+        {empty, empty + ": the file is empty"},
+        {text, text + ": not an image that any reader accepts"},
+    };
+    for (const auto& c : cases) {
+        // The code is the one it always was; the words are new.
+        EXPECT_EQ(CreateFrom(c.path), TXERR_INVALIDDATA) << c.path;
+        EXPECT_EQ(Words(), c.words);
+    }
+}
+
+TEST_F(ErrorWordsTest, TheBitmapReaderNamesWhatItRefuses) {
+    const std::string masks = dir_.File("masks.bmp");
+    ASSERT_TRUE(txtest::WriteFileBytes(masks, MaskedBitmap(0x7C00, 0x3E0, 0x1F, 0x8001)));
+    EXPECT_EQ(CreateFrom(masks), TXERR_INVALIDDATA);
+    EXPECT_EQ(Words(), masks + ": BMP: 16-bit masks 0x7C00/0x3E0/0x1F/0x8001 match no format");
+
+    dibtest::Dib planes;
+    planes.planes = 3;
+    planes.pixels = {1, 2, 3, 0};
+    const std::string twoPlanes = dir_.File("planes.bmp");
+    ASSERT_TRUE(txtest::WriteFileBytes(twoPlanes, dibtest::WithFileHeader(planes.Build())));
+    EXPECT_EQ(CreateFrom(twoPlanes), TXERR_INVALIDDATA);
+    EXPECT_EQ(Words(), twoPlanes + ": BMP: 3 planes, not 1");
+
+    // The same bytes in memory: the words have no file name.
+    const Bytes bytes = MaskedBitmap(0x7C00, 0x3E0, 0x1F, 0x8001);
+    IDirect3DTexture8* texture = nullptr;
+    EXPECT_EQ(TxCreateTextureFromFileInMemoryEx(device_, bytes.data(), UINT(bytes.size()),
+                                                TX_DEFAULT, TX_DEFAULT, TX_DEFAULT, 0,
+                                                D3DFMT_UNKNOWN, D3DPOOL_MANAGED, TX_DEFAULT,
+                                                TX_DEFAULT, 0, nullptr, nullptr, &texture),
+              TXERR_INVALIDDATA);
+    EXPECT_EQ(Words(), "BMP: 16-bit masks 0x7C00/0x3E0/0x1F/0x8001 match no format");
+}
+
+TEST_F(ErrorWordsTest, ThePixelLimitAndTheDeviceLimitAreNamed) {
+    dibtest::Dib dib;
+    dib.width = 8;
+    dib.height = 8;
+    dib.pixels.assign(8 * 24, 0);
+    const std::string path = dir_.File("eight.bmp");
+    ASSERT_TRUE(txtest::WriteFileBytes(path, dibtest::WithFileHeader(dib.Build())));
+    const UINT64 limit = TxGetMaxImagePixels();
+    ASSERT_EQ(TxSetMaxImagePixels(63), S_OK);
+    EXPECT_EQ(CreateFrom(path), TXERR_INVALIDDATA);
+    EXPECT_EQ(Words(), path + ": image of 8 x 8 x 1 pixels exceeds the limit of 63 pixels "
+                              "(TxSetMaxImagePixels)");
+    ASSERT_EQ(TxSetMaxImagePixels(limit), S_OK);
+    EXPECT_EQ(TxSetMaxImagePixels(0), D3DERR_INVALIDCALL);
+    EXPECT_NE(Words().find("refuse every image"), std::string::npos) << Words();
+
+    IDirect3DTexture8* texture = nullptr;
+    EXPECT_EQ(device_->CreateTexture(9000, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(Words(), "CreateTexture: 9000x64 exceeds the largest texture 8192x8192");
+    EXPECT_EQ(device_->CreateTexture(70000, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(Words(), "CreateTexture: 70000x64x1 exceeds the runtime's limit 16384");
+}
+
+TEST_F(ErrorWordsTest, SavingSaysWhyTheFileCannotBeWritten) {
+    IDirect3DSurface8* surface = nullptr;
+    ASSERT_EQ(device_->CreateImageSurface(4, 4, D3DFMT_X8R8G8B8, &surface), D3D_OK);
+    Keep(surface);
+    const std::string folder = dir_.File("shots");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    EXPECT_EQ(TxSaveSurfaceToFile(folder.c_str(), TX_IFF_BMP, surface, nullptr, nullptr),
+              TXERR_INVALIDDATA);
+    EXPECT_EQ(Words(), folder + ": Is a folder");
+
+    const std::string missing = dir_.File("none/0.bmp");
+    EXPECT_EQ(TxSaveSurfaceToFile(missing.c_str(), TX_IFF_BMP, surface, nullptr, nullptr),
+              TXERR_INVALIDDATA);
+    EXPECT_NE(Words().find("No such folder"), std::string::npos) << Words();
+
+    EXPECT_EQ(TxSaveSurfaceToFile(dir_.File("a.png").c_str(), TX_IFF_PNG, surface, nullptr,
+                                  nullptr),
+              TXERR_INVALIDDATA);
+    EXPECT_EQ(Words(), "no writer for image file format 3 (BMP, DIB and DDS are written)");
+
+    const RECT empty = {2, 2, 2, 4};
+    EXPECT_EQ(TxSaveSurfaceToFile(dir_.File("b.bmp").c_str(), TX_IFF_BMP, surface, nullptr,
+                                  &empty),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(Words(), "the rectangle (2, 2)-(2, 4) holds no pixels");
+}
+
+TEST_F(ErrorWordsTest, AnOperationForgetsTheWordsOfTheCallsBeforeIt) {
+    EXPECT_EQ(CreateFrom(dir_.File("missing.bmp")), TXERR_INVALIDDATA);
+    EXPECT_FALSE(Words().empty());
+    IDirect3DSurface8* surface = nullptr;
+    ASSERT_EQ(device_->CreateImageSurface(4, 4, D3DFMT_X8R8G8B8, &surface), D3D_OK);
+    Keep(surface);
+    EXPECT_EQ(TxSaveSurfaceToFile(dir_.File("fine.bmp").c_str(), TX_IFF_BMP, surface, nullptr,
+                                  nullptr),
+              D3D_OK);
+    EXPECT_EQ(Words(), "");
+}
+
+TEST_F(ErrorWordsTest, WordsBelongToTheThreadThatFailed) {
+    EXPECT_EQ(CreateFrom(dir_.File("mine.bmp")), TXERR_INVALIDDATA);
+    const std::string mine = Words();
+    std::string theirs = "unset";
+    std::thread other([&] { theirs = TxGetLastErrorString(); });
+    other.join();
+    EXPECT_EQ(theirs, "");
+    EXPECT_EQ(Words(), mine);
+}
+
+TEST_F(ErrorWordsTest, AFailureThatTheCallerExpectsLeavesNoWords) {
+    EXPECT_EQ(CreateFrom(dir_.File("before.bmp")), TXERR_INVALIDDATA);
+    const std::string before = Words();
+    TxDebugMute(TRUE);
+    IDirect3DTexture8* texture = nullptr;
+    EXPECT_EQ(device_->CreateTexture(70000, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
+              D3DERR_INVALIDCALL);
+    TxDebugMute(FALSE);
+    EXPECT_EQ(Words(), before);
+}
+
+TEST(ErrorStringTest, EveryCodeOfTheLibraryHasItsNameAndMeaning) {
+    const struct {
+        HRESULT code;
+        const char* name;
+    } codes[] = {
+        {S_OK, "S_OK"},
+        {E_FAIL, "E_FAIL"},
+        {E_NOTIMPL, "E_NOTIMPL"},
+        {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
+        {E_INVALIDARG, "E_INVALIDARG"},
+        {E_NOINTERFACE, "E_NOINTERFACE"},
+        {TXERR_INVALIDDATA, "TXERR_INVALIDDATA"},
+        {D3DERR_INVALIDCALL, "D3DERR_INVALIDCALL"},
+        {D3DERR_NOTAVAILABLE, "D3DERR_NOTAVAILABLE"},
+        {D3DERR_OUTOFVIDEOMEMORY, "D3DERR_OUTOFVIDEOMEMORY"},
+        {D3DERR_WRONGTEXTUREFORMAT, "D3DERR_WRONGTEXTUREFORMAT"},
+        {D3DERR_DEVICELOST, "D3DERR_DEVICELOST"},
+        {D3DERR_NOTFOUND, "D3DERR_NOTFOUND"},
+    };
+    for (const auto& c : codes) {
+        const std::string words = TxGetErrorString(c.code);
+        EXPECT_EQ(words.rfind(std::string(c.name) + ": ", 0), 0u) << words;
+        EXPECT_GT(words.size(), std::string(c.name).size() + 8) << words;
+    }
+    EXPECT_EQ(std::string(TxGetErrorString(static_cast<HRESULT>(0x80001234u))),
+              "unknown result 0x80001234");
+}
+
+} // namespace
+} // namespace texturetest
