@@ -9,6 +9,7 @@
 #include "blit/dxt_convert.h"
 #include "blit/packed_convert.h"
 #include "blit/strategy_support.h"
+#include "platform/win32/failure_words.h"
 
 namespace {
 
@@ -80,12 +81,18 @@ HRESULT Blitter::Execute(PixelBlock& dest, const PixelBlock& source, DWORD filte
     sourceCodec.reset();
     filter = filterWord;
     destBounds = dest.bounds;
-    if (!TxIsValidFilter(filterWord)) return D3DERR_INVALIDCALL;
+    if (!TxIsValidFilter(filterWord))
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "the filter word 0x%X names no filter",
+                                    static_cast<unsigned>(filterWord));
     dest.dither = filterWord & TX_FILTER_DITHER;
 
     HRESULT hr = E_FAIL;
     destCodec = CreatePixelCodec(dest, &hr);
     if (destCodec) sourceCodec = CreatePixelCodec(source, &hr);
+    if ((!destCodec || !sourceCodec) && !txplatform::HasFailureWords())
+        txplatform::FailWith(hr, "no pixel codec for the %s format 0x%X",
+                             destCodec ? "source" : "destination",
+                             static_cast<unsigned>(destCodec ? source.format : dest.format));
     if (destCodec && sourceCodec) {
         hr = destCodec->PrepareConversion(*sourceCodec);
         if (SUCCEEDED(hr)) {
@@ -103,6 +110,13 @@ HRESULT Blitter::Execute(PixelBlock& dest, const PixelBlock& source, DWORD filte
             }
         }
     }
+    // The strategies decline with E_FAIL and say nothing: what is left
+    // without words is that memory ran out or that none took the blit.
+    if (FAILED(hr) && !txplatform::HasFailureWords())
+        txplatform::FailWith(hr, "%s format 0x%X into format 0x%X with filter 0x%X",
+                             hr == E_OUTOFMEMORY ? "no memory to move" : "no way to move",
+                             static_cast<unsigned>(source.format),
+                             static_cast<unsigned>(dest.format), static_cast<unsigned>(filterWord));
     // Destination first: a codec that caches pixels writes them back when it
     // is destroyed, so the destination is complete before the source goes.
     destCodec.reset();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/failure_words.h"
 #include "texture/pixel_format.h"
 
 namespace {
@@ -72,7 +73,8 @@ HRESULT SurfaceLock::Lock(PixelBlock* block, IDirect3DSurface8* lockedSurface,
                           const PALETTEENTRY* palette, const RECT* rect, D3DCOLOR colorKey,
                           DWORD lockFlags) {
     Unlock();
-    if (!block || !lockedSurface) return D3DERR_INVALIDCALL;
+    if (!block || !lockedSurface)
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "no surface to lock");
     D3DSURFACE_DESC desc;
     HRESULT hr = lockedSurface->GetDesc(&desc);
     if (FAILED(hr)) return hr;
@@ -83,7 +85,12 @@ HRESULT SurfaceLock::Lock(PixelBlock* block, IDirect3DSurface8* lockedSurface,
         if (rect->left < 0 || rect->top < 0 || rect->left > rect->right ||
             rect->top > rect->bottom || static_cast<UINT>(rect->right) > desc.Width ||
             static_cast<UINT>(rect->bottom) > desc.Height)
-            return D3DERR_INVALIDCALL;
+            return txplatform::FailWith(D3DERR_INVALIDCALL,
+                                        "the rectangle (%ld, %ld)-(%ld, %ld) is not within the "
+                                        "%ux%u surface",
+                                        static_cast<long>(rect->left), static_cast<long>(rect->top),
+                                        static_cast<long>(rect->right),
+                                        static_cast<long>(rect->bottom), desc.Width, desc.Height);
         requested = *rect;
         partial =
             !(rect->left == 0 && rect->top == 0 && static_cast<UINT>(rect->right) == desc.Width &&
@@ -207,7 +214,8 @@ HRESULT VolumeLock::Lock(PixelBlock* block, IDirect3DVolume8* lockedVolume,
                          const PALETTEENTRY* palette, const D3DBOX* box, D3DCOLOR colorKey,
                          DWORD lockFlags) {
     Unlock();
-    if (!block || !lockedVolume) return D3DERR_INVALIDCALL;
+    if (!block || !lockedVolume)
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "no volume to lock");
     D3DVOLUME_DESC desc;
     HRESULT hr = lockedVolume->GetDesc(&desc);
     if (FAILED(hr)) return hr;
@@ -218,14 +226,20 @@ HRESULT VolumeLock::Lock(PixelBlock* block, IDirect3DVolume8* lockedVolume,
     if (box) {
         if (box->Right > desc.Width || box->Left > box->Right || box->Bottom > desc.Height ||
             box->Top > box->Bottom || box->Back > desc.Depth || box->Front > box->Back)
-            return D3DERR_INVALIDCALL;
+            return txplatform::FailWith(D3DERR_INVALIDCALL,
+                                        "the box (%u, %u, %u)-(%u, %u, %u) is not within the "
+                                        "%ux%ux%u volume",
+                                        box->Left, box->Top, box->Front, box->Right, box->Bottom,
+                                        box->Back, desc.Width, desc.Height, desc.Depth);
         requested = *box;
         partial = !(box->Left == 0 && box->Top == 0 && box->Right == desc.Width &&
                     box->Bottom == desc.Height && box->Front == 0 && box->Back == desc.Depth);
     }
     const bool readOnly = (lockFlags & TX_LOCK_READONLY) != 0;
     const bool wholeWrite = !partial && !readOnly;
-    if (desc.Pool == D3DPOOL_DEFAULT && !(desc.Usage & D3DUSAGE_DYNAMIC)) return D3DERR_INVALIDCALL;
+    if (desc.Pool == D3DPOOL_DEFAULT && !(desc.Usage & D3DUSAGE_DYNAMIC))
+        return txplatform::FailWith(D3DERR_INVALIDCALL,
+                                    "a default-pool volume that is not dynamic cannot be locked");
 
     DWORD d3dFlags = D3DLOCK_NOSYSLOCK | (readOnly ? D3DLOCK_READONLY : 0);
     if (wholeWrite && (desc.Usage & D3DUSAGE_DYNAMIC))

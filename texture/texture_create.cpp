@@ -221,11 +221,15 @@ HRESULT LoadFace(const Resource& target, UINT face, const ImageFile* top, UINT l
 HRESULT CreateResourceFromImage(IDirect3DDevice8* device, const ImageFile& image,
                                 const ResourceRequest& request, IDirect3DBaseTexture8** resource) {
     if (resource) *resource = nullptr;
-    if (!device || !resource) return D3DERR_INVALIDCALL;
+    if (!device || !resource)
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "%s",
+                                    !device ? "no device" : "no place for the texture");
     const D3DRESOURCETYPE type = request.resourceType == static_cast<D3DRESOURCETYPE>(TX_DEFAULT)
                                      ? image.resourceType
                                      : request.resourceType;
-    if (!IsKnownResourceType(type)) return D3DERR_INVALIDCALL;
+    if (!IsKnownResourceType(type))
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "resource type %u is no kind of texture",
+                                    static_cast<unsigned>(type));
 
     FileFaces file;
     HRESULT hr = CollectFaces(image, type, &file);

@@ -75,7 +75,7 @@ template <typename Interface, typename Desc>
 HRESULT Prepare(IDirect3DBaseTexture8* base, REFIID iid, const PALETTEENTRY* palette, UINT srcLevel,
                 DWORD filter, DWORD addedFilter, ComRef<Interface>* texture, ChainPlan* plan) {
     if (FAILED(base->QueryInterface(iid, reinterpret_cast<void**>(texture->Receive()))))
-        return D3DERR_INVALIDCALL;
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "the texture is not of the kind it says");
     if (filter == TX_DEFAULT) {
         Desc desc;
         const HRESULT hr = (*texture)->GetLevelDesc(0, &desc);
@@ -85,7 +85,10 @@ HRESULT Prepare(IDirect3DBaseTexture8* base, REFIID iid, const PALETTEENTRY* pal
     filter |= addedFilter;
     plan->levelCount = base->GetLevelCount();
     plan->sourceLevel = srcLevel == TX_DEFAULT ? 0 : srcLevel;
-    if (plan->sourceLevel >= plan->levelCount) return D3DERR_INVALIDCALL;
+    if (plan->sourceLevel >= plan->levelCount)
+        return txplatform::FailWith(D3DERR_INVALIDCALL,
+                                    "source level %u is beyond the texture's %u levels",
+                                    plan->sourceLevel, plan->levelCount);
     const DWORD kind = filter & 0xFFu;
     plan->cascade = kind == TX_FILTER_POINT || kind == TX_FILTER_BOX;
     plan->palette = palette;
@@ -96,7 +99,7 @@ HRESULT Prepare(IDirect3DBaseTexture8* base, REFIID iid, const PALETTEENTRY* pal
 HRESULT FilterPlainTexture(IDirect3DBaseTexture8* base, const PALETTEENTRY* palette, UINT srcLevel,
                            DWORD filter) {
     ComRef<IDirect3DTexture8> texture;
-    ChainPlan plan;
+    ChainPlan plan = {};
     const HRESULT hr = Prepare<IDirect3DTexture8, D3DSURFACE_DESC>(
         base, IID_IDirect3DTexture8, palette, srcLevel, filter, 0, &texture, &plan);
     if (FAILED(hr)) return hr;
@@ -110,7 +113,7 @@ HRESULT FilterCubeTexture(IDirect3DBaseTexture8* base, const PALETTEENTRY* palet
     // Neighbouring faces meet at their edges: resampling must not wrap one
     // edge of a face onto the opposite one.
     ComRef<IDirect3DCubeTexture8> cube;
-    ChainPlan plan;
+    ChainPlan plan = {};
     HRESULT hr = Prepare<IDirect3DCubeTexture8, D3DSURFACE_DESC>(
         base, IID_IDirect3DCubeTexture8, palette, srcLevel, filter, TX_FILTER_MIRROR, &cube, &plan);
     if (FAILED(hr)) return hr;
@@ -127,7 +130,7 @@ HRESULT FilterCubeTexture(IDirect3DBaseTexture8* base, const PALETTEENTRY* palet
 HRESULT FilterVolumeTexture(IDirect3DBaseTexture8* base, const PALETTEENTRY* palette, UINT srcLevel,
                             DWORD filter) {
     ComRef<IDirect3DVolumeTexture8> texture;
-    ChainPlan plan;
+    ChainPlan plan = {};
     const HRESULT hr = Prepare<IDirect3DVolumeTexture8, D3DVOLUME_DESC>(
         base, IID_IDirect3DVolumeTexture8, palette, srcLevel, filter, 0, &texture, &plan);
     if (FAILED(hr)) return hr;

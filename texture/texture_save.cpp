@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imagefile/image_file.h"
+#include "platform/win32/failure_words.h"
 #include "texture/com_ref.h"
 #include "texture/surface_lock.h"
 
@@ -112,10 +113,14 @@ public:
 HRESULT SaveTextureToFileCommon(const void* destFile, TxImageFileFormat destFormat,
                                 IDirect3DBaseTexture8* srcTexture, const PALETTEENTRY* srcPalette,
                                 BOOL isWide) {
-    if (!destFile || !srcTexture) return D3DERR_INVALIDCALL;
+    txplatform::ClearFailure();
+    if (!destFile || !srcTexture)
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "%s",
+                                    !destFile ? "no file name" : "no source texture");
     const D3DRESOURCETYPE type = srcTexture->GetType();
     if (type != D3DRTYPE_TEXTURE && type != D3DRTYPE_CUBETEXTURE && type != D3DRTYPE_VOLUMETEXTURE)
-        return D3DERR_INVALIDCALL;
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "resource type %u is no kind of texture",
+                                    static_cast<unsigned>(type));
 
     // A bitmap holds one picture: level 0, of a cube texture its first face,
     // of a volume texture its front slice. DDS holds everything; other codes
