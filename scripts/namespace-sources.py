@@ -50,7 +50,7 @@ FOLDER_NAMESPACES = [
 WIN32_PUBLIC_HEADERS = {"platform/win32/win32_system.h", "platform/win32/win32_ui.h"}
 
 # Folders whose sources use the project's internals from outside them.
-USER_FOLDERS = ["tests/", "bench/", "tools/"]
+USER_FOLDERS = ["tests/", "bench/", "tools/", "fuzz/"]
 USER_EXCLUDED = ["tests/install/"]
 
 GLOBAL_NAMES = re.compile(r"^(Tx[A-Z]\w*|Direct3DCreate8|main|IID_\w+)$")

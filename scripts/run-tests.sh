@@ -2,21 +2,34 @@
 # Builds libtx and runs the whole test suite in three builds, all with
 # warnings as errors: a normal GCC build, a GCC build under AddressSanitizer
 # and UndefinedBehaviorSanitizer, and a normal Clang build (library, viewer
-# and tests, no benchmarks). Installs missing Debian packages first (as root;
-# TX_SKIP_SETUP=1 skips that).
+# and tests, no benchmarks). Then the fuzz stage: the libFuzzer targets of
+# fuzz/ built with Clang and run for a fixed time each (scripts/fuzz.sh;
+# TX_FUZZ_SECONDS, 60 by default), failing on any finding; skipped, with a
+# note, where Clang is missing. Installs missing Debian packages first (as
+# root; TX_SKIP_SETUP=1 skips that).
 #
-#   scripts/run-tests.sh              all three builds
+#   scripts/run-tests.sh              all three builds and the fuzz stage
 #   TX_TEST_BUILDS=release scripts/run-tests.sh   only the normal build
-#   TX_TEST_BUILDS="release clang" scripts/run-tests.sh   any list of them
+#   TX_TEST_BUILDS="release clang fuzz" scripts/run-tests.sh   any list of them
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 
 jobs=$(nproc)
-builds=${TX_TEST_BUILDS:-"release sanitize clang"}
+builds=${TX_TEST_BUILDS:-"release sanitize clang fuzz"}
 
 for build in $builds; do
+  if [ "$build" = fuzz ]; then
+    if command -v clang++ > /dev/null; then
+      start=$SECONDS
+      "$root/scripts/fuzz.sh"
+      echo "=== fuzz stage: $((SECONDS - start)) s ==="
+    else
+      echo "=== fuzz stage skipped: no clang++ ==="
+    fi
+    continue
+  fi
   dir="$root/build/$build"
   compilers=()
   case "$build" in
