@@ -4,12 +4,15 @@
 // libjpeg reports fatal errors through the error manager's error_exit,
 // which must not return: it jumps back to the setjmp in DecodeJpeg. Only
 // plain data live in the frames that jump crosses.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio> // jpeglib.h uses FILE and size_t without including them
 #include <cstring>
 
 #include <jpeglib.h>
+// After jpeglib.h: the message codes, for the warning of data that end early.
+#include <jerror.h>
 
 #include "imagefile/image_file.h"
 #include "mathlib/processor.h"
@@ -25,14 +28,24 @@ namespace {
 struct JpegErrorManager {
     jpeg_error_mgr base;
     jmp_buf jump;
+    bool dataEnded; // the memory source ran out before the image did
 };
 
 [[noreturn]] void LeaveByJump(j_common_ptr info) {
     std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
 }
 
-// Messages (warnings such as "premature end of data") are never shown.
-void DiscardMessage(j_common_ptr) {}
+// Messages are never shown. The warnings that the data ended early are
+// noted: the memory source running out (it supplies an end-of-image marker
+// then), and the entropy decoder meeting the end-of-image marker before the
+// image's last block.
+void NoteMessage(j_common_ptr info, int level) {
+    if (level >= 0 || !info->is_decompressor) return;
+    const int code = info->err->msg_code;
+    const int marker = reinterpret_cast<j_decompress_ptr>(info)->unread_marker;
+    if (code == JWRN_JPEG_EOF || (code == JWRN_HIT_MARKER && marker == 0xD9))
+        reinterpret_cast<JpegErrorManager*>(info->err)->dataEnded = true;
+}
 
 // The decompressor and its error manager, for one call.
 struct JpegDecoder {
@@ -94,7 +107,7 @@ HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d
     jpeg_decompress_struct& info = d->info;
     info.err = jpeg_std_error(&d->error.base);
     d->error.base.error_exit = LeaveByJump;
-    d->error.base.output_message = DiscardMessage;
+    d->error.base.emit_message = NoteMessage;
     if (setjmp(d->error.jump)) return E_FAIL;
 
     jpeg_create_decompress(&info);
@@ -136,7 +149,20 @@ HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d
     if (const HRESULT hr = image.AllocatePixels(UINT64(image.rowPitch) * height, &out); FAILED(hr))
         return hr;
     constexpr UINT kRowsPerCall = 4; // at least what libjpeg hands out at once
+    // A file of one scan is decoded as it is read. When its data end early,
+    // libjpeg goes on making rows of nothing to the height the header
+    // claims, which a few hundred bytes can set at 16384 rows of 16384
+    // pixels: seconds of work and a gigabyte of filler. The rows are decoded
+    // to two block rows past the one where the data ended, which holds all
+    // they had to give; the rows below stay black. (A file of several scans
+    // is read whole by jpeg_start_decompress, before any row is made.)
+    const bool singleScan = !jpeg_has_multiple_scans(&info);
+    const UINT blockRows = UINT(info.max_v_samp_factor) * DCTSIZE;
+    UINT lastRow = height;
     while (info.output_scanline < height) {
+        if (singleScan && d->error.dataEnded && lastRow == height)
+            lastRow = std::min<UINT>(height, info.output_scanline + 2 * blockRows);
+        if (info.output_scanline >= lastRow) break;
         JSAMPROW rows[kRowsPerCall];
         const UINT first = info.output_scanline;
         for (UINT i = 0; i < kRowsPerCall; ++i)
@@ -147,7 +173,13 @@ HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d
                 ClearFillerBytes(rows[i], width);
         }
     }
-    jpeg_finish_decompress(&info);
+    // Finishing checks that every row was read; a decode cut short is
+    // abandoned instead.
+    if (info.output_scanline < height) {
+        jpeg_abort_decompress(&info);
+    } else {
+        jpeg_finish_decompress(&info);
+    }
     return S_OK;
 }
 

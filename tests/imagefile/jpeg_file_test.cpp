@@ -234,6 +234,38 @@ TEST(JpegReader, DataThatEndEarly) {
     }
 }
 
+// A header may claim any height within the limits in a few bytes: when the
+// data of a single-scan file end, the rows past them are not made (they
+// stay black) instead of being filled by libjpeg to the claimed height,
+// while a file that lacks only its end-of-image marker decodes whole.
+TEST(JpegReader, RowsPastTheEndOfTheDataAreNotMade) {
+    const Bytes file = txtest::EncodeJpeg(Picture(JCS_RGB, 64, 48));
+    const Bytes whole = DecodeWithLibjpeg(file).samples;
+
+    const Bytes withoutEnd(file.begin(), file.end() - 2);
+    ImageFile complete;
+    ASSERT_EQ(ReadJpeg(complete, withoutEnd), S_OK);
+    EXPECT_EQ(SamplesOf(complete), whole);
+
+    Bytes tall = file;
+    size_t frame = 2;
+    while (frame + 9 < tall.size() && !(tall[frame] == 0xFF && tall[frame + 1] >= 0xC0 &&
+                                        tall[frame + 1] <= 0xC2))
+        ++frame;
+    ASSERT_LT(frame + 9, tall.size());
+    tall[frame + 5] = 4000 >> 8; // the height, big-endian
+    tall[frame + 6] = 4000 & 0xFF;
+    ImageFile image;
+    ASSERT_EQ(ReadJpeg(image, tall), S_OK);
+    ASSERT_EQ(image.height, 4000u);
+    const size_t rowSamples = 64 * 3;
+    const Bytes got = SamplesOf(image);
+    // The first block row of 16 needs no chroma of the next for its first 8.
+    EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + 8 * rowSamples, got.begin()));
+    const BYTE* last = image.pixels + size_t(image.height - 1) * image.rowPitch;
+    EXPECT_TRUE(std::all_of(last, last + image.rowPitch, [](BYTE b) { return b == 0; }));
+}
+
 TEST(JpegReader, RefusedFiles) {
     txtest::JpegSpec cmyk = Picture(JCS_CMYK, 16, 16);
     txtest::JpegSpec ycck = cmyk;
