@@ -20,16 +20,18 @@ DWORD FilterFrom(uint8_t bits) {
     return filter;
 }
 
-// A size from one byte: 0 is TX_DEFAULT (the file's size), 255 is 0.
+// A size from one byte: 0 is TX_DEFAULT (the file's size), 127 is 0, and
+// the others up to 126, so that one creation stays in milliseconds.
 UINT SizeFrom(uint8_t value) {
+    value &= 127;
     if (value == 0) return TX_DEFAULT;
-    return value == 255 ? 0 : value;
+    return value == 127 ? 0 : value;
 }
 
 } // namespace
 
 int FuzzTextureCreate(const uint8_t* data, size_t size) {
-    LimitImagePixels(UINT64(1) << 16);
+    LimitImagePixels(UINT64(1) << 14);
     FuzzInput in(data, size);
     const uint8_t poolAndFlags = in.U8();
     const uint8_t formatIndex = in.U8();

@@ -249,8 +249,8 @@ TEST(JpegReader, RowsPastTheEndOfTheDataAreNotMade) {
 
     Bytes tall = file;
     size_t frame = 2;
-    while (frame + 9 < tall.size() && !(tall[frame] == 0xFF && tall[frame + 1] >= 0xC0 &&
-                                        tall[frame + 1] <= 0xC2))
+    while (frame + 9 < tall.size() &&
+           !(tall[frame] == 0xFF && tall[frame + 1] >= 0xC0 && tall[frame + 1] <= 0xC2))
         ++frame;
     ASSERT_LT(frame + 9, tall.size());
     tall[frame + 5] = 4000 >> 8; // the height, big-endian
