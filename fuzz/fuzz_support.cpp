@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "imagefile/image_info.h"
+#include "platform/runtime/runtime_control.h"
 #include "support/test_device.h"
 #include "texture/texture.h"
 
@@ -113,6 +114,11 @@ void CheckRefusalHasWords(const char* call, HRESULT result) {
     if (!words || !*words)
         Fail("%s failed with 0x%08X (%s) and no words", call, static_cast<unsigned>(result),
              TxGetErrorString(result));
+}
+
+void CheckLiveObjectsBack(long before, const char* what) {
+    const long after = txplatform::LiveObjectCount();
+    if (after != before) Fail("%s left %ld runtime objects alive", what, after - before);
 }
 
 IDirect3DDevice8* DeviceForProfile(unsigned profileIndex) {

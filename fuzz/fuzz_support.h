@@ -49,6 +49,10 @@ void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A failed call must say why: TxGetLastErrorString is not empty.
 void CheckRefusalHasWords(const char* call, HRESULT result);
 
+// Every runtime object that `what` made is given back: the live-object
+// count is `before` again.
+void CheckLiveObjectsBack(long before, const char* what);
+
 // The windowless device of adapter profile `profileIndex` (taken modulo the
 // number of profiles the targets use), created on first use and kept.
 // Null when the runtime refuses it.

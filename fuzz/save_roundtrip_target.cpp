@@ -158,9 +158,7 @@ int FuzzSaveRoundTrip(const uint8_t* data, size_t size) {
         }
         surface->Release();
     }
-    const long liveAfter = txplatform::LiveObjectCount();
-    if (liveAfter != liveBefore)
-        Fail("saving left %ld runtime objects alive", liveAfter - liveBefore);
+    CheckLiveObjectsBack(liveBefore, "saving");
     return 0;
 }
 

@@ -97,9 +97,7 @@ int FuzzSurfaceLoad(const uint8_t* data, size_t size) {
         CheckRefusalHasWords("TxLoadSurfaceFromMemory", hr);
         surface->Release();
     }
-    const long liveAfter = txplatform::LiveObjectCount();
-    if (liveAfter != liveBefore)
-        Fail("surface loading left %ld runtime objects alive", liveAfter - liveBefore);
+    CheckLiveObjectsBack(liveBefore, "surface loading");
     return 0;
 }
 

@@ -75,9 +75,7 @@ int FuzzTextureCreate(const uint8_t* data, size_t size) {
             Fail("texture creation failed with 0x%08X but handed out a texture", unsigned(hr));
         }
     }
-    const long liveAfter = txplatform::LiveObjectCount();
-    if (liveAfter != liveBefore)
-        Fail("texture creation left %ld runtime objects alive", liveAfter - liveBefore);
+    CheckLiveObjectsBack(liveBefore, "texture creation");
     return 0;
 }
 
