@@ -31,6 +31,8 @@ const std::string& ScratchFile() {
             dir = stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) ? "/dev/shm" : "/tmp";
         return std::string(dir) + "/tx-fuzz-save-" + std::to_string(getpid());
     }();
+    static const bool removedAtExit = std::atexit([] { std::remove(ScratchFile().c_str()); }) == 0;
+    (void)removedAtExit;
     return path;
 }
 
