@@ -11,6 +11,8 @@
 #include "blit/strategy_support.h"
 #include "platform/win32/failure_words.h"
 
+namespace txlib {
+
 namespace {
 
 bool SameExtents(const PixelCodec& a, const PixelCodec& b) {
@@ -272,3 +274,5 @@ HRESULT Blitter::TryPoint() {
     }
     return S_OK;
 }
+
+} // namespace txlib

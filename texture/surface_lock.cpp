@@ -5,6 +5,8 @@
 #include "platform/win32/failure_words.h"
 #include "texture/pixel_format.h"
 
+namespace txlib {
+
 namespace {
 
 UINT RoundUp(UINT value, UINT multiple) {
@@ -284,3 +286,5 @@ HRESULT VolumeLock::Unlock() {
     volume = nullptr;
     return S_OK;
 }
+
+} // namespace txlib
