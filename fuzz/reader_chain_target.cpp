@@ -6,6 +6,9 @@
 #include "imagefile/image_file.h"
 #include "texture/texture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+
 namespace txfuzz {
 
 namespace {

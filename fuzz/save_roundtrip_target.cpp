@@ -16,6 +16,9 @@
 #include "texture/surface_lock.h"
 #include "texture/texture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+
 namespace txfuzz {
 
 namespace {
