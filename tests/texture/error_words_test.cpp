@@ -157,6 +157,47 @@ TEST_F(ErrorWordsTest, SavingSaysWhyTheFileCannotBeWritten) {
     EXPECT_EQ(Words(), "the rectangle (2, 2)-(2, 4) holds no pixels");
 }
 
+// Refusals deep in loading and filtering, which once came without words:
+// a filter word that names no filter, a rectangle outside the surface, a
+// format without codec, a source level beyond the chain.
+TEST_F(ErrorWordsTest, LoadingAndFilteringNameWhatTheyRefuse) {
+    IDirect3DSurface8* surface = nullptr;
+    ASSERT_EQ(device_->CreateImageSurface(4, 4, D3DFMT_X8R8G8B8, &surface), D3D_OK);
+    Keep(surface);
+    const DWORD pixels[16] = {};
+    const RECT source = {0, 0, 4, 4};
+    const RECT outside = {0, 0, 9, 4};
+    const auto unknown = static_cast<D3DFORMAT>(0x44434241);
+    struct Case {
+        const RECT* destRect;
+        D3DFORMAT format;
+        DWORD filter;
+        HRESULT result;
+        const char* words;
+    };
+    const Case cases[] = {
+        {nullptr, D3DFMT_A8R8G8B8, 0, D3DERR_INVALIDCALL, "the filter word 0x0 names no filter"},
+        {&outside, D3DFMT_A8R8G8B8, TX_FILTER_NONE, D3DERR_INVALIDCALL,
+         "the rectangle (0, 0)-(9, 4) is not within the 4x4 surface"},
+        {nullptr, unknown, TX_FILTER_NONE, E_FAIL,
+         "no pixel codec for the source format 0x44434241"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        EXPECT_EQ(TxLoadSurfaceFromMemory(surface, nullptr, c.destRect, pixels, c.format, 16,
+                                          nullptr, &source, c.filter, 0),
+                  c.result);
+        EXPECT_EQ(Words(), c.words);
+    }
+
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
+              D3D_OK);
+    Keep(texture);
+    EXPECT_EQ(TxFilterTexture(texture, nullptr, 5, TX_FILTER_BOX), D3DERR_INVALIDCALL);
+    EXPECT_EQ(Words(), "source level 5 is beyond the texture's 1 levels");
+}
+
 TEST_F(ErrorWordsTest, AnOperationForgetsTheWordsOfTheCallsBeforeIt) {
     EXPECT_EQ(CreateFrom(dir_.File("missing.bmp")), TXERR_INVALIDDATA);
     EXPECT_FALSE(Words().empty());
