@@ -17,6 +17,9 @@
 #include "imagefile/image_file.h"
 #include "support/image_encoders.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
