@@ -4,10 +4,10 @@
 // across, 10^6 x 10^6, 65500 x 65500, a volume of 2^31 slices), one per
 // reader, handed to ImageFile::Load with pixels. Each must be refused, and
 // before anything of that size is allocated or decoded: the time of a
-// refusal is that of reading a header and trying the readers in turn. The
-// baseline is a well-formed 8 x 8 file of the same reader loaded whole
-// (x_small is the ratio), which shows that a refusal costs no more than a
-// small image.
+// refusal is that of reading a header, trying every other reader in turn
+// and putting the cause into words. The baseline is a well-formed 8 x 8 file
+// of the same reader loaded whole (x_small is the ratio): a refusal is of
+// the order of a small image, not of the size its header claims.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
