@@ -28,7 +28,9 @@ fi
 
 echo "=== fuzz: building the targets ==="
 start=$SECONDS
+# Line tables are all the debug information the sanitizers' reports need.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DTX_WERROR=ON -DTX_FUZZ=ON -DTX_BUILD_TESTS=OFF -DTX_BUILD_BENCHMARKS=OFF \
   -DTX_BUILD_VIEWER=OFF -DTX_BUILD_EXAMPLES=OFF -DTX_BUILD_SHARED=OFF > "$build.configure.log" \
   || { cat "$build.configure.log" >&2; exit 1; }
