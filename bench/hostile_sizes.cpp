@@ -19,6 +19,7 @@
 
 // The project's internals, used unqualified.
 using namespace txlib;
+using namespace txwin32;
 
 namespace {
 

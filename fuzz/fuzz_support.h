@@ -12,6 +12,10 @@
 
 #include "platform/direct3d8.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace txfuzz {
 
 // Hands out the input's bytes from the front: fixed-size parameters first,

@@ -9,6 +9,10 @@
 #include "platform/runtime/runtime_control.h"
 #include "texture/texture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace txfuzz {
 
 namespace {

@@ -306,9 +306,14 @@ def add_using(text, namespaces):
     includes = list(re.finditer(r"^#\s*include[^\n]*\n", text, re.M))
     if not includes:
         return text
+    lines = "".join((USING_LINE % ns) + "\n" for ns in missing)
+    # Beside the using lines a source has already, if any.
+    present = list(re.finditer(r"^using namespace tx\w+;\n", text, re.M))
+    if present:
+        at = present[-1].end()
+        return text[:at] + lines + text[at:]
     at = includes[-1].end()
-    block = "\n// The project's internals, used unqualified.\n" + "".join(
-        (USING_LINE % ns) + "\n" for ns in missing)
+    block = "\n// The project's internals, used unqualified.\n" + lines
     return text[:at] + block + text[at:]
 
 
@@ -354,8 +359,12 @@ def main():
             with open(os.path.join(ROOT, path)) as f:
                 text = f.read()
             # Only sources that include the project's headers reach into it.
-            if not re.search(r'^#\s*include "(platform|mathlib|codec|blit|imagefile|texture|viewer)/'
-                             r'|^#\s*include [<"]tx(_runtime)?\.h', text, re.M):
+            internal = re.search(r'^#\s*include "(platform|mathlib|codec|blit|imagefile|texture|viewer)/',
+                                 text, re.M)
+            public = re.search(r'^#\s*include [<"]tx(_runtime)?\.h', text, re.M)
+            # A header that uses the public headers alone has no need of the
+            # internals, and a using line there would reach its includers.
+            if not internal and (not public or path.endswith(".h")):
                 continue
             namespaces = ["txlib", "txwin32"]
             if "viewer" in path or re.search(r'#include "viewer/', text):
