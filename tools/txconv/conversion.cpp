@@ -1,0 +1,434 @@
+#include "tools/txconv/conversion.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
+#include "texture/com_ref.h"
+// Texture creation of the type a file describes (a DDS cube or volume file
+// stays one); the public entry points ask for plain textures.
+#include "texture/texture_create.h"
+#include "tools/common/tool_support.h"
+
+namespace txtools {
+
+namespace {
+
+using BaseTexture = ComRef<IDirect3DBaseTexture8>;
+
+// What the texture to build looks like; TX_DEFAULT and D3DFMT_UNKNOWN leave
+// the choice to the files and the device.
+struct Shape {
+    UINT width = TX_DEFAULT;
+    UINT height = TX_DEFAULT;
+    UINT depth = TX_DEFAULT;
+    UINT levels = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    D3DPOOL pool = D3DPOOL_MANAGED;
+};
+
+// A failure in words, naming the file it concerns once.
+struct Failure {
+    HRESULT result = S_OK;
+    std::string words;
+};
+
+Failure FailedOn(const std::string& path, HRESULT result) {
+    std::string words = FailureWords(result);
+    if (words.compare(0, path.size() + 1, path + ":") != 0) words = path + ": " + words;
+    return {result, words};
+}
+
+Failure FailedWith(HRESULT result, std::string words) {
+    return {result, std::move(words)};
+}
+
+bool IsPalettized(D3DFORMAT format) {
+    return format == D3DFMT_P8 || format == D3DFMT_A8P8;
+}
+
+// Texture creation's defaults, which the cube and volume paths apply
+// themselves: triangle with dithering for the images, box for the levels,
+// mirrored at a cube's face edges.
+DWORD ImageFilter(const ConvertOptions& options, bool cube) {
+    DWORD filter =
+        options.filter == TX_DEFAULT ? (TX_FILTER_TRIANGLE | TX_FILTER_DITHER) : options.filter;
+    return cube ? filter | TX_FILTER_MIRROR : filter;
+}
+
+DWORD MipFilter(const ConvertOptions& options) {
+    return options.mipFilter == TX_DEFAULT ? TX_FILTER_BOX : options.mipFilter;
+}
+
+// One file as a plain texture of the pool's choosing; the colour key turns
+// into alpha here.
+Failure DecodeFile(IDirect3DDevice8* device, const std::string& path, UINT width, UINT height,
+                   D3DFORMAT format, DWORD filter, D3DCOLOR colorKey,
+                   ComRef<IDirect3DTexture8>* texture) {
+    const HRESULT hr = TxCreateTextureFromFileEx(device, path.c_str(), width, height, 1, 0, format,
+                                                 D3DPOOL_SCRATCH, filter, TX_DEFAULT, colorKey,
+                                                 nullptr, nullptr, texture->Receive());
+    if (FAILED(hr)) return FailedOn(path, hr);
+    return {};
+}
+
+Failure BuildFromFile(IDirect3DDevice8* device, const std::string& path, const Shape& shape,
+                      const ConvertOptions& options, PALETTEENTRY* palette, BaseTexture* texture) {
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (!ReadWholeFile(path, &bytes, &error))
+        return FailedWith(TXERR_INVALIDDATA, path + ": " + error);
+    const HRESULT hr = CreateResourceFromFileInMemory(
+        device, bytes.data(), static_cast<UINT>(bytes.size()), shape.width, shape.height,
+        shape.depth, shape.levels, 0, shape.format, shape.pool, options.filter, options.mipFilter,
+        options.colorKey, nullptr, palette, static_cast<D3DRESOURCETYPE>(TX_DEFAULT),
+        texture->Receive());
+    if (FAILED(hr)) return FailedOn(path, hr);
+    return {};
+}
+
+// The format a texture of decoded files takes when the command line names
+// none: the one texture creation gave the first file, 24-bit colour widened
+// to 32 bits as devices keep it.
+D3DFORMAT DefaultFormat(const Shape& shape, D3DFORMAT decoded) {
+    if (shape.format != D3DFMT_UNKNOWN) return shape.format;
+    return decoded == D3DFMT_R8G8B8 && shape.pool != D3DPOOL_SCRATCH ? D3DFMT_X8R8G8B8 : decoded;
+}
+
+Failure BuildCube(IDirect3DDevice8* device, const ConvertJob& job, const Shape& shape,
+                  const ConvertOptions& options, BaseTexture* texture) {
+    ComRef<IDirect3DTexture8> faces[6];
+    for (int f = 0; f < 6; ++f) {
+        Failure failure = DecodeFile(device, job.inputs[f], TX_DEFAULT, TX_DEFAULT, D3DFMT_UNKNOWN,
+                                     TX_FILTER_NONE, options.colorKey, &faces[f]);
+        if (failure.result != S_OK) return failure;
+    }
+    D3DSURFACE_DESC first = {};
+    faces[0]->GetLevelDesc(0, &first);
+    UINT width = shape.width == TX_DEFAULT ? first.Width : shape.width;
+    UINT height = shape.height == TX_DEFAULT ? first.Height : shape.height;
+    UINT levels = shape.levels;
+    D3DFORMAT format = DefaultFormat(shape, first.Format);
+    if (shape.pool != D3DPOOL_SCRATCH) {
+        const HRESULT hr = TxCheckResourceRequirements(0, device, &width, &height, nullptr, &levels,
+                                                       &format, shape.pool, D3DRTYPE_CUBETEXTURE);
+        if (FAILED(hr)) return FailedWith(hr, "cube texture: " + FailureWords(hr));
+    }
+    const UINT edge = std::max(width, height);
+    ComRef<IDirect3DCubeTexture8> cube;
+    HRESULT hr = device->CreateCubeTexture(edge, levels, 0, format, shape.pool, cube.Receive());
+    if (FAILED(hr)) return FailedWith(hr, "cube texture: " + FailureWords(hr));
+    for (int f = 0; f < 6; ++f) {
+        ComRef<IDirect3DSurface8> source, face;
+        faces[f]->GetSurfaceLevel(0, source.Receive());
+        cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(f), 0, face.Receive());
+        hr = TxLoadSurfaceFromSurface(face.get(), nullptr, nullptr, source.get(), nullptr, nullptr,
+                                      ImageFilter(options, true), 0);
+        if (FAILED(hr)) return FailedOn(job.inputs[f], hr);
+    }
+    if (cube->GetLevelCount() > 1) {
+        hr = TxFilterTexture(cube.get(), nullptr, 0, MipFilter(options));
+        if (FAILED(hr)) return FailedWith(hr, "cube texture levels: " + FailureWords(hr));
+    }
+    texture->Reset(cube.Detach());
+    return {};
+}
+
+// The slices are brought to the first one's size and to A8R8G8B8, side by
+// side in one block, which then fills the volume in one resampling (a power-
+// of-two device may add slices).
+Failure BuildVolume(IDirect3DDevice8* device, const ConvertJob& job, const Shape& shape,
+                    const ConvertOptions& options, BaseTexture* texture) {
+    const UINT slices = static_cast<UINT>(job.inputs.size());
+    ComRef<IDirect3DTexture8> first;
+    Failure failure = DecodeFile(device, job.inputs[0], TX_DEFAULT, TX_DEFAULT, D3DFMT_UNKNOWN,
+                                 TX_FILTER_NONE, options.colorKey, &first);
+    if (failure.result != S_OK) return failure;
+    D3DSURFACE_DESC desc = {};
+    first->GetLevelDesc(0, &desc);
+    const UINT sliceWidth = desc.Width, sliceHeight = desc.Height;
+    const UINT64 pitch = UINT64(sliceWidth) * 4, slicePitch = pitch * sliceHeight;
+    if (slicePitch * slices > (UINT64(1) << 31))
+        return FailedWith(E_OUTOFMEMORY, "volume texture: the slices exceed 2 GiB");
+    std::vector<BYTE> block(slicePitch * slices);
+
+    ComRef<IDirect3DTexture8> staging;
+    HRESULT hr = device->CreateTexture(sliceWidth, sliceHeight, 1, 0, D3DFMT_A8R8G8B8,
+                                       D3DPOOL_SCRATCH, staging.Receive());
+    if (FAILED(hr)) return FailedWith(hr, "volume texture: " + FailureWords(hr));
+    ComRef<IDirect3DSurface8> stagingSurface;
+    staging->GetSurfaceLevel(0, stagingSurface.Receive());
+    for (UINT z = 0; z < slices; ++z) {
+        ComRef<IDirect3DTexture8> decoded;
+        if (z == 0) {
+            decoded = std::move(first);
+        } else {
+            failure = DecodeFile(device, job.inputs[z], TX_DEFAULT, TX_DEFAULT, D3DFMT_UNKNOWN,
+                                 TX_FILTER_NONE, options.colorKey, &decoded);
+            if (failure.result != S_OK) return failure;
+        }
+        ComRef<IDirect3DSurface8> source;
+        decoded->GetSurfaceLevel(0, source.Receive());
+        hr = TxLoadSurfaceFromSurface(stagingSurface.get(), nullptr, nullptr, source.get(), nullptr,
+                                      nullptr, ImageFilter(options, false), 0);
+        if (FAILED(hr)) return FailedOn(job.inputs[z], hr);
+        D3DLOCKED_RECT locked = {};
+        hr = stagingSurface->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+        if (FAILED(hr)) return FailedWith(hr, "volume texture: " + FailureWords(hr));
+        for (UINT y = 0; y < sliceHeight; ++y)
+            std::memcpy(block.data() + z * slicePitch + y * pitch,
+                        static_cast<const BYTE*>(locked.pBits) + UINT64(y) * UINT(locked.Pitch),
+                        pitch);
+        stagingSurface->UnlockRect();
+    }
+
+    UINT width = shape.width == TX_DEFAULT ? sliceWidth : shape.width;
+    UINT height = shape.height == TX_DEFAULT ? sliceHeight : shape.height;
+    UINT depth = shape.depth == TX_DEFAULT ? slices : shape.depth;
+    UINT levels = shape.levels;
+    D3DFORMAT format = DefaultFormat(shape, desc.Format);
+    if (shape.pool != D3DPOOL_SCRATCH) {
+        hr = TxCheckResourceRequirements(0, device, &width, &height, &depth, &levels, &format,
+                                         shape.pool, D3DRTYPE_VOLUMETEXTURE);
+        if (FAILED(hr)) return FailedWith(hr, "volume texture: " + FailureWords(hr));
+    }
+    ComRef<IDirect3DVolumeTexture8> volumeTexture;
+    hr = device->CreateVolumeTexture(width, height, depth, levels, 0, format, shape.pool,
+                                     volumeTexture.Receive());
+    if (FAILED(hr)) return FailedWith(hr, "volume texture: " + FailureWords(hr));
+    ComRef<IDirect3DVolume8> top;
+    volumeTexture->GetVolumeLevel(0, top.Receive());
+    const D3DBOX sourceBox = {0, 0, sliceWidth, sliceHeight, 0, slices};
+    hr = TxLoadVolumeFromMemory(top.get(), nullptr, nullptr, block.data(), D3DFMT_A8R8G8B8,
+                                static_cast<UINT>(pitch), static_cast<UINT>(slicePitch), nullptr,
+                                &sourceBox, ImageFilter(options, false), 0);
+    if (FAILED(hr)) return FailedWith(hr, "volume texture: " + FailureWords(hr));
+    if (volumeTexture->GetLevelCount() > 1) {
+        hr = TxFilterTexture(volumeTexture.get(), nullptr, 0, MipFilter(options));
+        if (FAILED(hr)) return FailedWith(hr, "volume texture levels: " + FailureWords(hr));
+    }
+    texture->Reset(volumeTexture.Detach());
+    return {};
+}
+
+Failure Build(IDirect3DDevice8* device, const ConvertJob& job, const Shape& shape,
+              const ConvertOptions& options, PALETTEENTRY* palette, BaseTexture* texture) {
+    switch (job.kind) {
+    case JobKind::Cube:
+        return BuildCube(device, job, shape, options, texture);
+    case JobKind::Volume:
+        return BuildVolume(device, job, shape, options, texture);
+    default:
+        return BuildFromFile(device, job.inputs[0], shape, options, palette, texture);
+    }
+}
+
+// Width, height and depth of the top level, the level count and the format.
+struct TopLevel {
+    D3DRESOURCETYPE type = D3DRTYPE_TEXTURE;
+    UINT width = 0, height = 0, depth = 1, levels = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+};
+
+TopLevel TopLevelOf(IDirect3DBaseTexture8* texture) {
+    TopLevel top;
+    top.type = texture->GetType();
+    top.levels = texture->GetLevelCount();
+    if (top.type == D3DRTYPE_VOLUMETEXTURE) {
+        D3DVOLUME_DESC desc = {};
+        static_cast<IDirect3DVolumeTexture8*>(texture)->GetLevelDesc(0, &desc);
+        top.width = desc.Width;
+        top.height = desc.Height;
+        top.depth = desc.Depth;
+        top.format = desc.Format;
+    } else {
+        D3DSURFACE_DESC desc = {};
+        if (top.type == D3DRTYPE_CUBETEXTURE)
+            static_cast<IDirect3DCubeTexture8*>(texture)->GetLevelDesc(0, &desc);
+        else
+            static_cast<IDirect3DTexture8*>(texture)->GetLevelDesc(0, &desc);
+        top.width = desc.Width;
+        top.height = desc.Height;
+        top.format = desc.Format;
+    }
+    return top;
+}
+
+std::string Describe(const TopLevel& top, TxImageFileFormat fileType) {
+    std::string text = PixelFormatName(top.format) + " " + std::to_string(top.width) + "x" +
+                       std::to_string(top.height);
+    if (top.type == D3DRTYPE_VOLUMETEXTURE) text += "x" + std::to_string(top.depth);
+    if (top.type == D3DRTYPE_CUBETEXTURE) text += " cube";
+    if (fileType == TX_IFF_DDS) {
+        text += ", " + std::to_string(top.levels) + (top.levels == 1 ? " level" : " levels");
+    }
+    return text;
+}
+
+// Adds the top level of every face (or slice) of two A8R8G8B8 textures of
+// one type and size.
+HRESULT AddTopLevels(ImageMetrics* metrics, IDirect3DBaseTexture8* reference,
+                     IDirect3DBaseTexture8* result) {
+    const D3DRESOURCETYPE type = reference->GetType();
+    if (type != result->GetType()) return D3DERR_INVALIDCALL;
+    if (type == D3DRTYPE_TEXTURE) {
+        ComRef<IDirect3DSurface8> a, b;
+        static_cast<IDirect3DTexture8*>(reference)->GetSurfaceLevel(0, a.Receive());
+        static_cast<IDirect3DTexture8*>(result)->GetSurfaceLevel(0, b.Receive());
+        return metrics->AddSurfaces(a.get(), b.get());
+    }
+    if (type == D3DRTYPE_CUBETEXTURE) {
+        for (int f = 0; f < 6; ++f) {
+            ComRef<IDirect3DSurface8> a, b;
+            const auto face = static_cast<D3DCUBEMAP_FACES>(f);
+            static_cast<IDirect3DCubeTexture8*>(reference)->GetCubeMapSurface(face, 0, a.Receive());
+            static_cast<IDirect3DCubeTexture8*>(result)->GetCubeMapSurface(face, 0, b.Receive());
+            const HRESULT hr = metrics->AddSurfaces(a.get(), b.get());
+            if (FAILED(hr)) return hr;
+        }
+        return S_OK;
+    }
+    ComRef<IDirect3DVolume8> a, b;
+    static_cast<IDirect3DVolumeTexture8*>(reference)->GetVolumeLevel(0, a.Receive());
+    static_cast<IDirect3DVolumeTexture8*>(result)->GetVolumeLevel(0, b.Receive());
+    D3DVOLUME_DESC da = {}, db = {};
+    a->GetDesc(&da);
+    b->GetDesc(&db);
+    if (da.Width != db.Width || da.Height != db.Height || da.Depth != db.Depth ||
+        da.Format != D3DFMT_A8R8G8B8 || db.Format != D3DFMT_A8R8G8B8)
+        return D3DERR_INVALIDCALL;
+    D3DLOCKED_BOX la = {}, lb = {};
+    HRESULT hr = a->LockBox(&la, nullptr, D3DLOCK_READONLY);
+    if (FAILED(hr)) return hr;
+    hr = b->LockBox(&lb, nullptr, D3DLOCK_READONLY);
+    if (SUCCEEDED(hr)) {
+        for (UINT z = 0; z < da.Depth; ++z)
+            metrics->AddRows(static_cast<const BYTE*>(la.pBits) + UINT64(z) * UINT(la.SlicePitch),
+                             UINT(la.RowPitch),
+                             static_cast<const BYTE*>(lb.pBits) + UINT64(z) * UINT(lb.SlicePitch),
+                             UINT(lb.RowPitch), da.Width, da.Height);
+        b->UnlockBox();
+    }
+    a->UnlockBox();
+    return hr;
+}
+
+// The written file's top level against the sources brought to its size the
+// same way, both in A8R8G8B8: the loss of the format (and its compression)
+// alone.
+Failure Measure(IDirect3DDevice8* device, const ConvertJob& job, const ConvertOptions& options,
+                const TopLevel& written, ImageMetrics* metrics) {
+    Shape exact;
+    exact.width = written.width;
+    exact.height = written.height;
+    exact.depth = written.depth;
+    exact.levels = 1;
+    exact.format = D3DFMT_A8R8G8B8;
+    exact.pool = D3DPOOL_SCRATCH;
+    BaseTexture result;
+    ConvertOptions plain;
+    plain.filter = TX_FILTER_NONE;
+    Failure failure = BuildFromFile(device, job.output, exact, plain, nullptr, &result);
+    if (failure.result != S_OK) return failure;
+
+    BaseTexture reference;
+    if (job.kind == JobKind::Cube) {
+        // Each face file against its face.
+        ComRef<IDirect3DCubeTexture8> cube;
+        HRESULT hr = device->CreateCubeTexture(written.width, 1, 0, D3DFMT_A8R8G8B8,
+                                               D3DPOOL_SCRATCH, cube.Receive());
+        if (FAILED(hr)) return FailedWith(hr, "metrics: " + FailureWords(hr));
+        for (int f = 0; f < 6; ++f) {
+            ComRef<IDirect3DTexture8> face;
+            failure =
+                DecodeFile(device, job.inputs[f], written.width, written.height, D3DFMT_A8R8G8B8,
+                           ImageFilter(options, true), options.colorKey, &face);
+            if (failure.result != S_OK) return failure;
+            ComRef<IDirect3DSurface8> from, to;
+            face->GetSurfaceLevel(0, from.Receive());
+            cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(f), 0, to.Receive());
+            hr = TxLoadSurfaceFromSurface(to.get(), nullptr, nullptr, from.get(), nullptr, nullptr,
+                                          TX_FILTER_NONE, 0);
+            if (FAILED(hr)) return FailedWith(hr, "metrics: " + FailureWords(hr));
+        }
+        reference.Reset(cube.Detach());
+    } else {
+        failure = Build(device, job, exact, options, nullptr, &reference);
+        if (failure.result != S_OK) return failure;
+    }
+    const HRESULT hr = AddTopLevels(metrics, reference.get(), result.get());
+    if (FAILED(hr)) return FailedWith(hr, "metrics: the written file does not match its source");
+    return {};
+}
+
+bool Exists(const std::string& path) {
+    struct stat status = {};
+    return lstat(path.c_str(), &status) == 0;
+}
+
+} // namespace
+
+const char* ExtensionOf(TxImageFileFormat fileType) {
+    switch (fileType) {
+    case TX_IFF_BMP:
+        return ".bmp";
+    case TX_IFF_DIB:
+        return ".dib";
+    default:
+        return ".dds";
+    }
+}
+
+ConvertResult Convert(IDirect3DDevice8* device, const ConvertJob& job,
+                      const ConvertOptions& options) {
+    ConvertResult out;
+    if (!options.force && Exists(job.output)) {
+        out.message = job.output + ": exists (--force replaces it)";
+        return out;
+    }
+    if (job.kind != JobKind::FromFile && IsPalettized(options.format)) {
+        out.message = std::string("palettized ") + (job.kind == JobKind::Cube ? "cube" : "volume") +
+                      " textures are not made: each file brings its own palette";
+        return out;
+    }
+
+    Shape shape;
+    shape.width = options.width;
+    shape.height = options.height;
+    // A bitmap holds the top level alone.
+    shape.levels = options.fileType == TX_IFF_DDS ? options.mipLevels : 1;
+    shape.format = options.format;
+    PALETTEENTRY palette[256] = {};
+    // Only a palette buffer keeps palettized formats palettized.
+    PALETTEENTRY* keepPalette = IsPalettized(options.format) ? palette : nullptr;
+
+    BaseTexture texture;
+    Failure failure = Build(device, job, shape, options, keepPalette, &texture);
+    if (failure.result != S_OK) {
+        out.message = failure.words;
+        return out;
+    }
+    const TopLevel top = TopLevelOf(texture.get());
+    const HRESULT hr = TxSaveTextureToFile(job.output.c_str(), options.fileType, texture.get(),
+                                           IsPalettized(top.format) ? palette : nullptr);
+    if (FAILED(hr)) {
+        out.message = FailedOn(job.output, hr).words;
+        return out;
+    }
+    out.ok = true;
+    out.message = Describe(top, options.fileType);
+    if (options.metrics) {
+        texture.Reset();
+        failure = Measure(device, job, options, top, &out.metrics);
+        if (failure.result != S_OK) {
+            out.message += "; no metrics: " + failure.words;
+        } else {
+            out.hasMetrics = true;
+        }
+    }
+    return out;
+}
+
+} // namespace txtools
