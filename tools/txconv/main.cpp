@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "tools/common/help_format.h"
 #include "tools/common/tool_support.h"
 #include "tools/txconv/batch.h"
 #include "tools/txconv/conversion.h"
@@ -217,10 +218,10 @@ std::string OutputFor(const Input& input, const std::string& outdir, TxImageFile
 
 int main(int argc, char** argv) {
     CLI::App app{kDescription, "txconv"};
-    app.footer(kFooter);
+    app.formatter(std::make_shared<ManPageFormatter>());
     app.set_version_flag("--version", std::string("txconv (libtx) ") + TxGetVersionString(),
                          "Print the version and exit");
-    app.get_formatter()->column_width(34);
+    app.get_formatter()->column_width(30);
 
     std::vector<std::string> files;
     std::string output, outdir, type, formatName, mips = "all", filterText, mipFilterText;
@@ -229,13 +230,19 @@ int main(int argc, char** argv) {
     bool metrics = false, quiet = false;
     unsigned jobs = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
 
-    std::string formatHelp = "Pixel format of the output:";
+    std::string formats;
     for (const NamedFormat& named : DdsFormats())
-        formatHelp += " " + named.name;
-    formatHelp += " (default: the format the file's pixels have, as texture creation picks it)";
+        formats += (formats.empty() ? "" : " ") + named.name;
+    app.footer("Formats:\n  " +
+               Wrap("Every format a DDS file holds: " + formats +
+                        ". Without -f the output keeps the format texture creation picks for "
+                        "the file's pixels (24-bit colour becomes X8R8G8B8).",
+                    77, 2) +
+               "\n\n" + kFooter);
 
     app.add_option("files", files, "Image files, or folders with -r")->type_name("FILE...");
-    app.add_option("-f,--format", formatName, formatHelp)->type_name("FORMAT");
+    app.add_option("-f,--format", formatName, "Pixel format of the output (see Formats)")
+        ->type_name("FORMAT");
     auto* outputOption =
         app.add_option("-o,--output", output, "Output file (one output only)")->type_name("FILE");
     app.add_option("--outdir", outdir, "Folder for the outputs (made when missing)")
@@ -259,8 +266,7 @@ int main(int argc, char** argv) {
         ->excludes(cubeFlag);
     app.add_flag("-r,--recursive", recursive, "Convert the images in the folders given, and below");
     app.add_option("-j,--jobs", jobs, "Files converted at once (default: the number of cores)")
-        ->type_name("N")
-        ->check(CLI::Range(1u, 1024u));
+        ->type_name("N");
     app.add_flag("--force", force, "Replace outputs that exist");
     app.add_flag("--metrics", metrics, "Print RMSE and PSNR of each output against its source");
     app.add_flag("-q,--quiet", quiet, "No progress and no line per file; failures still");
@@ -279,6 +285,7 @@ int main(int argc, char** argv) {
     options.force = force;
     options.metrics = metrics;
     if (files.empty()) return UsageError("no input files");
+    if (jobs < 1 || jobs > 1024) return UsageError("--jobs takes a count from 1 to 1024");
     if (!formatName.empty() && !ParseDdsFormat(formatName, &options.format))
         return UsageError("'" + formatName + "' is no format a DDS file holds (see --help)");
     if (!ParseMips(mips, &options.mipLevels))

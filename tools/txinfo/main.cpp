@@ -11,6 +11,7 @@
 
 #include "imagefile/image_file.h" // the readers' description without the pixels
 #include "texture/com_ref.h"
+#include "tools/common/help_format.h"
 #include "tools/common/image_metrics.h"
 #include "tools/common/tool_support.h"
 #include "tools/txinfo/dds_header.h"
@@ -222,6 +223,7 @@ void PrintText(const std::string& path, const Description& d, bool header) {
 
 int main(int argc, char** argv) {
     CLI::App app{kDescription, "txinfo"};
+    app.formatter(std::make_shared<ManPageFormatter>());
     app.footer(kFooter);
     app.set_version_flag("--version", std::string("txinfo (libtx) ") + TxGetVersionString(),
                          "Print the version and exit");
