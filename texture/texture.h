@@ -75,5 +75,5 @@ TX_API HRESULT TxSaveSurfaceToFile(LPCSTR destFile, TxImageFileFormat destFormat
 // is only read; default-pool levels are read through copies, but a
 // default-pool volume texture that is not dynamic cannot be read
 // (D3DERR_INVALIDCALL). Other failures as for TxSaveSurfaceToFile.
-HRESULT TxSaveTextureToFile(LPCSTR destFile, TxImageFileFormat destFormat,
+TX_API HRESULT TxSaveTextureToFile(LPCSTR destFile, TxImageFileFormat destFormat,
                             IDirect3DBaseTexture8* srcTexture, const PALETTEENTRY* srcPalette);
