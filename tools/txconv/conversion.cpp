@@ -368,6 +368,19 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
+// Whether writing `output` replaces one of the inputs (--force on a file
+// converted in place).
+bool ReplacesAnInput(const ConvertJob& job) {
+    struct stat out = {};
+    if (stat(job.output.c_str(), &out) != 0) return false;
+    for (const std::string& input : job.inputs) {
+        struct stat in = {};
+        if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 const char* ExtensionOf(TxImageFileFormat fileType) {
@@ -411,6 +424,7 @@ ConvertResult Convert(IDirect3DDevice8* device, const ConvertJob& job,
         return out;
     }
     const TopLevel top = TopLevelOf(texture.get());
+    const bool inPlace = ReplacesAnInput(job);
     const HRESULT hr = TxSaveTextureToFile(job.output.c_str(), options.fileType, texture.get(),
                                            IsPalettized(top.format) ? palette : nullptr);
     if (FAILED(hr)) {
@@ -419,7 +433,9 @@ ConvertResult Convert(IDirect3DDevice8* device, const ConvertJob& job,
     }
     out.ok = true;
     out.message = Describe(top, options.fileType);
-    if (options.metrics) {
+    if (options.metrics && inPlace) {
+        out.message += "; no metrics: the output replaced its source";
+    } else if (options.metrics) {
         texture.Reset();
         failure = Measure(device, job, options, top, &out.metrics);
         if (failure.result != S_OK) {

@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "tools/common/help_format.h"
+#include "tools/common/command_line.h"
 #include "tools/common/tool_support.h"
 #include "tools/txconv/batch.h"
 #include "tools/txconv/conversion.h"
@@ -162,8 +162,7 @@ bool ParseFileType(const std::string& text, TxImageFileFormat* type) {
 }
 
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "txconv: %s\nRun 'txconv --help' for the options.\n", message.c_str());
-    return kExitUsage;
+    return txtools::UsageError("txconv", message);
 }
 
 // One input as the user named it, with the folder given with -r it was found
@@ -271,15 +270,7 @@ int main(int argc, char** argv) {
     app.add_flag("--metrics", metrics, "Print RMSE and PSNR of each output against its source");
     app.add_flag("-q,--quiet", quiet, "No progress and no line per file; failures still");
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        return UsageError(e.what());
-    }
+    if (const int status = ParseCommandLine(app, argc, argv); status >= 0) return status;
 
     ConvertOptions options;
     options.force = force;

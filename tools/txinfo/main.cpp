@@ -11,7 +11,7 @@
 
 #include "imagefile/image_file.h" // the readers' description without the pixels
 #include "texture/com_ref.h"
-#include "tools/common/help_format.h"
+#include "tools/common/command_line.h"
 #include "tools/common/image_metrics.h"
 #include "tools/common/tool_support.h"
 #include "tools/txinfo/dds_header.h"
@@ -239,20 +239,8 @@ int main(int argc, char** argv) {
     app.add_option("--compare", reference,
                    "RMSE and PSNR of each file's top level against this source")
         ->type_name("SOURCE");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "txinfo: %s\nRun 'txinfo --help' for the options.\n", e.what());
-        return kExitUsage;
-    }
-    if (files.empty()) {
-        std::fprintf(stderr, "txinfo: no files\nRun 'txinfo --help' for the options.\n");
-        return kExitUsage;
-    }
+    if (const int status = ParseCommandLine(app, argc, argv); status >= 0) return status;
+    if (files.empty()) return UsageError("txinfo", "no files");
 
     ComRef<IDirect3DDevice8> device;
     if (!reference.empty()) {

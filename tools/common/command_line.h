@@ -1,13 +1,16 @@
-// The --help of the tools in the manner of a man page: the usage line, the
-// description as a wrapped paragraph, the options with their descriptions
-// wrapped beside them, then the footer's sections (which help2man turns into
-// sections of the man page).
+// The command line of the tools: --help in the manner of a man page (the
+// usage line, the description as a wrapped paragraph, the options with their
+// descriptions wrapped beside them, then the footer's sections, which
+// help2man turns into sections of the man page), parsing and usage errors.
 #pragma once
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
+
+#include "tools/common/tool_support.h"
 
 namespace txtools {
 
@@ -70,5 +73,27 @@ public:
         return " " + opt->get_type_name();
     }
 };
+
+// A usage error of `tool`: the message and where the options are told; the
+// exit status of usage errors.
+inline int UsageError(const char* tool, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\nRun '%s --help' for the options.\n", tool, message.c_str(), tool);
+    return kExitUsage;
+}
+
+// Parses the command line. -1 to go on; otherwise the exit status: 0 after
+// --help or --version, 2 after a usage error.
+inline int ParseCommandLine(CLI::App& app, int argc, char** argv) {
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return UsageError(app.get_name().c_str(), e.what());
+    }
+    return -1;
+}
 
 } // namespace txtools
