@@ -18,17 +18,6 @@ namespace {
 
 using BaseTexture = ComRef<IDirect3DBaseTexture8>;
 
-// What the texture to build looks like; TX_DEFAULT and D3DFMT_UNKNOWN leave
-// the choice to the files and the device.
-struct Shape {
-    UINT width = TX_DEFAULT;
-    UINT height = TX_DEFAULT;
-    UINT depth = TX_DEFAULT;
-    UINT levels = 0;
-    D3DFORMAT format = D3DFMT_UNKNOWN;
-    D3DPOOL pool = D3DPOOL_MANAGED;
-};
-
 // A failure in words, naming the file it concerns once.
 struct Failure {
     HRESULT result = S_OK;
@@ -52,14 +41,14 @@ bool IsPalettized(D3DFORMAT format) {
 // Texture creation's defaults, which the cube and volume paths apply
 // themselves: triangle with dithering for the images, box for the levels,
 // mirrored at a cube's face edges.
-DWORD ImageFilter(const ConvertOptions& options, bool cube) {
+DWORD ImageFilter(const ResourceRequest& request, bool cube) {
     DWORD filter =
-        options.filter == TX_DEFAULT ? (TX_FILTER_TRIANGLE | TX_FILTER_DITHER) : options.filter;
+        request.filter == TX_DEFAULT ? (TX_FILTER_TRIANGLE | TX_FILTER_DITHER) : request.filter;
     return cube ? filter | TX_FILTER_MIRROR : filter;
 }
 
-DWORD MipFilter(const ConvertOptions& options) {
-    return options.mipFilter == TX_DEFAULT ? TX_FILTER_BOX : options.mipFilter;
+DWORD MipFilter(const ResourceRequest& request) {
+    return request.mipFilter == TX_DEFAULT ? TX_FILTER_BOX : request.mipFilter;
 }
 
 // One file as a plain texture of the pool's choosing; the colour key turns
@@ -74,17 +63,17 @@ Failure DecodeFile(IDirect3DDevice8* device, const std::string& path, UINT width
     return {};
 }
 
-Failure BuildFromFile(IDirect3DDevice8* device, const std::string& path, const Shape& shape,
-                      const ConvertOptions& options, PALETTEENTRY* palette, BaseTexture* texture) {
+Failure BuildFromFile(IDirect3DDevice8* device, const std::string& path,
+                      const ResourceRequest& request, BaseTexture* texture) {
     std::vector<unsigned char> bytes;
     std::string error;
     if (!ReadWholeFile(path, &bytes, &error))
         return FailedWith(TXERR_INVALIDDATA, path + ": " + error);
     const HRESULT hr = CreateResourceFromFileInMemory(
-        device, bytes.data(), static_cast<UINT>(bytes.size()), shape.width, shape.height,
-        shape.depth, shape.levels, 0, shape.format, shape.pool, options.filter, options.mipFilter,
-        options.colorKey, nullptr, palette, static_cast<D3DRESOURCETYPE>(TX_DEFAULT),
-        texture->Receive());
+        device, bytes.data(), static_cast<UINT>(bytes.size()), request.width, request.height,
+        request.depth, request.mipLevels, 0, request.format, request.pool, request.filter,
+        request.mipFilter, request.colorKey, nullptr, request.palette,
+        static_cast<D3DRESOURCETYPE>(TX_DEFAULT), texture->Receive());
     if (FAILED(hr)) return FailedOn(path, hr);
     return {};
 }
@@ -92,44 +81,44 @@ Failure BuildFromFile(IDirect3DDevice8* device, const std::string& path, const S
 // The format a texture of decoded files takes when the command line names
 // none: the one texture creation gave the first file, 24-bit colour widened
 // to 32 bits as devices keep it.
-D3DFORMAT DefaultFormat(const Shape& shape, D3DFORMAT decoded) {
-    if (shape.format != D3DFMT_UNKNOWN) return shape.format;
-    return decoded == D3DFMT_R8G8B8 && shape.pool != D3DPOOL_SCRATCH ? D3DFMT_X8R8G8B8 : decoded;
+D3DFORMAT DefaultFormat(const ResourceRequest& request, D3DFORMAT decoded) {
+    if (request.format != D3DFMT_UNKNOWN) return request.format;
+    return decoded == D3DFMT_R8G8B8 && request.pool != D3DPOOL_SCRATCH ? D3DFMT_X8R8G8B8 : decoded;
 }
 
-Failure BuildCube(IDirect3DDevice8* device, const ConvertJob& job, const Shape& shape,
-                  const ConvertOptions& options, BaseTexture* texture) {
+Failure BuildCube(IDirect3DDevice8* device, const ConvertJob& job, const ResourceRequest& request,
+                  BaseTexture* texture) {
     ComRef<IDirect3DTexture8> faces[6];
     for (int f = 0; f < 6; ++f) {
         Failure failure = DecodeFile(device, job.inputs[f], TX_DEFAULT, TX_DEFAULT, D3DFMT_UNKNOWN,
-                                     TX_FILTER_NONE, options.colorKey, &faces[f]);
+                                     TX_FILTER_NONE, request.colorKey, &faces[f]);
         if (failure.result != S_OK) return failure;
     }
     D3DSURFACE_DESC first = {};
     faces[0]->GetLevelDesc(0, &first);
-    UINT width = shape.width == TX_DEFAULT ? first.Width : shape.width;
-    UINT height = shape.height == TX_DEFAULT ? first.Height : shape.height;
-    UINT levels = shape.levels;
-    D3DFORMAT format = DefaultFormat(shape, first.Format);
-    if (shape.pool != D3DPOOL_SCRATCH) {
+    UINT width = request.width == TX_DEFAULT ? first.Width : request.width;
+    UINT height = request.height == TX_DEFAULT ? first.Height : request.height;
+    UINT levels = request.mipLevels;
+    D3DFORMAT format = DefaultFormat(request, first.Format);
+    if (request.pool != D3DPOOL_SCRATCH) {
         const HRESULT hr = TxCheckResourceRequirements(0, device, &width, &height, nullptr, &levels,
-                                                       &format, shape.pool, D3DRTYPE_CUBETEXTURE);
+                                                       &format, request.pool, D3DRTYPE_CUBETEXTURE);
         if (FAILED(hr)) return FailedWith(hr, "cube texture: " + FailureWords(hr));
     }
     const UINT edge = std::max(width, height);
     ComRef<IDirect3DCubeTexture8> cube;
-    HRESULT hr = device->CreateCubeTexture(edge, levels, 0, format, shape.pool, cube.Receive());
+    HRESULT hr = device->CreateCubeTexture(edge, levels, 0, format, request.pool, cube.Receive());
     if (FAILED(hr)) return FailedWith(hr, "cube texture: " + FailureWords(hr));
     for (int f = 0; f < 6; ++f) {
         ComRef<IDirect3DSurface8> source, face;
         faces[f]->GetSurfaceLevel(0, source.Receive());
         cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(f), 0, face.Receive());
         hr = TxLoadSurfaceFromSurface(face.get(), nullptr, nullptr, source.get(), nullptr, nullptr,
-                                      ImageFilter(options, true), 0);
+                                      ImageFilter(request, true), 0);
         if (FAILED(hr)) return FailedOn(job.inputs[f], hr);
     }
     if (cube->GetLevelCount() > 1) {
-        hr = TxFilterTexture(cube.get(), nullptr, 0, MipFilter(options));
+        hr = TxFilterTexture(cube.get(), nullptr, 0, MipFilter(request));
         if (FAILED(hr)) return FailedWith(hr, "cube texture levels: " + FailureWords(hr));
     }
     texture->Reset(cube.Detach());
@@ -139,12 +128,12 @@ Failure BuildCube(IDirect3DDevice8* device, const ConvertJob& job, const Shape& 
 // The slices are brought to the first one's size and to A8R8G8B8, side by
 // side in one block, which then fills the volume in one resampling (a power-
 // of-two device may add slices).
-Failure BuildVolume(IDirect3DDevice8* device, const ConvertJob& job, const Shape& shape,
-                    const ConvertOptions& options, BaseTexture* texture) {
+Failure BuildVolume(IDirect3DDevice8* device, const ConvertJob& job, const ResourceRequest& request,
+                    BaseTexture* texture) {
     const UINT slices = static_cast<UINT>(job.inputs.size());
     ComRef<IDirect3DTexture8> first;
     Failure failure = DecodeFile(device, job.inputs[0], TX_DEFAULT, TX_DEFAULT, D3DFMT_UNKNOWN,
-                                 TX_FILTER_NONE, options.colorKey, &first);
+                                 TX_FILTER_NONE, request.colorKey, &first);
     if (failure.result != S_OK) return failure;
     D3DSURFACE_DESC desc = {};
     first->GetLevelDesc(0, &desc);
@@ -166,13 +155,13 @@ Failure BuildVolume(IDirect3DDevice8* device, const ConvertJob& job, const Shape
             decoded = std::move(first);
         } else {
             failure = DecodeFile(device, job.inputs[z], TX_DEFAULT, TX_DEFAULT, D3DFMT_UNKNOWN,
-                                 TX_FILTER_NONE, options.colorKey, &decoded);
+                                 TX_FILTER_NONE, request.colorKey, &decoded);
             if (failure.result != S_OK) return failure;
         }
         ComRef<IDirect3DSurface8> source;
         decoded->GetSurfaceLevel(0, source.Receive());
         hr = TxLoadSurfaceFromSurface(stagingSurface.get(), nullptr, nullptr, source.get(), nullptr,
-                                      nullptr, ImageFilter(options, false), 0);
+                                      nullptr, ImageFilter(request, false), 0);
         if (FAILED(hr)) return FailedOn(job.inputs[z], hr);
         D3DLOCKED_RECT locked = {};
         hr = stagingSurface->LockRect(&locked, nullptr, D3DLOCK_READONLY);
@@ -184,18 +173,18 @@ Failure BuildVolume(IDirect3DDevice8* device, const ConvertJob& job, const Shape
         stagingSurface->UnlockRect();
     }
 
-    UINT width = shape.width == TX_DEFAULT ? sliceWidth : shape.width;
-    UINT height = shape.height == TX_DEFAULT ? sliceHeight : shape.height;
-    UINT depth = shape.depth == TX_DEFAULT ? slices : shape.depth;
-    UINT levels = shape.levels;
-    D3DFORMAT format = DefaultFormat(shape, desc.Format);
-    if (shape.pool != D3DPOOL_SCRATCH) {
+    UINT width = request.width == TX_DEFAULT ? sliceWidth : request.width;
+    UINT height = request.height == TX_DEFAULT ? sliceHeight : request.height;
+    UINT depth = request.depth == TX_DEFAULT ? slices : request.depth;
+    UINT levels = request.mipLevels;
+    D3DFORMAT format = DefaultFormat(request, desc.Format);
+    if (request.pool != D3DPOOL_SCRATCH) {
         hr = TxCheckResourceRequirements(0, device, &width, &height, &depth, &levels, &format,
-                                         shape.pool, D3DRTYPE_VOLUMETEXTURE);
+                                         request.pool, D3DRTYPE_VOLUMETEXTURE);
         if (FAILED(hr)) return FailedWith(hr, "volume texture: " + FailureWords(hr));
     }
     ComRef<IDirect3DVolumeTexture8> volumeTexture;
-    hr = device->CreateVolumeTexture(width, height, depth, levels, 0, format, shape.pool,
+    hr = device->CreateVolumeTexture(width, height, depth, levels, 0, format, request.pool,
                                      volumeTexture.Receive());
     if (FAILED(hr)) return FailedWith(hr, "volume texture: " + FailureWords(hr));
     ComRef<IDirect3DVolume8> top;
@@ -203,25 +192,25 @@ Failure BuildVolume(IDirect3DDevice8* device, const ConvertJob& job, const Shape
     const D3DBOX sourceBox = {0, 0, sliceWidth, sliceHeight, 0, slices};
     hr = TxLoadVolumeFromMemory(top.get(), nullptr, nullptr, block.data(), D3DFMT_A8R8G8B8,
                                 static_cast<UINT>(pitch), static_cast<UINT>(slicePitch), nullptr,
-                                &sourceBox, ImageFilter(options, false), 0);
+                                &sourceBox, ImageFilter(request, false), 0);
     if (FAILED(hr)) return FailedWith(hr, "volume texture: " + FailureWords(hr));
     if (volumeTexture->GetLevelCount() > 1) {
-        hr = TxFilterTexture(volumeTexture.get(), nullptr, 0, MipFilter(options));
+        hr = TxFilterTexture(volumeTexture.get(), nullptr, 0, MipFilter(request));
         if (FAILED(hr)) return FailedWith(hr, "volume texture levels: " + FailureWords(hr));
     }
     texture->Reset(volumeTexture.Detach());
     return {};
 }
 
-Failure Build(IDirect3DDevice8* device, const ConvertJob& job, const Shape& shape,
-              const ConvertOptions& options, PALETTEENTRY* palette, BaseTexture* texture) {
+Failure Build(IDirect3DDevice8* device, const ConvertJob& job, const ResourceRequest& request,
+              BaseTexture* texture) {
     switch (job.kind) {
     case JobKind::Cube:
-        return BuildCube(device, job, shape, options, texture);
+        return BuildCube(device, job, request, texture);
     case JobKind::Volume:
-        return BuildVolume(device, job, shape, options, texture);
+        return BuildVolume(device, job, request, texture);
     default:
-        return BuildFromFile(device, job.inputs[0], shape, options, palette, texture);
+        return BuildFromFile(device, job.inputs[0], request, texture);
     }
 }
 
@@ -318,19 +307,21 @@ HRESULT AddTopLevels(ImageMetrics* metrics, IDirect3DBaseTexture8* reference,
 // The written file's top level against the sources brought to its size the
 // same way, both in A8R8G8B8: the loss of the format (and its compression)
 // alone.
-Failure Measure(IDirect3DDevice8* device, const ConvertJob& job, const ConvertOptions& options,
+Failure Measure(IDirect3DDevice8* device, const ConvertJob& job, const ResourceRequest& request,
                 const TopLevel& written, ImageMetrics* metrics) {
-    Shape exact;
+    ResourceRequest exact = request;
     exact.width = written.width;
     exact.height = written.height;
     exact.depth = written.depth;
-    exact.levels = 1;
+    exact.mipLevels = 1;
     exact.format = D3DFMT_A8R8G8B8;
     exact.pool = D3DPOOL_SCRATCH;
-    BaseTexture result;
-    ConvertOptions plain;
+    exact.palette = nullptr;
+    ResourceRequest plain = exact;
     plain.filter = TX_FILTER_NONE;
-    Failure failure = BuildFromFile(device, job.output, exact, plain, nullptr, &result);
+    plain.colorKey = 0;
+    BaseTexture result;
+    Failure failure = BuildFromFile(device, job.output, plain, &result);
     if (failure.result != S_OK) return failure;
 
     BaseTexture reference;
@@ -344,7 +335,7 @@ Failure Measure(IDirect3DDevice8* device, const ConvertJob& job, const ConvertOp
             ComRef<IDirect3DTexture8> face;
             failure =
                 DecodeFile(device, job.inputs[f], written.width, written.height, D3DFMT_A8R8G8B8,
-                           ImageFilter(options, true), options.colorKey, &face);
+                           ImageFilter(request, true), request.colorKey, &face);
             if (failure.result != S_OK) return failure;
             ComRef<IDirect3DSurface8> from, to;
             face->GetSurfaceLevel(0, from.Receive());
@@ -355,7 +346,7 @@ Failure Measure(IDirect3DDevice8* device, const ConvertJob& job, const ConvertOp
         }
         reference.Reset(cube.Detach());
     } else {
-        failure = Build(device, job, exact, options, nullptr, &reference);
+        failure = Build(device, job, exact, &reference);
         if (failure.result != S_OK) return failure;
     }
     const HRESULT hr = AddTopLevels(metrics, reference.get(), result.get());
@@ -407,18 +398,21 @@ ConvertResult Convert(IDirect3DDevice8* device, const ConvertJob& job,
         return out;
     }
 
-    Shape shape;
-    shape.width = options.width;
-    shape.height = options.height;
+    ResourceRequest request;
+    request.width = options.width;
+    request.height = options.height;
     // A bitmap holds the top level alone.
-    shape.levels = options.fileType == TX_IFF_DDS ? options.mipLevels : 1;
-    shape.format = options.format;
+    request.mipLevels = options.fileType == TX_IFF_DDS ? options.mipLevels : 1;
+    request.format = options.format;
+    request.filter = options.filter;
+    request.mipFilter = options.mipFilter;
+    request.colorKey = options.colorKey;
     PALETTEENTRY palette[256] = {};
     // Only a palette buffer keeps palettized formats palettized.
-    PALETTEENTRY* keepPalette = IsPalettized(options.format) ? palette : nullptr;
+    if (IsPalettized(options.format)) request.palette = palette;
 
     BaseTexture texture;
-    Failure failure = Build(device, job, shape, options, keepPalette, &texture);
+    Failure failure = Build(device, job, request, &texture);
     if (failure.result != S_OK) {
         out.message = failure.words;
         return out;
@@ -437,7 +431,7 @@ ConvertResult Convert(IDirect3DDevice8* device, const ConvertJob& job,
         out.message += "; no metrics: the output replaced its source";
     } else if (options.metrics) {
         texture.Reset();
-        failure = Measure(device, job, options, top, &out.metrics);
+        failure = Measure(device, job, request, top, &out.metrics);
         if (failure.result != S_OK) {
             out.message += "; no metrics: " + failure.words;
         } else {
