@@ -581,6 +581,16 @@ TEST_F(ToolsTest, InfoOfPalettesHeadersAndFailures) {
         RunTool("txconv", {"-f", "P8", "--mips", "none", "-o", File("pal.dds"), File("pal.bmp")})
             .status,
         0);
+    // The library makes no palettes of its own.
+    WritePng(File("colors.png"), 4, 4);
+    const ToolRun colors = RunTool("txconv", {"-f", "A8P8", File("colors.png")});
+    EXPECT_EQ(colors.status, 1);
+    EXPECT_NE(
+        colors.err.find("colors.png: A8P8 needs a palettized image, and this one is X8R8G8B8"),
+        std::string::npos)
+        << colors.err;
+    EXPECT_FALSE(fs::exists(File("colors.dds")));
+
     const json dds = Info({File("pal.dds")});
     EXPECT_EQ(dds[0]["format"], "P8");
     EXPECT_EQ(dds[0]["ddsHeader"]["pixelFormat.flags"]["words"], "PALETTEINDEXED8");

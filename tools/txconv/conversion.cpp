@@ -69,12 +69,21 @@ Failure BuildFromFile(IDirect3DDevice8* device, const std::string& path,
     std::string error;
     if (!ReadWholeFile(path, &bytes, &error))
         return FailedWith(TXERR_INVALIDDATA, path + ": " + error);
+    ImageInfo info = {};
     const HRESULT hr = CreateResourceFromFileInMemory(
         device, bytes.data(), static_cast<UINT>(bytes.size()), request.width, request.height,
         request.depth, request.mipLevels, 0, request.format, request.pool, request.filter,
-        request.mipFilter, request.colorKey, nullptr, request.palette,
+        request.mipFilter, request.colorKey, &info, request.palette,
         static_cast<D3DRESOURCETYPE>(TX_DEFAULT), texture->Receive());
     if (FAILED(hr)) return FailedOn(path, hr);
+    // The library makes no palettes: colours without one would all be
+    // matched against the palette of opaque white it starts from.
+    if (IsPalettized(request.format) && !IsPalettized(info.Format)) {
+        texture->Reset();
+        return FailedWith(E_FAIL, path + ": " + PixelFormatName(request.format) +
+                                      " needs a palettized image, and this one is " +
+                                      PixelFormatName(info.Format));
+    }
     return {};
 }
 
