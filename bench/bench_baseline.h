@@ -22,6 +22,10 @@
 #include "platform/direct3d8.h"
 #include "texture/texture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace txbench {
 
 // Bytes written to a file in the temporary folder, removed when the object

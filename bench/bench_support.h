@@ -7,6 +7,10 @@
 #include "platform/direct3d8.h"
 #include "support/test_device.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace txbench {
 
 // A 24-bit BI_RGB bitmap file of the given size with a fixed pseudo-random

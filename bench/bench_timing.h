@@ -12,6 +12,10 @@
 
 #include "platform/direct3d8.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace txbench {
 
 // Processor time of this thread: the machine is shared, and time spent

@@ -15,6 +15,10 @@
 
 #include "blit/blitter.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 constexpr UINT kSourceSize = 2048;

@@ -16,6 +16,10 @@
 #include "platform/direct3d8.h"
 #include "texture/texture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 constexpr UINT kSize = 4096;

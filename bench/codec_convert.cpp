@@ -25,6 +25,10 @@
 #include "codec/pixel_codec.h"
 #include "platform/pixel_layout.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using txbench::EvictCaches;

@@ -39,6 +39,10 @@
 #include "codec/dxt_blocks.h"
 #include "texture/texture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 struct Picture {

@@ -33,6 +33,10 @@
 #include "support/image_encoders.h"
 #include "texture/texture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 constexpr UINT kSize = 4096;

@@ -22,6 +22,10 @@
 #include "mathlib/quaternion.h"
 #include "mathlib/vector.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 constexpr int kInputs = 256;

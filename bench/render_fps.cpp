@@ -14,6 +14,11 @@
 #include "platform/runtime/runtime_control.h"
 #include "viewer/scene.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+using namespace txviewer;
+
 namespace {
 
 const UINT kSize = 400;

@@ -10,6 +10,8 @@
 #include "blit/packed_convert.h"
 #include "blit/strategy_support.h"
 
+namespace txlib {
+
 namespace {
 
 bool SameExtents(const PixelCodec& a, const PixelCodec& b) {
@@ -258,3 +260,5 @@ HRESULT Blitter::TryPoint() {
     }
     return S_OK;
 }
+
+} // namespace txlib

@@ -6,6 +6,8 @@
 
 #include "codec/pixel_codec.h"
 
+namespace txlib {
+
 class Blitter {
 public:
     Blitter() = default;
@@ -38,3 +40,5 @@ public:
     DWORD filter = 0;
     D3DBOX destBounds = {}; // the destination block's whole image
 };
+
+} // namespace txlib

@@ -6,6 +6,8 @@
 #include "blit/blitter.h"
 #include "blit/strategy_support.h"
 
+namespace txlib {
+
 namespace {
 
 // Destination extent is half the source (rounded down), or both are 1.
@@ -120,3 +122,5 @@ HRESULT Blitter::TryBox3D() {
     }
     return S_OK;
 }
+
+} // namespace txlib

@@ -4,6 +4,8 @@
 
 #include "platform/direct3d8.h"
 
+namespace txlib {
+
 // Averages each 2x2 block of a source of even width and height (at least 2
 // each) into one destination pixel, every field as (a + b + c + d + 2) >> 2.
 // Rows are addressed with each side's own pitch. Returns true (the routines
@@ -31,3 +33,5 @@ bool BoxAverage32Vector(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT s
 // call chooses again, asking `mmxTest` (TxIsMMXProcessor when null). For
 // tests: in the library the slots are filled once per process.
 void ResetBox32Slots(int (*mmxTest)() = nullptr);
+
+} // namespace txlib

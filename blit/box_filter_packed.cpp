@@ -14,6 +14,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace txlib {
+
 namespace {
 
 template <typename Pixel>
@@ -248,3 +250,5 @@ void ResetBox32Slots(int (*mmxTest)()) {
     gSlotA8R8G8B8 = SelectA8R8G8B8;
     gSlotX8R8G8B8 = SelectX8R8G8B8;
 }
+
+} // namespace txlib

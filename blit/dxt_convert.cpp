@@ -13,6 +13,8 @@
 #include <immintrin.h>
 #endif
 
+namespace txlib {
+
 namespace {
 
 // The stored value of palette entry `entry` into a destination pixel.
@@ -143,3 +145,5 @@ bool ConvertDxt1ToPacked(const PixelCodec& source, PixelCodec& dest) {
     }
     return true;
 }
+
+} // namespace txlib

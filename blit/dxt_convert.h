@@ -11,8 +11,12 @@
 
 #include "codec/pixel_codec.h"
 
+namespace txlib {
+
 // Converts the whole box of `source` into `dest` (boxes of equal size) and
 // returns true; false, with nothing written, when the pair is not one this
 // path takes: a source other than DXT1 or with a colour key, a destination
 // that is not packed, dithers or converts channel types, or no memory.
 bool ConvertDxt1ToPacked(const PixelCodec& source, PixelCodec& dest);
+
+} // namespace txlib

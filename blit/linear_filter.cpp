@@ -10,6 +10,8 @@
 #include "blit/strategy_support.h"
 #include "codec/rounding_scope.h"
 
+namespace txlib {
+
 namespace {
 
 // u0 * row[b0] + u1 * row[b1], channel by channel.
@@ -156,3 +158,5 @@ HRESULT Blitter::TryLinear3D() {
     }
     return S_OK;
 }
+
+} // namespace txlib

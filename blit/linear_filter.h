@@ -6,6 +6,8 @@
 
 #include "platform/win32/win32_types.h"
 
+namespace txlib {
+
 // The two source samples that one destination index blends. Both indices lie
 // in 0 .. source size - 1.
 struct LinearSample {
@@ -20,3 +22,5 @@ struct LinearSample {
 // come from the opposite edge; without, the edge sample is repeated. Null when
 // memory runs out.
 std::unique_ptr<LinearSample[]> BuildLinearTable(UINT destSize, UINT sourceSize, bool wrap);
+
+} // namespace txlib

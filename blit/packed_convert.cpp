@@ -12,6 +12,8 @@
 #include "codec/packed_access.h"
 #include "codec/simd_support.h"
 
+namespace txlib {
+
 namespace {
 
 constexpr UINT kChannelAlpha = 3;
@@ -470,3 +472,5 @@ bool PackedConversion::ChooseKernel(ChannelType from, ChannelType to) {
 void PackedConversion::ConvertRow(const BYTE* from, BYTE* to, UINT width, UINT y, UINT z) const {
     row_(plan_, from, to, width, y, z);
 }
+
+} // namespace txlib

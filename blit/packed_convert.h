@@ -24,6 +24,8 @@
 
 #include "codec/packed_layout.h"
 
+namespace txlib {
+
 // The row loop that a prepared conversion runs.
 enum class PackedKernel {
     None,         // not prepared: the pair is not converted this way
@@ -136,3 +138,5 @@ private:
     PackedKernel kernel_ = PackedKernel::None;
     RowFunction row_ = nullptr;
 };
+
+} // namespace txlib

@@ -12,6 +12,8 @@
 #include "codec/packed_avx2.h"
 #endif
 
+namespace txlib {
+
 namespace packedrows {
 namespace {
 
@@ -338,3 +340,5 @@ RowFunction Arithmetic32Row(UINT, UINT, bool) {
 #endif
 
 } // namespace packedrows
+
+} // namespace txlib

@@ -5,6 +5,8 @@
 
 #include "blit/packed_convert.h"
 
+namespace txlib {
+
 namespace packedrows {
 
 // Converts `width` pixels of row y of slice z.
@@ -48,3 +50,5 @@ RowFunction Arithmetic16Row(UINT sourceBytes, UINT destBytes, bool wide);
 RowFunction Arithmetic32Row(UINT sourceBytes, UINT destBytes, bool wide);
 
 } // namespace packedrows
+
+} // namespace txlib

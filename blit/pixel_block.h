@@ -12,6 +12,8 @@ inline bool TxIsValidFilter(DWORD filter) {
            (filter & TX_FILTER_RESERVED_MASK) == 0;
 }
 
+namespace txlib {
+
 // Description of a block of pixels, filled by the caller. The blit engine
 // reads it and writes only `dither`. Pixels and palette are borrowed and must
 // outlive the transfer.
@@ -26,3 +28,5 @@ struct PixelBlock {
     D3DCOLOR colorKey;           // 0: none; else matching source pixels become (0,0,0,0)
     const PALETTEENTRY* palette; // 256 entries or null (reads as opaque white)
 };
+
+} // namespace txlib

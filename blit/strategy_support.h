@@ -8,6 +8,8 @@
 #include "blit/pixel_block.h"
 #include "codec/pixel_codec.h"
 
+namespace txlib {
+
 using ColorRow = std::unique_ptr<ColorF[]>;
 
 // A row of `count` pixels, or null when memory runs out (the strategy then
@@ -44,3 +46,5 @@ inline bool WrapsW(DWORD filter) {
 inline bool IsEmpty(const PixelCodec& codec) {
     return codec.width == 0 || codec.height == 0 || codec.depth == 0;
 }
+
+} // namespace txlib

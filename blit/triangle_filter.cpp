@@ -14,6 +14,8 @@
 #include "blit/blitter.h"
 #include "blit/strategy_support.h"
 
+namespace txlib {
+
 namespace {
 
 // Pairs lighter than this are dropped rather than accumulated.
@@ -533,3 +535,5 @@ HRESULT Blitter::TryTriangle3D() {
     }
     return S_OK;
 }
+
+} // namespace txlib

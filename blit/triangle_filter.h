@@ -7,6 +7,8 @@
 
 #include "codec/pixel_codec.h"
 
+namespace txlib {
+
 // A contribution list for one axis: a block of 32-bit words. Word 0 holds the
 // size of the block in bytes; then, for each source index in order, a record
 // whose first word is its own size in bytes (that word included), followed by
@@ -121,3 +123,5 @@ public:
 private:
     AccumulatorRow* head_ = nullptr;
 };
+
+} // namespace txlib

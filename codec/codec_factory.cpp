@@ -1,6 +1,8 @@
 // CreatePixelCodec: the codec of a block is chosen by its format alone.
 #include "codec/codec_families.h"
 
+namespace txlib {
+
 namespace {
 
 using FamilyCreator = std::unique_ptr<PixelCodec> (*)(const PixelBlock&, HRESULT*);
@@ -31,3 +33,5 @@ std::unique_ptr<PixelCodec> CreatePixelCodec(const PixelBlock& block, HRESULT* r
     if (result) *result = hr;
     return codec;
 }
+
+} // namespace txlib

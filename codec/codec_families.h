@@ -10,6 +10,8 @@
 
 #include "codec/pixel_codec.h"
 
+namespace txlib {
+
 // Packed formats, one integer of fields per pixel (codec/packed_codecs.cpp
 // lists them).
 std::unique_ptr<PixelCodec> CreatePackedCodec(const PixelBlock& block, HRESULT* result);
@@ -28,3 +30,5 @@ std::unique_ptr<PixelCodec> MakeCodec(const PixelBlock& block, HRESULT* result, 
     if (!codec) *result = E_OUTOFMEMORY;
     return codec;
 }
+
+} // namespace txlib

@@ -15,6 +15,8 @@
 #include "codec/pixel_fields.h"
 #include "codec/rounding_scope.h"
 
+namespace txlib {
+
 // Written in hexadecimal: these exact bits, not the nearest floats to
 // rounded decimals, are what compressed pictures were made with.
 const DxtRgb kDxtWeights = {0x1.302a6p-2f, 1.0f, 0x1.9cce68p-4f};
@@ -704,3 +706,5 @@ void EncodeDxtBlocks(const DxtFormatRow& row, BYTE* out, const ColorF* pixels, s
     for (size_t i = done; i < count; ++i)
         row.encodeBlock(out + i * row.blockBytes, pixels + i * 16);
 }
+
+} // namespace txlib

@@ -10,6 +10,8 @@
 
 #include "codec/pixel_codec.h"
 
+namespace txlib {
+
 // A colour in the compressor's weighted space (or a plain r, g, b).
 struct DxtRgb {
     float r;
@@ -112,3 +114,5 @@ const DxtFormatRow* FindDxtFormat(D3DFORMAT format);
 // encodeBlock for each, eight blocks at a time where the processor has AVX2.
 // Runs in round-to-nearest whatever the caller's rounding mode.
 void EncodeDxtBlocks(const DxtFormatRow& row, BYTE* out, const ColorF* pixels, size_t count);
+
+} // namespace txlib

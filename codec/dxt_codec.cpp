@@ -8,6 +8,8 @@
 #include "codec/codec_families.h"
 #include "codec/pixel_fields.h"
 
+namespace txlib {
+
 namespace {
 
 // How an image of this width (or height) fills a block: 0 repeats its one
@@ -195,3 +197,5 @@ std::unique_ptr<PixelCodec> CreateDxtCodec(const PixelBlock& block, HRESULT* res
     if (row == nullptr) return nullptr;
     return MakeCodec<DxtCodec>(block, result, *row);
 }
+
+} // namespace txlib

@@ -10,6 +10,8 @@
 #include "codec/dxt_blocks.h"
 #include "codec/pixel_codec.h"
 
+namespace txlib {
+
 class DxtCodec : public PixelCodec {
 public:
     // `row` is the format's row of the DXT table.
@@ -61,3 +63,5 @@ private:
 
     const DxtFormatRow& row_;
 };
+
+} // namespace txlib

@@ -15,6 +15,8 @@
 
 #include "codec/pixel_fields.h"
 
+namespace txlib {
+
 namespace {
 
 using V = __m256;
@@ -717,5 +719,7 @@ TX_TARGET_AVX2 size_t EncodeDxtBlocksAvx2(const DxtFormatRow& row, BYTE* out, co
     }
     return groups * kLanes;
 }
+
+} // namespace txlib
 
 #endif

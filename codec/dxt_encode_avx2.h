@@ -8,8 +8,14 @@
 
 #if TX_CODEC_AVX2
 #define TX_DXT_AVX2 1
+
+namespace txlib {
+
 // Compresses the largest multiple of eight of `count` blocks (laid out as for
 // EncodeDxtBlocks) and returns how many it did. Only call after UseAvx2(),
 // in round-to-nearest.
 size_t EncodeDxtBlocksAvx2(const DxtFormatRow& row, BYTE* out, const ColorF* pixels, size_t count);
+
+} // namespace txlib
+
 #endif

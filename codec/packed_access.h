@@ -8,6 +8,8 @@
 
 #include "codec/packed_layout.h"
 
+namespace txlib {
+
 // The layout of a packed codec; null for every other codec (palette indices,
 // block-compressed formats, codecs written for tests).
 const PixelLayout* PackedLayoutOf(const PixelCodec& codec);
@@ -16,3 +18,5 @@ const PixelLayout* PackedLayoutOf(const PixelCodec& codec);
 // format is not consulted). Null when `like` is not a packed codec or memory
 // runs out. Like CreatePixelCodec, it prepares the block's colour key.
 std::unique_ptr<PixelCodec> SamePackedCodec(const PixelCodec& like, const PixelBlock& block);
+
+} // namespace txlib

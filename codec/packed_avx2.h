@@ -12,6 +12,8 @@
 #include "codec/packed_sse2.h"
 #include "codec/simd_support.h"
 
+namespace txlib {
+
 namespace packed {
 
 // Layouts of four bytes whose fields are whole bytes (A8R8G8B8, X8R8G8B8):
@@ -334,3 +336,5 @@ TX_TARGET_AVX2 UINT EncodeEights(const ColorF* in, const float* t, UINT z, BYTE*
 }
 
 } // namespace packed
+
+} // namespace txlib

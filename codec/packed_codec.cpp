@@ -3,6 +3,8 @@
 
 #include "codec/packed_access.h"
 
+namespace txlib {
+
 const PixelLayout* PackedLayoutOf(const PixelCodec& codec) {
     const auto* packed = dynamic_cast<const PackedCodecBase*>(&codec);
     return packed != nullptr ? &packed->layout() : nullptr;
@@ -15,3 +17,5 @@ std::unique_ptr<PixelCodec> SamePackedCodec(const PixelCodec& like, const PixelB
     if (codec && codec->colorKey != 0) codec->PrepareColorKey();
     return codec;
 }
+
+} // namespace txlib

@@ -25,6 +25,8 @@
 #include "codec/packed_avx2.h"
 #endif
 
+namespace txlib {
+
 // What every packed codec shares, whatever its layout (codec/packed_access.h):
 // the layout itself, and another codec of the layout for other memory.
 class PackedCodecBase : public PixelCodec {
@@ -96,3 +98,5 @@ public:
         }
     }
 };
+
+} // namespace txlib

@@ -7,6 +7,8 @@
 #include "codec/codec_families.h"
 #include "codec/packed_codec.h"
 
+namespace txlib {
+
 namespace {
 
 // clang-format off
@@ -77,3 +79,5 @@ std::unique_ptr<PixelCodec> CreatePackedCodec(const PixelBlock& block, HRESULT* 
     }
     return nullptr;
 }
+
+} // namespace txlib

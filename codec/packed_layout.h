@@ -10,6 +10,8 @@
 #include "codec/pixel_fields.h"
 #include "platform/pixel_layout.h"
 
+namespace txlib {
+
 // The channel type that a layout's codec decodes into: Signed when
 // alpha is a signed field, SignedColor when any other is, else Unsigned.
 constexpr ChannelType ChannelTypeOf(const PixelLayout& l) {
@@ -114,3 +116,5 @@ constexpr bool HasVectorPath(const PixelLayout& l) {
 }
 
 } // namespace packed
+
+} // namespace txlib

@@ -12,6 +12,8 @@
 
 #include "codec/packed_layout.h"
 
+namespace txlib {
+
 namespace packed {
 
 // Four pixels as four 32-bit lanes.
@@ -207,3 +209,5 @@ inline void EncodeFour(const ColorF* in, __m128 t, BYTE* p) {
 }
 
 } // namespace packed
+
+} // namespace txlib

@@ -23,6 +23,8 @@
 #include <immintrin.h>
 #endif
 
+namespace txlib {
+
 namespace {
 
 struct PlanarPalette {
@@ -232,3 +234,5 @@ std::unique_ptr<PixelCodec> CreatePaletteCodec(const PixelBlock& block, HRESULT*
         return nullptr;
     }
 }
+
+} // namespace txlib

@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace txlib {
+
 const float NeutralThresholds[4][4] = {
     {0.5f, 0.5f, 0.5f, 0.5f},
     {0.5f, 0.5f, 0.5f, 0.5f},
@@ -225,3 +227,5 @@ void PixelCodec::ApplyColorKey(ColorF* row) const {
         }
     }
 }
+
+} // namespace txlib

@@ -6,6 +6,8 @@
 
 #include "blit/pixel_block.h"
 
+namespace txlib {
+
 // The intermediate pixel.
 struct ColorF {
     float r;
@@ -84,3 +86,5 @@ public:
 // reads and writes (a video-format box whose last pair reaches beyond its
 // row); S_OK with a codec.
 std::unique_ptr<PixelCodec> CreatePixelCodec(const PixelBlock& block, HRESULT* result = nullptr);
+
+} // namespace txlib

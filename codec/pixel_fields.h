@@ -4,6 +4,8 @@
 #include "codec/pixel_codec.h"
 #include "platform/pixel_layout.h"
 
+namespace txlib {
+
 // The decode factors and encode scales of unsigned fields of k bits
 // (platform/pixel_layout.h computes them): decoding is one multiply by the
 // factor, rounded to nearest; the products of the largest field values are
@@ -65,3 +67,5 @@ inline int32_t QuantiseSnorm(float c, float scale, float t) {
     v = v < high ? v : high;
     return static_cast<int32_t>(v);
 }
+
+} // namespace txlib

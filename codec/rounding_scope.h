@@ -3,6 +3,8 @@
 
 #include <cfenv>
 
+namespace txlib {
+
 // Encoders store truncate(value x scale + threshold), and the multiply and the
 // add must round toward zero as well, so that a stored field never depends on
 // the caller's rounding mode. Switching the mode costs far more than one
@@ -46,3 +48,5 @@ public:
 private:
     int saved_;
 };
+
+} // namespace txlib

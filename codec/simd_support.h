@@ -14,6 +14,8 @@
 // search), so that the call costs nothing per pixel.
 #define TX_TARGET_AVX2 __attribute__((target("avx2")))
 
+namespace txlib {
+
 // Whether the processor and the operating system run AVX2 code; asked once.
 inline bool CpuHasAvx2() {
     static const bool has = [] {
@@ -38,3 +40,5 @@ inline bool UseAvx2() {
     return false;
 #endif
 }
+
+} // namespace txlib

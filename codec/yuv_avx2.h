@@ -8,6 +8,8 @@
 #include "codec/simd_support.h"
 #include "codec/yuv_pairs.h"
 
+namespace txlib {
+
 namespace yuv {
 
 TX_TARGET_AVX2 inline __m256 ByteLessEight(__m256i words, __m128i shift, int offset) {
@@ -117,3 +119,5 @@ TX_TARGET_AVX2 inline UINT64 EncodePairsEight(const ColorF* in, BYTE* to, UINT64
 }
 
 } // namespace yuv
+
+} // namespace txlib

@@ -15,6 +15,8 @@
 #include "codec/yuv_avx2.h"
 #endif
 
+namespace txlib {
+
 YuvCodec::YuvCodec(const PixelBlock& block, UINT luma, UINT chroma)
     : PixelCodec(block, 0, ChannelType::Unsigned), lumaShift(luma), chromaShift(chroma) {
     if (width != 0) {
@@ -124,3 +126,5 @@ std::unique_ptr<PixelCodec> CreateYuvCodec(const PixelBlock& block, HRESULT* res
     }
     return codec;
 }
+
+} // namespace txlib

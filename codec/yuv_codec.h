@@ -10,6 +10,8 @@
 
 #include "codec/pixel_codec.h"
 
+namespace txlib {
+
 class YuvCodec : public PixelCodec {
 public:
     // The largest row cache that is tried, in pixels (1 GiB of ColorF); a
@@ -69,3 +71,5 @@ class Yuy2Codec final : public YuvCodec {
 public:
     explicit Yuy2Codec(const PixelBlock& block) : YuvCodec(block, 0, 8) {}
 };
+
+} // namespace txlib

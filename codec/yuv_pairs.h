@@ -8,6 +8,8 @@
 
 #include "codec/pixel_codec.h"
 
+namespace txlib {
+
 namespace yuv {
 
 // The bytes of one pair.
@@ -81,3 +83,5 @@ inline PairBytes EncodePair(const ColorF* in) {
 }
 
 } // namespace yuv
+
+} // namespace txlib

@@ -6,6 +6,8 @@
 
 #include "codec/yuv_pairs.h"
 
+namespace txlib {
+
 namespace yuv {
 
 // The byte at `shift` of every 32-bit lane, as a float less `offset`.
@@ -114,3 +116,5 @@ inline UINT64 EncodePairsFour(const ColorF* in, BYTE* to, UINT64 pairs, UINT lum
 }
 
 } // namespace yuv
+
+} // namespace txlib

@@ -11,6 +11,8 @@
 #include "platform/pixel_layout.h"
 #include "platform/win32/failure_words.h"
 
+namespace txlib {
+
 namespace {
 
 constexpr DWORD kBiRgb = 0;
@@ -475,3 +477,5 @@ HRESULT ImageFile::SaveDib(HANDLE file, BOOL withFileHeader) {
     out.WriteZeros(size_t(fileSize - total));
     return out.Result();
 }
+
+} // namespace txlib

@@ -17,6 +17,8 @@
 
 #include "platform/d3d8_types.h"
 
+namespace txlib {
+
 class ByteReader {
 public:
     ByteReader() = default;
@@ -94,3 +96,5 @@ private:
     UINT64 offset_ = 0;
     bool failed_ = false;
 };
+
+} // namespace txlib

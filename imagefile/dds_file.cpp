@@ -16,6 +16,8 @@
 #include "imagefile/tight_layout.h"
 #include "texture/pixel_format.h"
 
+namespace txlib {
+
 namespace {
 
 constexpr DWORD kMagic = MAKEFOURCC('D', 'D', 'S', ' ');
@@ -595,3 +597,5 @@ HRESULT ImageFile::SaveDds(HANDLE file) {
             WritePixels(out, *level);
     return out.Result();
 }
+
+} // namespace txlib

@@ -4,9 +4,13 @@
 
 #include "platform/d3d8_types.h"
 
+namespace txlib {
+
 // Parses and checks a DDS file as ImageFile::LoadDds does, without building
 // anything: S_OK when LoadDds accepts it; otherwise the code LoadDds answers
 // (E_FAIL for data it does not recognise or that ends too early, E_NOTIMPL
 // for a recognised variant it does not read, E_OUTOFMEMORY for an image
 // beyond the pixel limit) and, in `reason` when given, a sentence saying why.
 HRESULT CheckDdsFile(const BYTE* data, UINT64 size, const char** reason);
+
+} // namespace txlib

@@ -1,5 +1,7 @@
 #include "imagefile/dds_format.h"
 
+namespace txlib {
+
 const DdsFormatRow* FindDdsFormat(D3DFORMAT format) {
     for (const DdsFormatRow& row : DdsFormatTable)
         if (row.format == format) return &row;
@@ -23,3 +25,5 @@ bool MatchesDdsFormat(const DdsPixelFormat& file, const DdsPixelFormat& row) {
            (!(f & kUsesBlueMask) || file.blueMask == row.blueMask) &&
            (!(f & kUsesAlphaMask) || file.alphaMask == row.alphaMask);
 }
+
+} // namespace txlib

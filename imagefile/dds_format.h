@@ -8,6 +8,8 @@
 
 #include "platform/d3d8_types.h"
 
+namespace txlib {
+
 // Flags of the pixel-format record.
 constexpr DWORD kDdpfAlphaPixels = 0x1;
 constexpr DWORD kDdpfAlpha = 0x2;
@@ -101,3 +103,5 @@ constexpr auto DdsSaveFormats = [] {
     formats[count] = D3DFMT_UNKNOWN;
     return formats;
 }();
+
+} // namespace txlib

@@ -4,6 +4,8 @@
 
 #include "texture/tx_codes.h"
 
+namespace txlib {
+
 namespace {
 
 bool IsNtFamily() {
@@ -98,3 +100,5 @@ bool FileName::FindSaveTarget(txplatform::SaveTarget* target) const {
     return wide_ ? txplatform::FindSaveTarget(Wide(), target)
                  : txplatform::FindSaveTarget(Narrow(), target);
 }
+
+} // namespace txlib

@@ -7,6 +7,8 @@
 #include "platform/win32/save_target.h"
 #include "platform/win32/win32_system.h"
 
+namespace txlib {
+
 class FileName {
 public:
     // Takes `name` as a narrow string, or as a UTF-16 string when `isWide` is
@@ -40,3 +42,5 @@ private:
     std::string narrow_;
     std::u16string wideName_;
 };
+
+} // namespace txlib

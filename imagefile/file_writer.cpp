@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace txlib {
+
 void FileWriter::Write(const void* data, size_t count) {
     const auto* bytes = static_cast<const BYTE*>(data);
     while (count > 0 && !failed_) {
@@ -36,3 +38,5 @@ void FileWriter::WriteU32(DWORD value) {
                            static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
     Write(bytes, sizeof(bytes));
 }
+
+} // namespace txlib

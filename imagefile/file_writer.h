@@ -6,6 +6,8 @@
 
 #include "platform/win32/win32_system.h"
 
+namespace txlib {
+
 class FileWriter {
 public:
     explicit FileWriter(HANDLE file) : file_(file) {}
@@ -26,3 +28,5 @@ private:
     HANDLE file_;
     bool failed_ = false;
 };
+
+} // namespace txlib

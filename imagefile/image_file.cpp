@@ -5,6 +5,8 @@
 #include <new>
 #include "platform/win32/failure_words.h"
 
+namespace txlib {
+
 namespace {
 
 std::atomic<UINT64> gMaxImagePixels{TX_DEFAULT_MAX_IMAGE_PIXELS};
@@ -76,6 +78,10 @@ HRESULT ImageFile::InitFromBlock(const PixelBlock& block) {
     return S_OK;
 }
 
+} // namespace txlib
+
+using namespace txlib;
+
 HRESULT TxSetMaxImagePixels(UINT64 maxPixels) {
     txplatform::ClearFailure();
     if (maxPixels == 0)
@@ -87,6 +93,8 @@ HRESULT TxSetMaxImagePixels(UINT64 maxPixels) {
 UINT64 TxGetMaxImagePixels() {
     return gMaxImagePixels.load(std::memory_order_relaxed);
 }
+
+namespace txlib {
 
 HRESULT ImageFile::CheckPixelCount(UINT64 width, UINT64 height, UINT64 depth) {
     const UINT64 limit = TxGetMaxImagePixels();
@@ -138,3 +146,5 @@ HRESULT ImageFile::AllocatePalette(PALETTEENTRY** result) {
     *result = made;
     return S_OK;
 }
+
+} // namespace txlib

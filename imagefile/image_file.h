@@ -8,6 +8,8 @@
 #include "imagefile/image_info.h"
 #include "platform/win32/win32_system.h"
 
+namespace txlib {
+
 class ImageFile {
 public:
     // The most pixel bytes one image may own. Sizes come from files and are
@@ -103,3 +105,5 @@ public:
     std::unique_ptr<ImageFile> nextLevel;            // next smaller mipmap level of this face
     std::unique_ptr<ImageFile> nextFace;             // next cube face (top-level images only)
 };
+
+} // namespace txlib

@@ -7,6 +7,8 @@
 #include "texture/pixel_format.h"
 #include "texture/tx_codes.h"
 
+namespace txlib {
+
 namespace {
 
 using Reader = HRESULT (ImageFile::*)(const BYTE* data, UINT size);
@@ -79,3 +81,5 @@ HRESULT ImageFile::Load(const void* data, UINT size, ImageInfo* info, BOOL wantP
     }
     return S_OK;
 }
+
+} // namespace txlib

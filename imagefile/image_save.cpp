@@ -15,6 +15,8 @@
 #include "texture/pixel_format.h"
 #include "texture/tx_codes.h"
 
+namespace txlib {
+
 namespace {
 
 // What the BMP and DIB writer can store.
@@ -254,3 +256,5 @@ HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isW
     });
     return FAILED(hr) ? hr : S_OK;
 }
+
+} // namespace txlib

@@ -18,6 +18,8 @@
 #error "the JPEG reader needs libjpeg-turbo's extended colour spaces"
 #endif
 
+namespace txlib {
+
 namespace {
 
 // The standard error manager with its exits replaced, and the jump buffer
@@ -161,3 +163,5 @@ HRESULT ImageFile::LoadJpeg(const BYTE* data, UINT size) {
     jpeg_destroy_decompress(&decoder.info);
     return hr;
 }
+
+} // namespace txlib

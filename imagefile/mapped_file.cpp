@@ -4,6 +4,8 @@
 #include "texture/tx_codes.h"
 #include "platform/win32/failure_words.h"
 
+namespace txlib {
+
 namespace {
 
 // Records why `name` cannot be read or written, from the last error of the
@@ -99,3 +101,5 @@ HRESULT MappedFile::Close() {
     }
     return S_OK;
 }
+
+} // namespace txlib

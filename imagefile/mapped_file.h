@@ -4,6 +4,8 @@
 
 #include "platform/win32/win32_system.h"
 
+namespace txlib {
+
 class FileName;
 
 class MappedFile {
@@ -40,3 +42,5 @@ public:
 private:
     HRESULT CreateWith(const FileName& name, DWORD disposition);
 };
+
+} // namespace txlib

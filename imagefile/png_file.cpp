@@ -16,6 +16,8 @@
 #include "imagefile/image_file.h"
 #include "platform/pixel_layout.h" // the 16-bit-channel formats
 
+namespace txlib {
+
 namespace {
 
 constexpr size_t kSignatureBytes = 8;
@@ -217,3 +219,5 @@ HRESULT ImageFile::LoadPng(const BYTE* data, UINT size) {
     delete[] decoder.rows;
     return hr;
 }
+
+} // namespace txlib

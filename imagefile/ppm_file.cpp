@@ -5,6 +5,8 @@
 #include "imagefile/byte_reader.h"
 #include "imagefile/image_file.h"
 
+namespace txlib {
+
 namespace {
 
 constexpr BYTE kOpaqueX = 0xFF;
@@ -142,3 +144,5 @@ HRESULT ImageFile::LoadPpm(const BYTE* data, UINT size) {
     if (ascii) return DecodeAsciiSamples(tokens, out, width * height, maxValue);
     return DecodeBinarySamples(in, tokens.LastByte(), out, width * height, maxValue);
 }
+
+} // namespace txlib

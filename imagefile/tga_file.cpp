@@ -6,6 +6,8 @@
 #include "imagefile/byte_reader.h"
 #include "imagefile/image_file.h"
 
+namespace txlib {
+
 namespace {
 
 constexpr UINT kHeaderSize = 18;
@@ -290,3 +292,5 @@ HRESULT ImageFile::LoadTga(const BYTE* data, UINT size) {
     if (FAILED(hr)) return hr;
     return DecodeTga(*this, file, header, layout);
 }
+
+} // namespace txlib

@@ -4,6 +4,8 @@
 
 #include "platform/d3d8_types.h"
 
+namespace txlib {
+
 // Bytes of a row (a row of 4x4 blocks for DXT) and the number of such rows in
 // a slice. Block formats are laid out by whole blocks (DXT) or pixel pairs
 // (YUY2, UYVY), so that an image of any size fits. 64 bits: the sizes may
@@ -18,3 +20,5 @@ struct TightLayout {
 // The layout of a width x height image of `format`; rows of bitsPerPixel / 8
 // bytes per pixel (the format table's) for the formats that are not blocks.
 TightLayout TightLayoutOf(D3DFORMAT format, UINT64 width, UINT64 height);
+
+} // namespace txlib

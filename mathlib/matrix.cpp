@@ -5,6 +5,8 @@
 #include "mathlib/plain_scalar.h"
 #include "mathlib/vector.h"
 
+namespace txlib {
+
 namespace {
 
 D3DVECTOR Subtract(const D3DVECTOR& a, const D3DVECTOR& b) {
@@ -26,6 +28,10 @@ void SetRows(D3DMATRIX* out, const float (&rows)[4][4]) {
 }
 
 } // namespace
+
+} // namespace txlib
+
+using namespace txlib;
 
 D3DMATRIX* TxMatrixLookAtLH(D3DMATRIX* out, const D3DVECTOR* eye, const D3DVECTOR* at,
                             const D3DVECTOR* up) {

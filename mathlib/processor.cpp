@@ -9,6 +9,8 @@
 #include "mathlib/processor_internal.h"
 #include "platform/win32/win32_system.h"
 
+namespace txlib {
+
 namespace {
 
 constexpr DWORD kFeatureSse = PF_XMMI_INSTRUCTIONS_AVAILABLE;    // 6
@@ -56,6 +58,10 @@ void ClearMmxState() {
 }
 
 } // namespace
+
+} // namespace txlib
+
+using namespace txlib;
 
 int TxProcessorFeature(DWORD feature) {
     if (feature != kFeatureSse && feature != kFeature3dNow && feature != kFeatureSse2) return 0;

@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+namespace txplatform {
+
 void UncoveredFieldWidth() {
     std::abort();
 }
+
+} // namespace txplatform

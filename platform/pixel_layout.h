@@ -18,6 +18,8 @@
 // TXFMT_L16, TXFMT_A16L16, TXFMT_R16G16B16, TXFMT_A16R16G16B16.
 #include "platform/extended_formats.h"
 
+namespace txplatform {
+
 // How a field's bits are read.
 enum class FieldKind : uint8_t {
     Unsigned, // n of k bits stands for n / (2^k - 1), 0..1
@@ -258,3 +260,5 @@ constexpr bool PixelLayoutsAreValid() {
     return true;
 }
 static_assert(PixelLayoutsAreValid(), "a row of kPixelLayouts is malformed");
+
+} // namespace txplatform

@@ -17,8 +17,9 @@ The namespaces, by folder:
 What stays global: the public headers (tests/install/public-headers.txt) but
 the two that declare the Win32-style services and windows; the public
 operations (Tx...), Direct3DCreate8, the interface identifiers (IID_...) and
-main; forward declarations of public types; blocks of named namespaces and
-extern "C". Everything else at the top level of a source is wrapped into the
+main; forward declarations of public types; blocks of the project's
+namespaces (tx...), of std and of extern "C". Other named namespaces of a
+source (pixellayout, packed, ...) go inside the folder's. Everything else at the top level of a source is wrapped into the
 folder's namespace. Test, benchmark and tool sources get `using namespace`
 lines for the namespaces they reach into.
 
@@ -203,12 +204,15 @@ def is_type_definition(code):
 def keeps_global(code, public_types):
     head = head_of(code).strip()
     flat = " ".join(head.split())
-    if re.match(r"(inline\s+)?namespace\s+[A-Za-z_][\w:]*$", flat):
-        return True  # a named namespace block
+    m = re.match(r"(inline\s+)?namespace\s+([A-Za-z_][\w:]*)$", flat)
+    if m:
+        # The project's namespaces and the standard library's stay; the
+        # sources' own (pixellayout, packed, ...) go inside the folder's.
+        return m.group(2).startswith(("tx", "std"))
     if flat.startswith('extern "C"') or flat.startswith("using namespace"):
         return True
-    if re.match(r"template\s*<\s*>\s*(struct|class)\s+std::", flat) or "std::" in flat.split("(")[0] and flat.startswith("template"):
-        return True
+    if re.match(r"template\s*<\s*>\s*(struct|class)\s+std::", flat):
+        return True  # a specialisation of a standard template
     m = re.match(r"(struct|class|union|enum(\s+class)?)\s+([A-Za-z_]\w*)\s*(:\s*\w+\s*)?$", flat)
     if m and code.rstrip().endswith(";") and "{" not in code and m.group(3) in public_types:
         return True  # a forward declaration of a public type
@@ -227,7 +231,7 @@ def keeps_global(code, public_types):
     return False
 
 
-def wrap(text, namespace, public_types):
+def wrap(text, namespace, public_types, source=False):
     items = split_items(text)
     # The preamble: everything before the first code item that is not a
     # directive, and every #include.
@@ -253,6 +257,7 @@ def wrap(text, namespace, public_types):
         return text
 
     opened = False
+    used = re.search(r"^using namespace %s;" % namespace, text, re.M) is not None
     pending = []  # comments and directives since the last code item
     for k, it in enumerate(rest):
         mark = marks[k]
@@ -267,6 +272,11 @@ def wrap(text, namespace, public_types):
             # end of the namespace.
             out.append("\0} // namespace %s\n\n" % namespace)
             opened = False
+            if source and not used:
+                # The public operations defined here use the internals
+                # above them unqualified.
+                out.append("\0using namespace %s;\n\n" % namespace)
+                used = True
         out.extend(pending)
         pending = []
         out.append(it.text)
@@ -282,6 +292,7 @@ def tidy(text, namespace):
     closer = "\0} // namespace %s" % namespace
     text = re.sub(r"\n*(%s)\n+" % re.escape(opener), r"\n\n\1\n\n", text)
     text = re.sub(r"\n+(%s)\n*" % re.escape(closer), r"\n\n\1\n\n", text)
+    text = re.sub(r"(\0using namespace %s;\n)\n+" % re.escape(namespace), r"\1\n", text)
     return text.replace("\0", "").rstrip("\n") + "\n"
 
 
@@ -329,7 +340,7 @@ def main():
                 text = f.read()
             if path.endswith(".c"):
                 continue
-            result = wrap(text, namespace_of(path), public_types)
+            result = wrap(text, namespace_of(path), public_types, path.endswith(".cpp"))
             if result != text:
                 changed.append(path)
                 if not check:
@@ -344,7 +355,7 @@ def main():
                 text = f.read()
             # Only sources that include the project's headers reach into it.
             if not re.search(r'^#\s*include "(platform|mathlib|codec|blit|imagefile|texture|viewer)/'
-                             r'|^#\s*include [<"]tx', text, re.M):
+                             r'|^#\s*include [<"]tx(_runtime)?\.h', text, re.M):
                 continue
             namespaces = ["txlib", "txwin32"]
             if "viewer" in path or re.search(r'#include "viewer/', text):

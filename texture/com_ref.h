@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace txlib {
+
 template <typename T>
 class ComRef {
 public:
@@ -41,3 +43,5 @@ public:
 private:
     T* object_ = nullptr;
 };
+
+} // namespace txlib

@@ -5,6 +5,8 @@
 
 #include "platform/win32/win32_system.h"
 
+namespace txlib {
+
 namespace {
 
 using DebugSetMuteFunction = void (*)(DWORD);
@@ -28,6 +30,10 @@ DebugSetMuteFunction ResolveMute(const char* moduleName) {
 
 } // namespace
 
+} // namespace txlib
+
+using namespace txlib;
+
 void TxDebugMute(BOOL mute) {
     // Resolved once one of them is found; until then every call looks again.
     if (!gReleaseRuntimeMute && !gDebugRuntimeMute) {
@@ -38,7 +44,11 @@ void TxDebugMute(BOOL mute) {
     if (gDebugRuntimeMute) gDebugRuntimeMute(static_cast<DWORD>(mute));
 }
 
+namespace txlib {
+
 void ResetDebugMuteEntryPoints() {
     gReleaseRuntimeMute = nullptr;
     gDebugRuntimeMute = nullptr;
 }
+
+} // namespace txlib

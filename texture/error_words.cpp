@@ -4,6 +4,8 @@
 #include "platform/win32/failure_words.h"
 #include "texture/tx_codes.h"
 
+namespace txlib {
+
 namespace {
 
 struct CodeWords {
@@ -47,6 +49,10 @@ const CodeWords kCodeWords[] = {
 };
 
 } // namespace
+
+} // namespace txlib
+
+using namespace txlib;
 
 const char* TxGetErrorString(HRESULT result) {
     for (const CodeWords& entry : kCodeWords)

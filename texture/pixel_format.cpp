@@ -3,6 +3,8 @@
 
 #include "texture/debug_mute.h"
 
+namespace txlib {
+
 namespace {
 
 constexpr DWORD kColor = FORMAT_KIND_COLOR;
@@ -133,12 +135,18 @@ public:
 
 } // namespace
 
+} // namespace txlib
+
+using namespace txlib;
+
 const FormatInfo* TxGetFormatInfo(D3DFORMAT format) {
     for (const FormatInfo& row : kFormats) {
         if (row.format == static_cast<DWORD>(format)) return &row;
     }
     return &kFallback;
 }
+
+namespace txlib {
 
 DWORD FormatMatchCost(const FormatInfo* wanted, const FormatInfo* candidate) {
     if (!wanted || !candidate || !KindAllowed(wanted->kind, candidate->kind)) return kCannotHold;
@@ -165,6 +173,8 @@ DWORD FormatMatchCost(const FormatInfo* wanted, const FormatInfo* candidate) {
     if (wantedChannels == cost >> 24) return kCannotHold;
     return cost;
 }
+
+} // namespace txlib
 
 D3DFORMAT TxFindClosestFormat(const D3DFORMAT* candidates, BOOL paletteAvailable,
                               const FormatInfo* wanted) {

@@ -5,6 +5,8 @@
 #include "platform/pixel_layout.h"
 #include "texture/format_table.h"
 
+namespace txlib {
+
 // The bits per pixel and the five channel columns of a packed layout for a
 // row of kind `kind`: colour rows hold alpha, red, green, blue; luminance rows
 // repeat L in red, green and blue; signed rows hold Q in alpha, W, V, U in
@@ -29,3 +31,5 @@ constexpr FormatBits FormatBitsOf(const PixelLayout& l, DWORD kind) {
 
 // How well `candidate` holds `wanted`; 0xFFFFFFFF when it cannot.
 DWORD FormatMatchCost(const FormatInfo* wanted, const FormatInfo* candidate);
+
+} // namespace txlib

@@ -9,6 +9,8 @@
 #include "texture/texture.h"
 #include "platform/win32/failure_words.h"
 
+namespace txlib {
+
 namespace {
 
 DWORD FilterOrDefault(DWORD filter) {
@@ -101,6 +103,10 @@ HRESULT BlitFromMemory(PixelBlock& dest, LPCVOID memory, D3DFORMAT format, UINT 
 }
 
 } // namespace
+
+} // namespace txlib
+
+using namespace txlib;
 
 HRESULT TxLoadSurfaceFromMemory(IDirect3DSurface8* destSurface, const PALETTEENTRY* destPalette,
                                 const RECT* destRect, LPCVOID srcMemory, D3DFORMAT srcFormat,

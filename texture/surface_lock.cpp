@@ -4,6 +4,8 @@
 
 #include "texture/pixel_format.h"
 
+namespace txlib {
+
 namespace {
 
 UINT RoundUp(UINT value, UINT multiple) {
@@ -270,3 +272,5 @@ HRESULT VolumeLock::Unlock() {
     volume = nullptr;
     return S_OK;
 }
+
+} // namespace txlib

@@ -10,6 +10,8 @@
 // Always work on a system-memory copy (surfaces only).
 #define TX_LOCK_USE_COPY 0x00010000u
 
+namespace txlib {
+
 // Locks a rectangle of a surface of any pool. Surfaces that cannot be locked
 // (levels of default-pool textures, and other default-pool surfaces that the
 // runtime refuses to lock) are worked on through a system-memory copy, which
@@ -58,3 +60,5 @@ public:
 
     IDirect3DVolume8* volume = nullptr; // borrowed, set while a box is locked
 };
+
+} // namespace txlib

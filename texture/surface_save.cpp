@@ -6,6 +6,8 @@
 #include "texture/surface_lock.h"
 #include "platform/win32/failure_words.h"
 
+namespace txlib {
+
 HRESULT SaveSurfaceToFileCommon(const void* destFile, TxImageFileFormat destFormat,
                                 IDirect3DSurface8* srcSurface, const PALETTEENTRY* srcPalette,
                                 const RECT* srcRect, BOOL isWide) {
@@ -33,6 +35,10 @@ HRESULT SaveSurfaceToFileCommon(const void* destFile, TxImageFileFormat destForm
     hr = image.Save(destFile, destFormat, isWide);
     return FAILED(hr) ? hr : S_OK;
 }
+
+} // namespace txlib
+
+using namespace txlib;
 
 HRESULT TxSaveSurfaceToFile(LPCSTR destFile, TxImageFileFormat destFormat,
                             IDirect3DSurface8* srcSurface, const PALETTEENTRY* srcPalette,

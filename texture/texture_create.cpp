@@ -9,6 +9,8 @@
 #include "texture/com_ref.h"
 #include "platform/win32/failure_words.h"
 
+namespace txlib {
+
 namespace {
 
 bool IsKnownResourceType(D3DRESOURCETYPE type) {
@@ -330,6 +332,10 @@ HRESULT CreateResourceFromFileInMemory(IDirect3DDevice8* device, LPCVOID srcData
     request.resourceType = resourceType;
     return CreateResourceFromImage(device, image, request, resource);
 }
+
+} // namespace txlib
+
+using namespace txlib;
 
 HRESULT TxCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, LPCVOID srcData,
                                           UINT srcDataSize, UINT width, UINT height, UINT mipLevels,

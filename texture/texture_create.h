@@ -4,6 +4,8 @@
 #include "imagefile/image_file.h"
 #include "texture/texture.h"
 
+namespace txlib {
+
 // Creates a texture, cube texture or volume texture (`resourceType`, or
 // TX_DEFAULT for what the file describes) from an image file held in memory,
 // and fills every level. The created interface reaches `resource` only on
@@ -37,3 +39,5 @@ struct ResourceRequest {
 // levels, whose pixels must stay valid for the call.
 HRESULT CreateResourceFromImage(IDirect3DDevice8* device, const ImageFile& image,
                                 const ResourceRequest& request, IDirect3DBaseTexture8** resource);
+
+} // namespace txlib

@@ -5,6 +5,8 @@
 #include "texture/texture.h"
 #include "platform/win32/failure_words.h"
 
+namespace txlib {
+
 namespace {
 
 bool IsPowerOfTwo(UINT value) {
@@ -137,6 +139,10 @@ HRESULT FilterVolumeTexture(IDirect3DBaseTexture8* base, const PALETTEENTRY* pal
 }
 
 } // namespace
+
+} // namespace txlib
+
+using namespace txlib;
 
 HRESULT TxFilterTexture(IDirect3DBaseTexture8* texture, const PALETTEENTRY* palette, UINT srcLevel,
                         DWORD filter) {

@@ -3,6 +3,8 @@
 #include "texture/texture.h"
 #include "platform/win32/failure_words.h"
 
+namespace txlib {
+
 namespace {
 
 // The usages a texture made by the library may have.
@@ -114,6 +116,10 @@ UINT LevelCount(UINT requested, const Extent& e, D3DRESOURCETYPE type, const D3D
 }
 
 } // namespace
+
+} // namespace txlib
+
+using namespace txlib;
 
 HRESULT TxCheckResourceRequirements(DWORD usage, IDirect3DDevice8* device, UINT* width,
                                     UINT* height, UINT* depth, UINT* mipLevels, D3DFORMAT* format,

@@ -11,6 +11,8 @@
 #include "texture/com_ref.h"
 #include "texture/surface_lock.h"
 
+namespace txlib {
+
 namespace {
 
 // A level held locked for reading while the list borrows its pixels. The
@@ -131,6 +133,10 @@ HRESULT SaveTextureToFileCommon(const void* destFile, TxImageFileFormat destForm
     const HRESULT hr = image.root.Save(destFile, destFormat, isWide);
     return FAILED(hr) ? hr : S_OK;
 }
+
+} // namespace txlib
+
+using namespace txlib;
 
 HRESULT TxSaveTextureToFile(LPCSTR destFile, TxImageFileFormat destFormat,
                             IDirect3DBaseTexture8* srcTexture, const PALETTEENTRY* srcPalette) {

@@ -3,8 +3,12 @@
 
 #include "texture/texture.h"
 
+namespace txlib {
+
 // Writes `srcTexture` to the file `destFile`, a narrow name or, when
 // `isWide` is set, a UTF-16 one. The texture is only read.
 HRESULT SaveTextureToFileCommon(const void* destFile, TxImageFileFormat destFormat,
                                 IDirect3DBaseTexture8* srcTexture, const PALETTEENTRY* srcPalette,
                                 BOOL isWide);
+
+} // namespace txlib

@@ -10,6 +10,10 @@
 #include "imagefile/image_file.h"
 #include "texture/texture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 int Usage() {

@@ -7,6 +7,8 @@
 #include "viewer/scene.h"
 #include "viewer/viewer_state.h"
 
+namespace txviewer {
+
 namespace {
 
 // Client sizes: the device is made on the first; a magnified window then
@@ -69,3 +71,5 @@ void ApplyConfiguration() {
     RestoreDeviceSettings(s.workingSettings);
     if (!Configure()) ReleaseViewerObjects();
 }
+
+} // namespace txviewer

@@ -2,6 +2,8 @@
 // the sample count, window mode and magnified view in viewerState.
 #pragma once
 
+namespace txviewer {
+
 // Titles the window with the sample count, releases the objects, sizes the
 // window, makes the device and the scene, and enlarges a magnified window.
 // When no device can be made with the current settings, the viewer goes back
@@ -12,3 +14,5 @@ void ApplyConfiguration();
 // Gives back each object that viewerState holds, at most once, and empties
 // the references.
 void ReleaseViewerObjects();
+
+} // namespace txviewer

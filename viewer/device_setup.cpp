@@ -4,6 +4,8 @@
 
 #include "viewer/viewer_state.h"
 
+namespace txviewer {
+
 namespace {
 
 // A full-screen device always shows this mode's size.
@@ -71,3 +73,5 @@ bool SampleCountSupported(int sampleCount) {
                D3DADAPTER_DEFAULT, s.deviceType, mode.Format, s.windowed ? TRUE : FALSE,
                static_cast<D3DMULTISAMPLE_TYPE>(sampleCount)) == D3D_OK;
 }
+
+} // namespace txviewer

@@ -4,6 +4,8 @@
 #include "viewer/scene.h"
 #include "viewer/viewer_state.h"
 
+namespace txviewer {
+
 namespace {
 
 const double kAngleStep = 0.1;
@@ -92,3 +94,5 @@ void DrawFrame() {
     device->EndScene();
     device->Present(nullptr, nullptr, nullptr, nullptr);
 }
+
+} // namespace txviewer

@@ -1,6 +1,8 @@
 // One frame of the scene, and the rule by which every angle changes.
 #pragma once
 
+namespace txviewer {
+
 // Clears, advances the spinning angles, sets the transforms and stage 0,
 // draws both triangles in the chosen order and presents. Results are not
 // examined: a frame that fails stays undrawn and the next one is tried.
@@ -14,3 +16,5 @@ void BuildTransforms();
 // Moves *angle by 0.1 radian in `direction` (+1 or -1). A step that passes
 // 3.14 or -3.14 puts the angle on the opposite limit.
 void StepAngle(float* angle, int direction);
+
+} // namespace txviewer

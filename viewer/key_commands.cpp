@@ -6,6 +6,8 @@
 #include "viewer/screenshot.h"
 #include "viewer/viewer_state.h"
 
+namespace txviewer {
+
 namespace {
 
 const int kMaxSampleCount = 16;
@@ -80,3 +82,5 @@ void RunKeyCommand(WPARAM character) {
         }
     }
 }
+
+} // namespace txviewer

@@ -3,6 +3,8 @@
 
 #include "platform/win32/win32_types.h"
 
+namespace txviewer {
+
 // Runs the command of `character` (a WM_CHAR code); other characters,
 // upper-case letters included, do nothing.
 void RunKeyCommand(WPARAM character);
@@ -12,3 +14,5 @@ void RunKeyCommand(WPARAM character);
 // there is none up to 16 or down to 0.
 void RaiseSampleCount();
 void LowerSampleCount();
+
+} // namespace txviewer

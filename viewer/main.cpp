@@ -5,6 +5,8 @@
 #include "tx_version.h"
 #include "viewer/shell.h"
 
+namespace txviewer {
+
 namespace {
 
 const char kUsage[] =
@@ -34,6 +36,10 @@ const char kUsage[] =
     "  --version    print the version and exit\n";
 
 } // namespace
+
+} // namespace txviewer
+
+using namespace txviewer;
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

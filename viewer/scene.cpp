@@ -5,6 +5,8 @@
 #include "texture/texture.h"
 #include "viewer/viewer_state.h"
 
+namespace txviewer {
+
 namespace {
 const D3DCOLOR kWhite = 0xFFFFFFFFu;
 const D3DCOLOR kBlack = 0xFF000000u;
@@ -38,3 +40,5 @@ HRESULT CreateSceneResources() {
     s.vertexBuffer->Unlock();
     return S_OK;
 }
+
+} // namespace txviewer

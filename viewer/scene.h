@@ -4,6 +4,8 @@
 
 #include "platform/direct3d8.h"
 
+namespace txviewer {
+
 // Position, diffuse colour and one set of texture coordinates.
 struct SceneVertex {
     float x, y, z;
@@ -27,3 +29,5 @@ const UINT kBlackTriangleStart = 3;
 // S_OK, or E_FAIL at the first step that fails, leaving what was made in
 // viewerState.
 HRESULT CreateSceneResources();
+
+} // namespace txviewer

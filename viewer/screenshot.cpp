@@ -8,6 +8,8 @@
 #include "texture/texture.h"
 #include "viewer/viewer_state.h"
 
+namespace txviewer {
+
 namespace {
 
 // Creates the first free "<n>.bmp", empty, and thereby makes the name ours:
@@ -64,3 +66,5 @@ HRESULT CaptureFrontBuffer() {
     surface->Release();
     return hr;
 }
+
+} // namespace txviewer

@@ -4,6 +4,8 @@
 
 #include "platform/direct3d8.h"
 
+namespace txviewer {
+
 // The longest file name a screenshot can have, terminator included.
 const int kScreenshotNameSize = 100;
 
@@ -18,3 +20,5 @@ HRESULT CaptureFrontBuffer();
 // ever replaced. A failed save leaves its number free. The name written goes
 // to `name` when given.
 HRESULT SaveScreenshot(IDirect3DSurface8* surface, char (*name)[kScreenshotNameSize] = nullptr);
+
+} // namespace txviewer

@@ -11,6 +11,8 @@
 #include "viewer/viewer_state.h"
 #include "viewer/window_proc.h"
 
+namespace txviewer {
+
 const char kViewerClassName[] = "D3D Tutorial";
 
 namespace {
@@ -89,3 +91,5 @@ int ViewerMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     CloseViewer(instance);
     return 0;
 }
+
+} // namespace txviewer

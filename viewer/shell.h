@@ -6,6 +6,8 @@
 
 #include "platform/win32/win32_ui.h"
 
+namespace txviewer {
+
 extern const char kViewerClassName[];
 
 // The entry point. Its arguments are ignored; it returns 0.
@@ -28,3 +30,5 @@ int RunMessageLoop();
 
 // Releases the Direct3D objects and unregisters the window class.
 void CloseViewer(HINSTANCE instance);
+
+} // namespace txviewer

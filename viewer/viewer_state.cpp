@@ -1,5 +1,7 @@
 #include "viewer/viewer_state.h"
 
+namespace txviewer {
+
 ViewerState viewerState;
 
 DeviceSettings CurrentDeviceSettings() {
@@ -19,3 +21,5 @@ void RestoreDeviceSettings(const DeviceSettings& settings) {
 bool SameDeviceSettings(const DeviceSettings& a, const DeviceSettings& b) {
     return a.sampleCount == b.sampleCount && a.windowed == b.windowed && a.magnify == b.magnify;
 }
+
+} // namespace txviewer

@@ -4,6 +4,8 @@
 
 #include "platform/direct3d8.h"
 
+namespace txviewer {
+
 // What a device is made for. The viewer remembers the last settings that
 // produced a device, so that a reconfiguration that cannot complete goes back
 // to them instead of leaving the viewer without a device.
@@ -52,3 +54,5 @@ extern ViewerState viewerState;
 DeviceSettings CurrentDeviceSettings();
 void RestoreDeviceSettings(const DeviceSettings& settings);
 bool SameDeviceSettings(const DeviceSettings& a, const DeviceSettings& b);
+
+} // namespace txviewer

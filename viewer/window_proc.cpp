@@ -2,6 +2,8 @@
 
 #include "viewer/key_commands.h"
 
+namespace txviewer {
+
 LRESULT ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_DESTROY:
@@ -15,3 +17,5 @@ LRESULT ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
+
+} // namespace txviewer

@@ -5,6 +5,8 @@
 #include "platform/direct3d8.h"
 #include "platform/runtime/runtime_object.h"
 
+namespace txruntime {
+
 namespace {
 
 // All identifiers share one family and differ in the first field only.
@@ -13,6 +15,10 @@ constexpr IID Identifier(uint32_t number) {
 }
 
 } // namespace
+
+} // namespace txruntime
+
+using namespace txruntime;
 
 const IID IID_IUnknown = Identifier(0x00);
 const IID IID_IDirect3D8 = Identifier(0x01);

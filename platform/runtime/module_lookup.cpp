@@ -10,6 +10,8 @@
 #include "platform/runtime/debug_output.h"
 #include "platform/win32/win32_system.h"
 
+namespace txruntime {
+
 namespace {
 
 struct Module {
@@ -87,6 +89,13 @@ Result Failed(DWORD error) {
 
 } // namespace
 
+} // namespace txruntime
+
+// The module functions are the Win32-style services' own.
+using namespace txruntime;
+
+namespace txwin32 {
+
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
     if (!moduleName) return reinterpret_cast<HMODULE>(&gProcessImage);
     Module* module = FindModule(moduleName);
@@ -123,6 +132,8 @@ BOOL FreeLibrary(HMODULE handle) {
     --module->loads;
     return TRUE;
 }
+
+} // namespace txwin32
 
 namespace txplatform {
 

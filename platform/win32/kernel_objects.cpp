@@ -48,6 +48,8 @@ std::shared_ptr<KernelObject> FindKernelObject(HANDLE handle) {
 
 } // namespace txplatform::detail
 
+namespace txwin32 {
+
 BOOL CloseHandle(HANDLE object) {
     using namespace txplatform::detail;
     std::shared_ptr<KernelObject> closing;
@@ -66,3 +68,5 @@ BOOL CloseHandle(HANDLE object) {
     closing.reset();
     return TRUE;
 }
+
+} // namespace txwin32

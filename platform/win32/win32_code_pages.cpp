@@ -9,6 +9,8 @@
 #include "platform/win32/utf_convert.h"
 #include "platform/win32/win32_system.h"
 
+namespace txwin32 {
+
 namespace {
 
 using txplatform::detail::ConversionResult;
@@ -111,3 +113,5 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByteString, int 
         multiByteString, count, wideString, static_cast<size_t>(wideCount));
     return Finish(result, (flags & MB_ERR_INVALID_CHARS) != 0, wideCount);
 }
+
+} // namespace txwin32

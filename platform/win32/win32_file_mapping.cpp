@@ -11,6 +11,8 @@
 #include "platform/win32/file_objects.h"
 #include "platform/win32/posix_errors.h"
 
+namespace txwin32 {
+
 namespace {
 
 using namespace txplatform::detail;
@@ -175,3 +177,5 @@ BOOL UnmapViewOfFile(LPCVOID baseAddress) {
     RemoveMappedView(view.mapping->file().identity());
     return TRUE;
 }
+
+} // namespace txwin32

@@ -15,6 +15,8 @@
 #include "platform/win32/posix_errors.h"
 #include "platform/win32/utf_convert.h"
 
+namespace txwin32 {
+
 namespace {
 
 using namespace txplatform::detail;
@@ -464,3 +466,5 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
     if (!WideNameToUtf8(existingFileName, &from) || !WideNameToUtf8(newFileName, &to)) return FALSE;
     return MoveFileUtf8(from.c_str(), to.c_str(), flags);
 }
+
+} // namespace txwin32

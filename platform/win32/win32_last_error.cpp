@@ -3,6 +3,8 @@
 
 #include "platform/win32/posix_errors.h"
 
+namespace txwin32 {
+
 namespace {
 
 // Win32 keeps the last error per thread; a failure on one thread must not be
@@ -18,6 +20,10 @@ DWORD GetLastError() {
 void SetLastError(DWORD error) {
     gLastError = error;
 }
+
+} // namespace txwin32
+
+using namespace txwin32;
 
 namespace txplatform::detail {
 

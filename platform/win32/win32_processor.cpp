@@ -11,6 +11,8 @@
 #define TX_HAVE_CPUID 0
 #endif
 
+namespace txwin32 {
+
 namespace {
 
 constexpr uint32_t kTscBit = 1u << 4;
@@ -94,6 +96,10 @@ bool FeatureWord(uint32_t leaf, uint32_t* edx) {
 
 } // namespace
 
+} // namespace txwin32
+
+using namespace txwin32;
+
 namespace txplatform {
 
 bool Cpuid(uint32_t leaf, CpuidRegisters* registers) {
@@ -120,6 +126,8 @@ void ClearProcessorOverride() {
 }
 
 } // namespace txplatform
+
+namespace txwin32 {
 
 BOOL IsProcessorFeaturePresent(DWORD processorFeature) {
     uint32_t bit = 0;
@@ -152,3 +160,5 @@ BOOL IsProcessorFeaturePresent(DWORD processorFeature) {
     uint32_t edx = 0;
     return FeatureWord(leaf, &edx) && (edx & bit) != 0 ? TRUE : FALSE;
 }
+
+} // namespace txwin32

@@ -8,6 +8,8 @@
 #include "platform/win32/kernel_objects.h"
 #include "platform/win32/registry_store.h"
 
+namespace txwin32 {
+
 namespace {
 
 using namespace txplatform::detail;
@@ -101,6 +103,10 @@ LONG RegCloseKey(HKEY key) {
     return OpenKeys().erase(reinterpret_cast<uintptr_t>(key)) ? ERROR_SUCCESS
                                                               : ERROR_INVALID_HANDLE;
 }
+
+} // namespace txwin32
+
+using namespace txwin32;
 
 namespace txplatform {
 

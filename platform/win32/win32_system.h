@@ -34,6 +34,8 @@
 #define ERROR_PROC_NOT_FOUND 127L
 #define ERROR_MOD_NOT_FOUND 126L
 
+namespace txwin32 {
+
 TX_API DWORD GetLastError();
 TX_API void SetLastError(DWORD error);
 
@@ -164,6 +166,8 @@ TX_API HMODULE GetModuleHandleA(LPCSTR moduleName);
 TX_API HMODULE LoadLibraryA(LPCSTR fileName);
 TX_API FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 TX_API BOOL FreeLibrary(HMODULE module);
+
+} // namespace txwin32
 
 // ---------------------------------------------------------------------------
 // Test controls

@@ -12,6 +12,8 @@
 
 #include "platform/win32/win32_ui_state.h"
 
+namespace txwin32 {
+
 using txplatform::ui::DesktopHandle;
 using txplatform::ui::LookupWindow;
 using txplatform::ui::PackWords;
@@ -167,6 +169,10 @@ bool FilterWindowValid(HWND filterWindow) {
 
 } // namespace
 
+} // namespace txwin32
+
+using namespace txwin32;
+
 namespace txplatform {
 namespace ui {
 
@@ -176,6 +182,8 @@ void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 } // namespace ui
 } // namespace txplatform
+
+namespace txwin32 {
 
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
     if (!windowClass) return 0;
@@ -502,3 +510,5 @@ BOOL GetWindowRect(HWND handle, RECT* rect) {
                  window->y + top + window->clientHeight + bottom};
     return TRUE;
 }
+
+} // namespace txwin32

@@ -8,6 +8,8 @@
 
 #include "platform/win32/win32_types.h"
 
+namespace txwin32 {
+
 typedef LRESULT (*WNDPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 struct WNDCLASSEXA {
@@ -114,3 +116,5 @@ TX_API int GetWindowTextA(HWND window, LPSTR text, int maxCount);
 TX_API BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 TX_API BOOL GetClientRect(HWND window, RECT* rect);
 TX_API BOOL GetWindowRect(HWND window, RECT* rect);
+
+} // namespace txwin32

@@ -4,6 +4,8 @@
 
 #include "platform/win32/win32_system.h"
 
+namespace txwin32 {
+
 // Callers pass this size to say which record they hand over.
 static_assert(sizeof(OSVERSIONINFOA) == 148, "version record layout");
 
@@ -48,6 +50,10 @@ BOOL GetVersionExA(OSVERSIONINFOA* versionInformation) {
     std::memset(versionInformation->szCSDVersion, 0, sizeof(versionInformation->szCSDVersion));
     return TRUE;
 }
+
+} // namespace txwin32
+
+using namespace txwin32;
 
 namespace txplatform {
 

@@ -11,6 +11,10 @@
 #include "blit_test_support.h"
 #include "platform/pixel_layout.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using blittest::kGuarded;

@@ -16,6 +16,10 @@
 #include "codec/pixel_codec.h"
 #include "support/test_image.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace blittest {
 
 using txtest::kGuard;

@@ -5,6 +5,10 @@
 #include "blit/blitter.h"
 #include "blit_test_support.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using blittest::FloatImage;

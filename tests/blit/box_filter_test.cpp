@@ -10,6 +10,10 @@
 #include "mathlib/processor_internal.h"
 #include "platform/win32/win32_system.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using blittest::FloatImage;

@@ -11,6 +11,10 @@
 #include "blit_test_support.h"
 #include "codec/dxt_blocks.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using codectest::Random;

@@ -8,6 +8,10 @@
 #include "blit/linear_filter.h"
 #include "blit_test_support.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 struct TableCase {

@@ -13,6 +13,10 @@
 #include "codec/packed_access.h"
 #include "codec/packed_codec.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using blittest::FloatImage;

@@ -12,6 +12,10 @@
 #include "blit/triangle_filter.h"
 #include "blit_test_support.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 #if defined(__SANITIZE_ADDRESS__)
 #define TX_TEST_ASAN 1
 #elif defined(__has_feature)
@@ -25,6 +29,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 // Found by argument-dependent lookup, so beside Contribution.
+namespace txlib {
 static bool operator==(const Contribution& a, const Contribution& b) {
     return a.index == b.index && a.weight == b.weight;
 }
@@ -32,6 +37,7 @@ static bool operator==(const Contribution& a, const Contribution& b) {
 static std::ostream& operator<<(std::ostream& os, const Contribution& c) {
     return os << "(" << c.index << ", " << c.weight << ")";
 }
+} // namespace txlib
 
 namespace {
 

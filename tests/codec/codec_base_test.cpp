@@ -10,6 +10,10 @@
 #include "codec_test_util.h"
 #include "texture/pixel_format.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using codectest::SameColor;

@@ -15,6 +15,10 @@
 #include "codec/simd_support.h"
 #include "support/test_image.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace codectest {
 
 using txtest::TestImage;

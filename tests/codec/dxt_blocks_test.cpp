@@ -11,6 +11,10 @@
 #include "codec/dxt_blocks.h"
 #include "codec/pixel_fields.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using codectest::Random;

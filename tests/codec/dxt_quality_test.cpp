@@ -15,6 +15,10 @@
 #include "support/png_reference.h"
 #include "support/test_support.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 // PSNR of the whole picture compressed into `format`.

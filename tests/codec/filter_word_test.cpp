@@ -3,6 +3,10 @@
 
 #include "blit/pixel_block.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 TEST(FilterWord, EveryKindWithAnyModifiersIsValid) {

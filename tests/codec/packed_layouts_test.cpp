@@ -11,6 +11,10 @@
 #include "codec/packed_codec.h"
 #include "codec_test_util.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using codectest::Avx2Paths;

@@ -8,6 +8,10 @@
 #include "codec_test_util.h"
 #include "platform/pixel_layout.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using codectest::SameColor;

@@ -9,6 +9,10 @@
 #include "codec/yuv_codec.h"
 #include "codec_test_util.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using codectest::SameColor;

@@ -17,6 +17,10 @@
 #include "support/test_support.h"
 #include "texture/texture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 // Files that the reader refuses, and why. Every other file loads; among them

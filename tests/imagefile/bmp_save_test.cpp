@@ -9,6 +9,10 @@
 #include "imagefile/image_file.h"
 #include "support/test_support.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 using dibtest::Bytes;
 
 namespace {

@@ -13,6 +13,10 @@
 #include "imagefile/image_file.h"
 #include "texture/texture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 using ddstest::Bytes;
 using ddstest::Dds;
 using ddstest::FourCC;

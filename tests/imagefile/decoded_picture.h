@@ -10,6 +10,10 @@
 #include "imagefile/image_file.h"
 #include "support/png_reference.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace imagetest {
 
 // A channel of `bits` bits widened to 8 with rounding, as the BMP suite's

@@ -11,6 +11,10 @@
 #include "support/test_support.h"
 #include "texture/texture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 std::u16string Wide(const std::string& ascii) {

@@ -16,6 +16,10 @@
 #include "support/test_support.h"
 #include "texture/texture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 // References come from other libjpeg-based decoders, whose rounding differs

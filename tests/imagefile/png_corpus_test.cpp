@@ -18,6 +18,10 @@
 #include "support/test_support.h"
 #include "texture/texture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 // What the test reads of a PNG file's chunks itself, independently of

@@ -14,6 +14,10 @@
 #include "support/image_encoders.h"
 #include "texture/texture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 using txtest::Bytes;
 using txtest::PngSpec;
 

@@ -14,6 +14,10 @@
 #include "support/test_support.h"
 #include "texture/texture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 // Every file of ppm/ (hopper.png aside, a PNG reference) and what Load

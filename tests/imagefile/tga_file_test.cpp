@@ -10,6 +10,10 @@
 #include "texture/texture.h"
 #include "tga_builder.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 using tgatest::Bytes;
 using tgatest::Tga;
 

@@ -13,6 +13,10 @@
 #include "mathlib/vector.h"
 #include "support/test_support.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using mathtest::kD3dKey;

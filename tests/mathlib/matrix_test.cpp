@@ -15,6 +15,10 @@
 #include "mathlib/quaternion.h"
 #include "mathlib/vector.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 // What the plain variants compute; the other sets are held to these in

@@ -7,6 +7,10 @@
 #include "mathlib/matrix.h"
 #include "mathlib/plane.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using PlaneTest = mathtest::PlainMathTest;

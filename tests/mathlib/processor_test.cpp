@@ -8,6 +8,10 @@
 #include "math_environment.h"
 #include "support/test_support.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using mathtest::kD3dKey;

@@ -8,6 +8,10 @@
 
 #include "mathlib/math_slots.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace mathtest {
 
 // The inputs of one call: each case takes what its operation needs.

@@ -14,6 +14,10 @@
 #include "mathlib/math_slots.h"
 #include "mathlib/rsqrt_table.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using txmath::MathTable;

@@ -8,6 +8,10 @@
 #include "mathlib/matrix.h"
 #include "mathlib/vector.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using VectorTest = mathtest::PlainMathTest;

@@ -6,6 +6,10 @@
 #include "platform/win32/win32_system.h"
 #include "support/test_support.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 const UINT kCodePages[] = {CP_ACP, CP_UTF8};

@@ -4,6 +4,10 @@
 #include "platform/win32/win32_system.h"
 #include "runtime_fixture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace txtest {
 namespace {
 

@@ -10,6 +10,10 @@
 #include "platform/raster/sample_pattern.h"
 #include "raster_test_helpers.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using namespace rastertest;

@@ -13,6 +13,10 @@
 #include "platform/raster/texel_decode.h"
 #include "platform/raster/vertex_format.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using txraster::ParseVertexFormat;

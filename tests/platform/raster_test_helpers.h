@@ -6,6 +6,10 @@
 
 #include "platform/raster/rasterizer.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace rastertest {
 
 // Pretransformed vertex: screen position (pixel centres at whole numbers),

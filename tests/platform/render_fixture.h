@@ -10,6 +10,10 @@
 #include "raster_test_helpers.h"
 #include "runtime_fixture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace txtest {
 
 class RenderTest : public RuntimeTest {

@@ -6,6 +6,10 @@
 #include "platform/raster/image_ops.h"
 #include "render_fixture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace txtest {
 namespace {
 

@@ -7,6 +7,10 @@
 #include "platform/runtime/adapter_profile.h"
 #include "platform/runtime/debug_output.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace txtest {
 
 D3DPRESENT_PARAMETERS OffscreenParameters(UINT width, UINT height) {

@@ -9,6 +9,10 @@
 #include "platform/runtime/runtime_control.h"
 #include "support/test_support.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace txtest {
 
 struct ReleaseReference {

@@ -6,6 +6,10 @@
 #include "platform/runtime/adapter_profile.h"
 #include "runtime_fixture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace txtest {
 namespace {
 

@@ -8,6 +8,10 @@
 #include "platform/win32/win32_system.h"
 #include "support/test_support.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 const char kD3dKey[] = "Software\\Direct3D";

@@ -12,6 +12,10 @@
 #include "platform/win32/win32_ui.h"
 #include "platform/win32/window_host.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 struct Seen {

@@ -7,6 +7,10 @@
 #include "platform/direct3d8.h"
 #include "platform/runtime/runtime_control.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace txtest {
 
 // Selects `profile` (when not null; it stays selected) and creates the

@@ -18,6 +18,10 @@
 
 #include "codec/pixel_codec.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace txtest {
 
 constexpr BYTE kGuard = 0xCD;

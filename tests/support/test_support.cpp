@@ -9,6 +9,10 @@
 
 #include "platform/runtime/runtime_control.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace txtest {
 
 namespace fs = std::filesystem;

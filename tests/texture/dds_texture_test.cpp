@@ -15,6 +15,10 @@
 #include "texture/texture_save.h"
 #include "texture_test_device.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using ddstest::Bytes;

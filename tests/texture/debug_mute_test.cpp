@@ -5,6 +5,10 @@
 #include "platform/win32/win32_system.h"
 #include "texture/debug_mute.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using txplatform::DebugSetMuteCallCount;

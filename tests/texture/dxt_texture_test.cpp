@@ -10,6 +10,10 @@
 #include "texture/texture.h"
 #include "texture_test_device.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 // Colours whose channels are 0 or 255: the DXT endpoints hold them exactly

@@ -15,6 +15,10 @@
 #include "texture/debug_mute.h"
 #include "texture/pixel_format.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 // ---------------------------------------------------------------------------

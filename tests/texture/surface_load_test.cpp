@@ -9,6 +9,10 @@
 #include "surface_test_device.h"
 #include "texture/texture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 class SurfaceLoadTest : public surfacetest::DeviceTest {

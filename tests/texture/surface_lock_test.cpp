@@ -7,6 +7,10 @@
 #include "surface_test_device.h"
 #include "texture/surface_lock.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 using surfacetest::SpySurface;
 using surfacetest::SpyVolume;
 

@@ -10,6 +10,10 @@
 #include "support/test_device.h"
 #include "support/test_support.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace surfacetest {
 
 // A windowed device without window, released with the fixture.

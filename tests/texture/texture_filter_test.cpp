@@ -7,6 +7,10 @@
 #include "texture/texture.h"
 #include "texture_test_device.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 using texturetest::HalveByBox;

@@ -11,6 +11,10 @@
 #include "texture/texture_create.h"
 #include "texture_test_device.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace {
 
 struct FormatCase {

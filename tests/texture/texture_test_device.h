@@ -13,6 +13,10 @@
 #include "support/test_device.h"
 #include "support/test_support.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace texturetest {
 
 class ProfileDeviceTest : public txtest::LiveObjectTest {

@@ -16,6 +16,11 @@
 #include "x_session.h"
 #include "xwd_image.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+using namespace txviewer;
+
 namespace viewertest {
 namespace {
 

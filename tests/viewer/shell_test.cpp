@@ -5,6 +5,11 @@
 #include "viewer/frame.h"
 #include "viewer_fixture.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+using namespace txviewer;
+
 namespace viewertest {
 namespace {
 

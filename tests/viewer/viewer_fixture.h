@@ -22,6 +22,11 @@
 #include "viewer/shell.h"
 #include "viewer/viewer_state.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+using namespace txviewer;
+
 namespace viewertest {
 
 // The fields of the record that the keys change, for comparing whole states.
