@@ -21,6 +21,10 @@
 #include "texture/texture_create.h"
 #include "tools/tool_runner.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 

@@ -11,6 +11,10 @@
 #include "imagefile/dds_format.h"
 #include "platform/runtime/format_layout.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace txtools {
 
 IDirect3DDevice8* CreateToolDevice(std::string* error) {

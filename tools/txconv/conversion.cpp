@@ -12,6 +12,10 @@
 #include "texture/texture_create.h"
 #include "tools/common/tool_support.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace txtools {
 
 namespace {

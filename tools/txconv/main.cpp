@@ -20,6 +20,10 @@
 #include "tools/txconv/conversion.h"
 #include "tools/txconv/progress.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 namespace fs = std::filesystem;
 using namespace txtools;
 

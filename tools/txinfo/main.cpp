@@ -16,6 +16,10 @@
 #include "tools/common/tool_support.h"
 #include "tools/txinfo/dds_header.h"
 
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
 using namespace txtools;
 using json = nlohmann::ordered_json;
 
