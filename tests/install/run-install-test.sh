@@ -5,6 +5,8 @@
 #     each compiles on its own;
 #   - libtx.so has its SONAME and exports only public names
 #     (exported-names.txt);
+#   - txconv and txinfo are in bin/ with their man pages (when help2man is
+#     there) and pass their end-to-end tests as installed;
 #   - the consumer program of this folder, built with find_package(Tx) against
 #     the archive and against the shared library, and with pkg-config (tx and
 #     tx-static), runs; the shared builds need no SDL2 of their own.
@@ -105,4 +107,18 @@ for package in tx tx-static; do
   LD_LIBRARY_PATH=$libdir run "$work/tx_consumer_$package"
 done
 check_no_sdl "$work/tx_consumer_tx"
+echo "== the installed tools"
+for tool in txconv txinfo; do
+  [ -x "$prefix/bin/$tool" ] || fail "bin/$tool is not installed"
+  "$prefix/bin/$tool" --version | grep -q "^$tool (libtx) " || fail "$tool --version"
+  if command -v help2man > /dev/null; then
+    [ -s "$prefix/share/man/man1/$tool.1" ] || fail "the man page of $tool is not installed"
+  fi
+done
+# The tools' end-to-end tests, run on the installed programs.
+if [ -x "$build/tests/tx_tools_tests" ]; then
+  TX_TOOLS_BIN=$prefix/bin "$build/tests/tx_tools_tests" > "$work/tools-tests.log" 2>&1 ||
+    { tail -n 40 "$work/tools-tests.log" >&2; fail "the tools' tests fail on the installed tools"; }
+  tail -n 1 "$work/tools-tests.log"
+fi
 echo "== install test passed"

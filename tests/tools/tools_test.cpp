@@ -1,0 +1,624 @@
+// txconv and txinfo end to end, as whole processes: what they write is read
+// back by txinfo and by the library, and compared with what the library's
+// own operations make from the same files.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <tx.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "imagefile/dib_builder.h"
+#include "support/image_encoders.h"
+#include "support/test_device.h"
+#include "support/test_support.h"
+#include "texture/com_ref.h"
+#include "texture/texture_create.h"
+#include "tools/tool_runner.h"
+
+// The project's internals, used unqualified.
+using namespace txlib;
+using namespace txwin32;
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace txtest {
+namespace {
+
+// An RGB PNG: a gradient, or one colour (0xRRGGBB) everywhere.
+void WritePng(const std::string& path, uint32_t width, uint32_t height, int64_t color = -1) {
+    PngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    const Bytes samples = GradientSamples(width, height, 3);
+    for (size_t i = 0; i < samples.size(); ++i)
+        spec.samples.push_back(
+            color < 0 ? samples[i] : uint16_t((uint64_t(color) >> (16 - 8 * (i % 3))) & 0xFF));
+    ASSERT_TRUE(WriteFileBytes(path, EncodePng(spec)));
+}
+
+json Info(const std::vector<std::string>& files) {
+    std::vector<std::string> args = {"--json"};
+    args.insert(args.end(), files.begin(), files.end());
+    const ToolRun run = RunTool("txinfo", args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return json::parse(run.out, nullptr, false);
+}
+
+// The largest difference of red, green or blue between two lists of
+// A8R8G8B8 pixels; 256 when they differ in length.
+int MaxColorDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 256;
+    int largest = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int shift : {0, 8, 16})
+            largest =
+                std::max(largest, std::abs(int(a[i] >> shift & 0xFF) - int(b[i] >> shift & 0xFF)));
+    return largest;
+}
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+    return ReadFileBytes(path);
+}
+
+class ToolsTest : public LiveObjectTest {
+protected:
+    void SetUp() override {
+        LiveObjectTest::SetUp();
+        ASSERT_FALSE(dir_.path().empty());
+    }
+    std::string File(const std::string& name) const { return dir_.File(name); }
+
+    // The whole texture that the library makes of a file in memory (the
+    // type the file describes), for comparing levels.
+    ComRef<IDirect3DBaseTexture8> Load(const std::string& path, D3DFORMAT format,
+                                       UINT levels = TX_DEFAULT) {
+        const std::vector<uint8_t> data = Bytes(path);
+        ComRef<IDirect3DBaseTexture8> texture;
+        EXPECT_FALSE(data.empty()) << path;
+        if (data.empty()) return texture;
+        const HRESULT hr = CreateResourceFromFileInMemory(
+            device_.device, data.data(), UINT(data.size()), TX_DEFAULT, TX_DEFAULT, TX_DEFAULT,
+            levels, 0, format, D3DPOOL_SCRATCH, TX_FILTER_NONE, TX_DEFAULT, 0, nullptr, nullptr,
+            static_cast<D3DRESOURCETYPE>(TX_DEFAULT), texture.Receive());
+        EXPECT_EQ(hr, S_OK) << path << ": " << TxGetLastErrorString();
+        return texture;
+    }
+
+    // The A8R8G8B8 pixels of level 0 of a file, as the library reads them.
+    std::vector<uint32_t> TopPixels(const std::string& path, UINT* width = nullptr,
+                                    UINT* height = nullptr) {
+        ComRef<IDirect3DTexture8> texture;
+        const HRESULT hr = TxCreateTextureFromFileEx(
+            device_.device, path.c_str(), TX_DEFAULT, TX_DEFAULT, 1, 0, D3DFMT_A8R8G8B8,
+            D3DPOOL_SCRATCH, TX_FILTER_NONE, TX_DEFAULT, 0, nullptr, nullptr, texture.Receive());
+        EXPECT_EQ(hr, S_OK) << path << ": " << TxGetLastErrorString();
+        if (FAILED(hr)) return {};
+        ComRef<IDirect3DSurface8> surface;
+        texture->GetSurfaceLevel(0, surface.Receive());
+        return SurfacePixels(surface.get(), width, height);
+    }
+
+    static std::vector<uint32_t> SurfacePixels(IDirect3DSurface8* surface, UINT* width = nullptr,
+                                               UINT* height = nullptr) {
+        D3DSURFACE_DESC desc = {};
+        surface->GetDesc(&desc);
+        std::vector<uint8_t> bytes = LevelBytes(surface);
+        std::vector<uint32_t> pixels(size_t(desc.Width) * desc.Height);
+        const size_t pitch = bytes.size() / desc.Height;
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::memcpy(&pixels[size_t(y) * desc.Width], &bytes[y * pitch], desc.Width * 4u);
+        if (width) *width = desc.Width;
+        if (height) *height = desc.Height;
+        return pixels;
+    }
+
+    // The bytes of a surface as locked, row by row at the lock's pitch.
+    static std::vector<uint8_t> LevelBytes(IDirect3DSurface8* surface) {
+        D3DSURFACE_DESC desc = {};
+        surface->GetDesc(&desc);
+        D3DLOCKED_RECT locked = {};
+        if (FAILED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) return {};
+        const bool blocks = desc.Format >= D3DFMT_DXT1 && desc.Format <= D3DFMT_DXT5;
+        const UINT rows = blocks ? (desc.Height + 3) / 4 : desc.Height;
+        const auto* bits = static_cast<const uint8_t*>(locked.pBits);
+        std::vector<uint8_t> bytes(bits, bits + size_t(locked.Pitch) * rows);
+        surface->UnlockRect();
+        return bytes;
+    }
+
+    TempDir dir_;
+    TestDevice device_;
+};
+
+// ---------------------------------------------------------------------------
+// Conversions
+// ---------------------------------------------------------------------------
+
+// PNG to DXT1 with the full chain: txinfo describes it, and every level holds
+// the blocks that the library's own creation gives the PNG.
+TEST_F(ToolsTest, PngToDxt1KeepsTheLibrarysLevels) {
+    WritePng(File("picture.png"), 64, 48);
+    const ToolRun run =
+        RunTool("txconv", {"-f", "DXT1", "-o", File("picture.dds"), File("picture.png")});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const json info = Info({File("picture.dds")});
+    ASSERT_TRUE(info.is_array()) << "not JSON";
+    EXPECT_EQ(info[0]["fileFormat"], "DDS");
+    EXPECT_EQ(info[0]["format"], "DXT1");
+    EXPECT_EQ(info[0]["width"], 64);
+    EXPECT_EQ(info[0]["height"], 48);
+    EXPECT_EQ(info[0]["levels"], 7);
+    // 64x48, 32x24, 16x12, 8x6 in 4 x 4 blocks of 8 bytes; 4x3, 2x1 and 1x1
+    // one block each.
+    EXPECT_EQ(info[0]["pixelBytes"], 8 * (16 * 12 + 8 * 6 + 4 * 3 + 2 * 2 + 1 + 1 + 1));
+    EXPECT_EQ(info[0]["ddsHeader"]["mipMapCount"], 7);
+    EXPECT_EQ(info[0]["ddsHeader"]["pixelFormat.fourCC"]["words"], "\"DXT1\"");
+
+    ComRef<IDirect3DTexture8> expected;
+    ASSERT_EQ(TxCreateTextureFromFileEx(device_.device, File("picture.png").c_str(), TX_DEFAULT,
+                                        TX_DEFAULT, 0, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, TX_DEFAULT,
+                                        TX_DEFAULT, 0, nullptr, nullptr, expected.Receive()),
+              S_OK);
+    ComRef<IDirect3DBaseTexture8> written = Load(File("picture.dds"), D3DFMT_UNKNOWN);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->GetType(), D3DRTYPE_TEXTURE);
+    auto* texture = static_cast<IDirect3DTexture8*>(written.get());
+    ASSERT_EQ(texture->GetLevelCount(), expected->GetLevelCount());
+    for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
+        ComRef<IDirect3DSurface8> a, b;
+        expected->GetSurfaceLevel(level, a.Receive());
+        texture->GetSurfaceLevel(level, b.Receive());
+        EXPECT_EQ(LevelBytes(a.get()), LevelBytes(b.get())) << "level " << level;
+    }
+}
+
+// Resizing, filters, mirror and dither flags and the colour key reach the
+// library as the words the options name: the output equals the library's
+// creation with those arguments.
+TEST_F(ToolsTest, OptionsBecomeTheLibrarysArguments) {
+    WritePng(File("in.png"), 40, 30);
+    struct Case {
+        std::vector<std::string> args;
+        UINT width, height, levels;
+        DWORD filter, mipFilter;
+        D3DCOLOR key;
+    };
+    const Case cases[] = {
+        {{"--resize", "32x16", "--filter", "point"}, 32, 16, 0, TX_FILTER_POINT, TX_DEFAULT, 0},
+        {{"--resize", "20x20", "--filter", "box+mirror-u+dither", "--mips", "3", "--mip-filter",
+          "linear"},
+         20,
+         20,
+         3,
+         TX_FILTER_BOX | TX_FILTER_MIRROR_U | TX_FILTER_DITHER,
+         TX_FILTER_LINEAR,
+         0},
+        {{"--mips", "none", "--color-key", "0xFF000000"},
+         TX_DEFAULT,
+         TX_DEFAULT,
+         1,
+         TX_DEFAULT,
+         TX_DEFAULT,
+         0xFF000000},
+        {{"--filter", "TRIANGLE+MIRROR", "--mip-filter", "point"},
+         TX_DEFAULT,
+         TX_DEFAULT,
+         0,
+         TX_FILTER_TRIANGLE | TX_FILTER_MIRROR,
+         TX_FILTER_POINT,
+         0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--force", "-f", "A8R8G8B8", "-o", File("out.dds")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(File("in.png"));
+        const ToolRun run = RunTool("txconv", args);
+        ASSERT_EQ(run.status, 0) << run.err;
+
+        ComRef<IDirect3DTexture8> expected;
+        ASSERT_EQ(TxCreateTextureFromFileEx(device_.device, File("in.png").c_str(), c.width,
+                                            c.height, c.levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                            c.filter, c.mipFilter, c.key, nullptr, nullptr,
+                                            expected.Receive()),
+                  S_OK);
+        EXPECT_EQ(Info({File("out.dds")})[0]["levels"], expected->GetLevelCount()) << c.args[1];
+        ComRef<IDirect3DBaseTexture8> written =
+            Load(File("out.dds"), D3DFMT_UNKNOWN, expected->GetLevelCount());
+        ASSERT_TRUE(written);
+        auto* texture = static_cast<IDirect3DTexture8*>(written.get());
+        ASSERT_EQ(texture->GetLevelCount(), expected->GetLevelCount()) << c.args[1];
+        for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
+            ComRef<IDirect3DSurface8> a, b;
+            expected->GetSurfaceLevel(level, a.Receive());
+            texture->GetSurfaceLevel(level, b.Receive());
+            EXPECT_EQ(LevelBytes(a.get()), LevelBytes(b.get())) << c.args[1] << " level " << level;
+        }
+    }
+}
+
+TEST_F(ToolsTest, Pow2RoundsUpAsAPowerOfTwoDevice) {
+    WritePng(File("odd.png"), 100, 60);
+    const ToolRun run = RunTool("txconv", {"--pow2", "-o", File("odd.dds"), File("odd.png")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json info = Info({File("odd.dds")});
+    EXPECT_EQ(info[0]["width"], 128);
+    EXPECT_EQ(info[0]["height"], 64);
+    EXPECT_EQ(info[0]["levels"], 8);
+    EXPECT_EQ(info[0]["format"], "X8R8G8B8");
+}
+
+// A file of every reader of the corpus into DDS and into BMP: the sizes stay,
+// and the bitmap holds the colours the library reads from the source (the
+// sources have 8-bit channels or fewer, which a bitmap keeps; a bitmap holds
+// no alpha).
+TEST_F(ToolsTest, EveryReadersCorpusFileToDdsAndBmp) {
+    if (CorpusDir().empty()) GTEST_SKIP() << "corpus absent";
+    const char* const files[] = {
+        "bmp/g/rgb24.bmp",
+        "bmp/g/pal8.bmp",
+        "png/pngsuite/basn6a08.png",
+        "jpeg/pillow/hopper.jpg",
+        "tga/truevision/CTC32.TGA",
+        "tga/pillow/common/200x32_p_tl_rle.tga",
+        "ppm/pillow/hopper_8bit.ppm",
+        "dds/gli/kueken7_rgba_dxt5_unorm.dds",
+    };
+    for (const char* relative : files) {
+        const std::string source = CorpusPath(relative);
+        if (source.empty()) {
+            ADD_FAILURE() << "corpus file missing: " << relative;
+            continue;
+        }
+        const std::string stem = fs::path(relative).stem().string();
+        const ToolRun dds = RunTool("txconv", {"-o", File(stem + ".dds"), source});
+        ASSERT_EQ(dds.status, 0) << relative << ": " << dds.err;
+        const ToolRun bmp = RunTool("txconv", {"-t", "bmp", "--outdir", dir_.path(), source});
+        ASSERT_EQ(bmp.status, 0) << relative << ": " << bmp.err;
+
+        const json info = Info({source, File(stem + ".dds"), File(stem + ".bmp")});
+        ASSERT_TRUE(info.is_array());
+        for (int i : {1, 2}) {
+            EXPECT_EQ(info[i]["width"], info[0]["width"]) << relative;
+            EXPECT_EQ(info[i]["height"], info[0]["height"]) << relative;
+        }
+        EXPECT_EQ(info[2]["fileFormat"], "BMP");
+        // DXT colours between the block's end points are no whole 8-bit
+        // values: the two ways round may differ by one level.
+        const int tolerance = info[0]["format"].get<std::string>().rfind("DXT", 0) == 0 ? 1 : 0;
+        EXPECT_LE(MaxColorDifference(TopPixels(File(stem + ".bmp")), TopPixels(source)), tolerance)
+            << relative;
+    }
+}
+
+// A packed DIB written by txconv is read back by the DIB reader.
+TEST_F(ToolsTest, DibRoundTrip) {
+    WritePng(File("in.png"), 9, 7);
+    ASSERT_EQ(RunTool("txconv", {"-o", File("in.dib"), File("in.png")}).status, 0);
+    const ToolRun back = RunTool("txconv", {"-t", "bmp", "-o", File("back.bmp"), File("in.dib")});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(Info({File("in.dib")})[0]["fileFormat"], "DIB");
+    EXPECT_EQ(TopPixels(File("back.bmp")), TopPixels(File("in.png")));
+}
+
+TEST_F(ToolsTest, CubeFromSixFiles) {
+    const uint32_t colors[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF};
+    std::vector<std::string> args = {"--cube", "-f", "A8R8G8B8",     "--mips",
+                                     "2",      "-o", File("sky.dds")};
+    for (int f = 0; f < 6; ++f) {
+        WritePng(File("face" + std::to_string(f) + ".png"), 8, 8, colors[f]);
+        args.push_back(File("face" + std::to_string(f) + ".png"));
+    }
+    const ToolRun run = RunTool("txconv", args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json info = Info({File("sky.dds")});
+    EXPECT_EQ(info[0]["type"], "cube texture");
+    EXPECT_EQ(info[0]["faces"], 6);
+    EXPECT_EQ(info[0]["levels"], 2);
+
+    ComRef<IDirect3DBaseTexture8> written = Load(File("sky.dds"), D3DFMT_UNKNOWN);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->GetType(), D3DRTYPE_CUBETEXTURE);
+    auto* cube = static_cast<IDirect3DCubeTexture8*>(written.get());
+    for (int f = 0; f < 6; ++f) {
+        for (UINT level = 0; level < 2; ++level) {
+            ComRef<IDirect3DSurface8> face;
+            cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(f), level, face.Receive());
+            for (uint32_t pixel : SurfacePixels(face.get()))
+                ASSERT_EQ(pixel, 0xFF000000u | colors[f]) << "face " << f << " level " << level;
+        }
+    }
+}
+
+TEST_F(ToolsTest, VolumeFromSlices) {
+    const uint32_t colors[3] = {0x102030, 0x405060, 0x708090};
+    std::vector<std::string> args = {"--volume", "-f", "A8R8G8B8",       "--mips",
+                                     "none",     "-o", File("stack.dds")};
+    for (int z = 0; z < 3; ++z) {
+        WritePng(File("slice" + std::to_string(z) + ".png"), 4, 2, colors[z]);
+        args.push_back(File("slice" + std::to_string(z) + ".png"));
+    }
+    const ToolRun run = RunTool("txconv", args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json info = Info({File("stack.dds")});
+    EXPECT_EQ(info[0]["type"], "volume texture");
+    EXPECT_EQ(info[0]["depth"], 3);
+
+    ComRef<IDirect3DBaseTexture8> written = Load(File("stack.dds"), D3DFMT_UNKNOWN);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->GetType(), D3DRTYPE_VOLUMETEXTURE);
+    ComRef<IDirect3DVolume8> volume;
+    static_cast<IDirect3DVolumeTexture8*>(written.get())->GetVolumeLevel(0, volume.Receive());
+    D3DLOCKED_BOX box = {};
+    ASSERT_EQ(volume->LockBox(&box, nullptr, D3DLOCK_READONLY), S_OK);
+    for (int z = 0; z < 3; ++z)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x) {
+                uint32_t pixel;
+                std::memcpy(&pixel,
+                            static_cast<const uint8_t*>(box.pBits) + z * box.SlicePitch +
+                                y * box.RowPitch + x * 4,
+                            4);
+                EXPECT_EQ(pixel, 0xFF000000u | colors[z]) << z << "," << y << "," << x;
+            }
+    volume->UnlockBox();
+}
+
+// ---------------------------------------------------------------------------
+// Batches
+// ---------------------------------------------------------------------------
+
+TEST_F(ToolsTest, KodakBatchWithTwoJobsEqualsOneJob) {
+    std::vector<std::string> sources;
+    for (const char* name : {"kodim01.png", "kodim02.png", "kodim03.png", "kodim04.png"}) {
+        const std::string path = CorpusPath(std::string("kodak/") + name);
+        if (path.empty()) GTEST_SKIP() << "Kodak suite absent";
+        sources.push_back(path);
+    }
+    for (const char* jobs : {"1", "2"}) {
+        std::vector<std::string> args = {
+            "-f", "DXT1", "-q", "--jobs", jobs, "--outdir", File(std::string("jobs") + jobs)};
+        args.insert(args.end(), sources.begin(), sources.end());
+        const ToolRun run = RunTool("txconv", args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+    }
+    for (const std::string& source : sources) {
+        const std::string name = fs::path(source).stem().string() + ".dds";
+        const std::vector<uint8_t> one = Bytes(File("jobs1/" + name));
+        EXPECT_GT(one.size(), 128u) << name;
+        EXPECT_EQ(one, Bytes(File("jobs2/" + name))) << name;
+    }
+}
+
+// One bad file among good ones: exit 1, the message names it and says why,
+// the others are written and nothing is written for it.
+TEST_F(ToolsTest, BadFileAmongGoodOnes) {
+    fs::create_directories(File("in/sub"));
+    WritePng(File("in/a.png"), 8, 8);
+    WritePng(File("in/sub/c.png"), 8, 8);
+    ASSERT_TRUE(WriteFileBytes(File("in/b.png"), {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i'}));
+    ASSERT_TRUE(WriteFileBytes(File("in/notes.txt"), {'x'}));
+    const ToolRun run =
+        RunTool("txconv", {"-r", "--jobs", "2", "--outdir", File("out"), File("in")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("b.png: not an image that any reader accepts"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::exists(File("out/a.dds")));
+    EXPECT_TRUE(fs::exists(File("out/sub/c.dds")));
+    EXPECT_FALSE(fs::exists(File("out/b.dds")));
+    EXPECT_FALSE(fs::exists(File("out/notes.dds"))) << "-r takes images only";
+    EXPECT_NE(run.out.find("2 converted, 1 failed"), std::string::npos) << run.out;
+
+    const ToolRun missing = RunTool("txconv", {"-o", File("x.dds"), File("missing.png")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("missing.png: cannot open: No such file"), std::string::npos)
+        << missing.err;
+}
+
+TEST_F(ToolsTest, ExistingOutputKeptWithoutForce) {
+    WritePng(File("a.png"), 8, 8);
+    ASSERT_TRUE(WriteFileBytes(File("a.dds"), {'k', 'e', 'e', 'p'}));
+    const ToolRun kept = RunTool("txconv", {File("a.png")});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_NE(kept.err.find("a.dds: exists (--force replaces it)"), std::string::npos) << kept.err;
+    EXPECT_EQ(Bytes(File("a.dds")), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+
+    const ToolRun replaced = RunTool("txconv", {"--force", File("a.png")});
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(Info({File("a.dds")})[0]["fileFormat"], "DDS");
+}
+
+TEST_F(ToolsTest, TwoInputsOfOneOutputFailTheSecond) {
+    WritePng(File("a.png"), 8, 8);
+    ASSERT_TRUE(WriteFileBytes(
+        File("a.jpg"), EncodeJpeg(JpegSpec{8, 8, JCS_RGB, JCS_UNKNOWN, GradientSamples(8, 8, 3)})));
+    const ToolRun run = RunTool("txconv", {File("a.png"), File("a.jpg")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("is the output of " + File("a.png")), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(File("a.dds")));
+}
+
+// ---------------------------------------------------------------------------
+// What the tools tell
+// ---------------------------------------------------------------------------
+
+TEST_F(ToolsTest, ProgressBarOnATerminalOnly) {
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        WritePng(File(name), 16, 16);
+    const std::vector<std::string> inputs = {File("a.png"), File("b.png"), File("c.png")};
+
+    std::vector<std::string> args = {"--jobs", "2", "--outdir", File("tty")};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    const ToolRun terminal = RunToolOnTerminal("txconv", args);
+    EXPECT_EQ(terminal.status, 0) << terminal.out;
+    EXPECT_NE(terminal.out.find("\r\033[K[####################] 3/3"), std::string::npos)
+        << terminal.out;
+    EXPECT_NE(terminal.out.find("files/s"), std::string::npos);
+
+    args = {"--jobs", "2", "--outdir", File("pipe")};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    const ToolRun pipe = RunTool("txconv", args);
+    EXPECT_EQ(pipe.status, 0) << pipe.err;
+    EXPECT_EQ(pipe.err.find('\r'), std::string::npos) << pipe.err;
+    EXPECT_EQ(pipe.err.find("\033["), std::string::npos);
+    EXPECT_NE(pipe.out.find("a.png -> " + File("pipe/a.dds") + ": X8R8G8B8 16x16, 5 levels"),
+              std::string::npos)
+        << pipe.out;
+
+    args = {"-q", "--outdir", File("quiet")};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    const ToolRun quiet = RunToolOnTerminal("txconv", args);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, "");
+}
+
+// Lossless formats measure no error, lossy ones a small one; the figures of
+// txconv --metrics and txinfo --compare agree.
+TEST_F(ToolsTest, MetricsAgainstTheSource) {
+    WritePng(File("in.png"), 32, 32);
+    const ToolRun exact =
+        RunTool("txconv", {"--metrics", "-f", "A8R8G8B8", "-o", File("exact.dds"), File("in.png")});
+    ASSERT_EQ(exact.status, 0) << exact.err;
+    EXPECT_NE(exact.out.find("RMSE R 0.00 G 0.00 B 0.00 A 0.00 RGB 0.00  PSNR R inf G inf B inf "
+                             "A inf RGB inf dB"),
+              std::string::npos)
+        << exact.out;
+
+    const ToolRun lossy =
+        RunTool("txconv", {"--metrics", "-f", "R5G6B5", "-o", File("lossy.dds"), File("in.png")});
+    ASSERT_EQ(lossy.status, 0) << lossy.err;
+    const size_t at = lossy.out.find("RGB ");
+    ASSERT_NE(at, std::string::npos) << lossy.out;
+    const double rmse = std::stod(lossy.out.substr(at + 4));
+    EXPECT_GT(rmse, 0.5); // 5 and 6 bits lose up to 4 levels
+    EXPECT_LT(rmse, 4.0);
+
+    const json compared = [&] {
+        const ToolRun run =
+            RunTool("txinfo", {"--json", "--compare", File("in.png"), File("lossy.dds")});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return json::parse(run.out, nullptr, false);
+    }();
+    EXPECT_NEAR(compared[0]["metrics"]["rmse"]["rgb"].get<double>(), rmse, 0.006);
+}
+
+TEST_F(ToolsTest, UsageErrorsExitWithTwo) {
+    WritePng(File("a.png"), 8, 8);
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--bogus", File("a.png")},
+        {"-f", "RGBA9", File("a.png")},
+        {"--mips", "many", File("a.png")},
+        {"--filter", "cubic", File("a.png")},
+        {"--filter", "box+sharp", File("a.png")},
+        {"--resize", "12", File("a.png")},
+        {"--color-key", "0x1FFFFFFFF", File("a.png")},
+        {"--cube", File("a.png"), File("a.png")},
+        {"--cube", "--volume", File("a.png")},
+        {"-o", File("x.dds"), File("a.png"), File("a.png")},
+        {"-o", File("x.png"), File("a.png")},
+        {"--jobs", "0", File("a.png")},
+    };
+    for (const auto& args : cases) {
+        const ToolRun run = RunTool("txconv", args);
+        EXPECT_EQ(run.status, 2) << (args.empty() ? "(none)" : args[0]);
+        EXPECT_NE(run.err.find("txconv"), std::string::npos);
+        EXPECT_FALSE(fs::exists(File("x.dds")));
+    }
+    EXPECT_EQ(RunTool("txinfo", {}).status, 2);
+    EXPECT_EQ(RunTool("txinfo", {"--bogus"}).status, 2);
+}
+
+TEST_F(ToolsTest, HelpAndVersion) {
+    for (const char* tool : {"txconv", "txinfo"}) {
+        const ToolRun help = RunTool(tool, {"--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind(std::string("Usage: ") + tool, 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+        const ToolRun version = RunTool(tool, {"--version"});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, std::string(tool) + " (libtx) " + TxGetVersionString() + "\n");
+    }
+    // Every format a DDS file holds can be named.
+    const ToolRun help = RunTool("txconv", {"--help"});
+    for (const char* name : {"A8R8G8B8", "R5G6B5", "DXT1", "DXT5", "V16U16", "UYVY", "P8"})
+        EXPECT_NE(help.out.find(std::string(" ") + name), std::string::npos) << name;
+}
+
+// ---------------------------------------------------------------------------
+// txinfo
+// ---------------------------------------------------------------------------
+
+TEST_F(ToolsTest, InfoOfPalettesHeadersAndFailures) {
+    // A 4 x 1 bitmap of 8 bits with four colours.
+    dibtest::Dib dib;
+    dib.width = 4;
+    dib.bitCount = 8;
+    dib.colorsUsed = 4;
+    dib.table = {0x112233, 0x445566, 0x778899, 0xAABBCC};
+    dib.pixels = {0, 1, 2, 3};
+    ASSERT_TRUE(WriteFileBytes(File("pal.bmp"), dibtest::WithFileHeader(dib.Build())));
+    ASSERT_TRUE(WriteFileBytes(File("junk.bin"), {1, 2, 3}));
+
+    const ToolRun run =
+        RunTool("txinfo", {"--json", "--palette", File("pal.bmp"), File("junk.bin")});
+    EXPECT_EQ(run.status, 1);
+    const json info = json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(info.is_array()) << run.out;
+    EXPECT_EQ(info[0]["format"], "P8");
+    ASSERT_EQ(info[0]["palette"].size(), 256u);
+    EXPECT_EQ(info[0]["palette"][1], json({0x44, 0x55, 0x66, 255}));
+    EXPECT_EQ(info[1]["error"], "not an image that any reader accepts");
+    EXPECT_NE(run.err.find("junk.bin: not an image"), std::string::npos);
+
+    // A P8 DDS keeps the palette.
+    ASSERT_EQ(
+        RunTool("txconv", {"-f", "P8", "--mips", "none", "-o", File("pal.dds"), File("pal.bmp")})
+            .status,
+        0);
+    // The library makes no palettes of its own.
+    WritePng(File("colors.png"), 4, 4);
+    const ToolRun colors = RunTool("txconv", {"-f", "A8P8", File("colors.png")});
+    EXPECT_EQ(colors.status, 1);
+    EXPECT_NE(
+        colors.err.find("colors.png: A8P8 needs a palettized image, and this one is X8R8G8B8"),
+        std::string::npos)
+        << colors.err;
+    EXPECT_FALSE(fs::exists(File("colors.dds")));
+
+    const json dds = Info({File("pal.dds")});
+    EXPECT_EQ(dds[0]["format"], "P8");
+    EXPECT_EQ(dds[0]["ddsHeader"]["pixelFormat.flags"]["words"], "PALETTEINDEXED8");
+    const ToolRun text = RunTool("txinfo", {"--palette", "--header", File("pal.dds")});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("  2: 119 136 153 255"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("pixelFormat.flags"), std::string::npos);
+}
+
+TEST_F(ToolsTest, InfoOfCorpusCubeDescribesWithoutDecoding) {
+    const std::string cube = CorpusPath("dds/grit/cube.dds");
+    if (cube.empty()) GTEST_SKIP() << "corpus absent";
+    const json info = Info({cube});
+    EXPECT_EQ(info[0]["type"], "cube texture");
+    EXPECT_EQ(info[0]["faces"], 6);
+    EXPECT_EQ(info[0]["levels"], 8) << "as the header's mipMapCount";
+    EXPECT_EQ(info[0]["ddsHeader"]["caps2"]["words"],
+              "CUBEMAP|POSITIVEX|NEGATIVEX|POSITIVEY|NEGATIVEY|POSITIVEZ|NEGATIVEZ");
+    // 256 x 256 x 24 bits down to 2 x 2 ... the file's levels, six times.
+    uint64_t bytes = 0;
+    for (uint64_t side = 256; side >= 2; side /= 2)
+        bytes += side * side * 3;
+    EXPECT_EQ(info[0]["pixelBytes"], 6 * bytes);
+}
+
+} // namespace
+} // namespace txtest
