@@ -8,6 +8,8 @@
 #   scripts/run-tests.sh              all three builds
 #   TX_TEST_BUILDS=release scripts/run-tests.sh   only the normal build
 #   TX_TEST_BUILDS="release clang" scripts/run-tests.sh   any list of them
+#   TX_TEST_BUILDS=nowindows scripts/run-tests.sh   a build without SDL2
+#     (TX_WITH_WINDOWS=OFF), not among the default three
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,6 +26,8 @@ for build in $builds; do
     sanitize) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTX_SANITIZE=ON -DTX_BUILD_BENCHMARKS=OFF) ;;
     clang)    extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTX_BUILD_BENCHMARKS=OFF)
               compilers=(CC=clang CXX=clang++) ;;
+    nowindows) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTX_WITH_WINDOWS=OFF
+                      -DTX_BUILD_BENCHMARKS=OFF) ;;
     *) echo "unknown build '$build'" >&2; exit 2 ;;
   esac
   echo "=== $build build ==="

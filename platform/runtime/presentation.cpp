@@ -4,6 +4,7 @@
 #include "platform/runtime/format_layout.h"
 #include "platform/runtime/pixel_storage.h"
 #include "platform/win32/win32_ui.h"
+#include "platform/win32/window_host.h"
 
 namespace txruntime {
 
@@ -77,6 +78,10 @@ HRESULT ResolvePresentation(const AdapterProfile& profile, const char* call, HWN
         return Fail(D3DERR_INVALIDCALL, call, "unknown presentation flags 0x%x", p.Flags);
 
     const HWND window = p.hDeviceWindow ? p.hDeviceWindow : focusWindow;
+    if (window && !txplatform::WindowsAvailable())
+        return Fail(D3DERR_NOTAVAILABLE, call,
+                    "this libtx is built without windows (TX_WITH_WINDOWS=OFF); a device "
+                    "without window works");
     D3DDISPLAYMODE mode{};
     HRESULT hr = p.Windowed ? ResolveWindowed(profile, call, p, window)
                             : ResolveFullScreen(profile, call, p, window, &mode);

@@ -72,6 +72,8 @@ const char* SystemErrorWords(DWORD error) {
         return "Input/output error";
     case ERROR_SHARING_VIOLATION:
         return "The file is in use and not shared for this access";
+    case ERROR_NOT_SUPPORTED:
+        return "Not supported";
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
         return "File exists";
