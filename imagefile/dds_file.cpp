@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -149,12 +148,11 @@ Verdict NotDds(const char* reason) {
 Verdict Refuse(HRESULT code, const char* reason, const char* words, ...)
     __attribute__((format(printf, 3, 4)));
 Verdict Refuse(HRESULT code, const char* reason, const char* words, ...) {
-    char text[256];
     va_list args;
     va_start(args, words);
-    std::vsnprintf(text, sizeof text, words, args);
+    txplatform::FailWithList(code, words, args);
     va_end(args);
-    txplatform::FailWith(code, "DDS: %s", text);
+    txplatform::PrefixFailure("DDS");
     return {code, reason};
 }
 

@@ -253,8 +253,8 @@ HRESULT EndsInsidePixels() {
 HRESULT DecodeRunLength(ByteReader in, PixelPlacer& placer, UINT bytesPerPixel) {
     while (placer.Left() > 0) {
         const BYTE packet = in.U8();
-        const UINT64 count = UINT64(packet & kPacketCountMask) + 1;
         if (in.Failed()) return EndsInsidePixels();
+        const UINT64 count = UINT64(packet & kPacketCountMask) + 1;
         if (count > placer.Left())
             return txplatform::FailWith(E_FAIL, "TGA: run-length packet runs past the last pixel");
         if (packet & kPacketRun) {
