@@ -78,14 +78,15 @@ HRESULT ResolvePresentation(const AdapterProfile& profile, const char* call, HWN
         return Fail(D3DERR_INVALIDCALL, call, "unknown presentation flags 0x%x", p.Flags);
 
     const HWND window = p.hDeviceWindow ? p.hDeviceWindow : focusWindow;
-    if (window && !txplatform::WindowsAvailable())
-        return Fail(D3DERR_NOTAVAILABLE, call,
-                    "this libtx is built without windows (TX_WITH_WINDOWS=OFF); a device "
-                    "without window works");
     D3DDISPLAYMODE mode{};
     HRESULT hr = p.Windowed ? ResolveWindowed(profile, call, p, window)
                             : ResolveFullScreen(profile, call, p, window, &mode);
     if (FAILED(hr)) return hr;
+    // Parameters that are wrong in any build are refused as such first.
+    if (window && !txplatform::WindowsAvailable())
+        return Fail(D3DERR_NOTAVAILABLE, call,
+                    "this libtx is built without windows (TX_WITH_WINDOWS=OFF); a device "
+                    "without window works");
     if (p.BackBufferWidth > kMaxDimension || p.BackBufferHeight > kMaxDimension)
         return Fail(D3DERR_INVALIDCALL, call, "a %ux%u back buffer exceeds the runtime's limit %u",
                     p.BackBufferWidth, p.BackBufferHeight, kMaxDimension);

@@ -59,10 +59,22 @@ TEST_F(WindowsAbsentTest, ADeviceOnAWindowIsRefusedAndOneWithoutWorks) {
                                  D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, Out(device)),
               D3DERR_NOTAVAILABLE);
 
-    // The fixture's device has no window: it draws and presents.
+    // A full-screen device needs a window, in any build.
+    p = OffscreenParameters(640, 480);
+    p.Windowed = FALSE;
+    EXPECT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                                 D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, Out(device)),
+              D3DERR_INVALIDCALL);
+
+    // The fixture's device has no window: it draws into its back buffer, and
+    // textures are made on it.
     ASSERT_NE(device_, nullptr);
     EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204080u, 1.0f, 0), D3D_OK);
-    EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    Ref<IDirect3DSurface8> backBuffer;
+    ASSERT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, Out(backBuffer)), D3D_OK);
+    Ref<IDirect3DTexture8> texture;
+    EXPECT_EQ(device_->CreateTexture(16, 16, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, Out(texture)),
+              D3D_OK);
 }
 
 } // namespace
