@@ -9,6 +9,7 @@
 #include "blit/dxt_convert.h"
 #include "blit/packed_convert.h"
 #include "blit/strategy_support.h"
+#include "blit/yuv_convert.h"
 
 namespace txlib {
 
@@ -186,6 +187,8 @@ HRESULT Blitter::TryConvert() {
     }
     // DXT1 into packed formats, one stored palette per block.
     if (ConvertDxt1ToPacked(src, dst)) return S_OK;
+    // 32-bit RGB into the video formats, straight from bytes to pairs.
+    if (ConvertRgbToYuv(src, dst)) return S_OK;
     ColorRow row = AllocateRow(dst.width);
     if (!row) return E_FAIL;
     for (UINT z = 0; z < dst.depth; ++z) {

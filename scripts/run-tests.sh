@@ -32,7 +32,11 @@ for build in $builds; do
   esac
   echo "=== $build build ==="
   start=$SECONDS
-  env "${compilers[@]}" cmake -S "$root" -B "$dir" -G Ninja -DTX_WERROR=ON "${extra[@]}"
+  # Line tables are all the debug information the sanitizers' reports and a
+  # backtrace need; full debug information makes the builds a third slower.
+  env "${compilers[@]}" cmake -S "$root" -B "$dir" -G Ninja -DTX_WERROR=ON "${extra[@]}" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
   cmake --build "$dir" -j "$jobs"
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
