@@ -169,7 +169,8 @@ std::vector<unsigned char> ReadAll(const std::string& path) {
 // A texture from the bitmap with its whole mipmap chain, the chain filtered
 // again, the top level saved as a bitmap: the same bytes as the file read.
 // Then a file that is not there, and the words that say so.
-void LoadFilterSave(IDirect3DDevice8* device, const std::string& bitmap, const std::string& folder) {
+void LoadFilterSave(IDirect3DDevice8* device, const std::string& bitmap,
+                    const std::string& folder) {
     IDirect3DTexture8* texture = nullptr;
     ImageInfo info{};
     HRESULT hr = TxCreateTextureFromFileEx(device, bitmap.c_str(), TX_DEFAULT, TX_DEFAULT,
@@ -199,7 +200,8 @@ void LoadFilterSave(IDirect3DDevice8* device, const std::string& bitmap, const s
     Check(hr == TXERR_INVALIDDATA, "the code of a missing file");
     const std::string words = TxGetLastErrorString();
     std::printf("tx_consumer: %s (%s)\n", words.c_str(), TxGetErrorString(hr));
-    Check(words == missing + ": cannot open: No such file or directory", "the words of a missing file");
+    Check(words == missing + ": cannot open: No such file or directory",
+          "the words of a missing file");
 }
 
 // The program's Win32-style functions and the library's, side by side.
