@@ -2,7 +2,6 @@
 // the bare packed DIB.
 #include <algorithm>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "imagefile/byte_reader.h"
@@ -36,12 +35,12 @@ HRESULT Refuse(const char* reader, HRESULT result, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 HRESULT Refuse(const char* reader, HRESULT result, const char* format, ...) {
     if (!reader) return result;
-    char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    txplatform::FailWithList(result, format, args);
     va_end(args);
-    return txplatform::FailWith(result, "%s: %s", reader, text);
+    txplatform::PrefixFailure(reader);
+    return result;
 }
 
 UINT64 AlignTo4(UINT64 value) {

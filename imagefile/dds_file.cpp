@@ -6,6 +6,7 @@
 #include "imagefile/dds_file.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <memory>
 #include <new>
 
@@ -14,6 +15,7 @@
 #include "imagefile/file_writer.h"
 #include "imagefile/image_file.h"
 #include "imagefile/tight_layout.h"
+#include "platform/win32/failure_words.h"
 #include "texture/pixel_format.h"
 
 namespace txlib {
@@ -137,9 +139,33 @@ struct Verdict {
     bool Failed() const { return FAILED(code); }
 };
 constexpr Verdict kAccepted = {S_OK, nullptr};
-Verdict Refuse(HRESULT code, const char* reason) {
+// A refusal of data that are not DDS: no words, another reader may know them.
+Verdict NotDds(const char* reason) {
+    return {E_FAIL, reason};
+}
+// A refusal of a DDS file: the reason, and the words for TxGetLastErrorString
+// (printf-style), which name the detail.
+Verdict Refuse(HRESULT code, const char* reason, const char* words, ...)
+    __attribute__((format(printf, 3, 4)));
+Verdict Refuse(HRESULT code, const char* reason, const char* words, ...) {
+    va_list args;
+    va_start(args, words);
+    txplatform::FailWithList(code, words, args);
+    va_end(args);
+    txplatform::PrefixFailure("DDS");
     return {code, reason};
 }
+
+// A FourCC as its four characters, those that are not printable as '?'.
+struct FourCCText {
+    explicit FourCCText(DWORD code) {
+        for (int i = 0; i < 4; ++i) {
+            const char c = char((code >> (8 * i)) & 0xFF);
+            text[i] = c >= 0x20 && c < 0x7F ? c : '?';
+        }
+    }
+    char text[5] = {};
+};
 
 // The header's fields as the file gives them.
 struct Header {
@@ -186,8 +212,9 @@ struct Layout {
 Verdict ParseHeader(ByteReader in, Header* h) {
     *h = {};
     const DWORD magic = in.U32();
-    if (in.Failed() || magic != kMagic) return Refuse(E_FAIL, "not a DDS file (no \"DDS \")");
-    if (!in.Has(kHeaderBytes - 4)) return Refuse(E_FAIL, "DDS header cut short");
+    if (in.Failed() || magic != kMagic) return NotDds("not a DDS file (no \"DDS \")");
+    if (!in.Has(kHeaderBytes - 4))
+        return Refuse(E_FAIL, "DDS header cut short", "the file ends inside the header");
     in.Skip(4); // dwSize: not relied on
     h->flags = in.U32();
     h->height = in.U32();
@@ -216,7 +243,9 @@ Verdict ParseHeader(ByteReader in, Header* h) {
         h->arraySize = in.U32();
         h->miscFlags2 = in.U32();
     }
-    if (in.Failed()) return Refuse(E_FAIL, "DDS extended header cut short");
+    if (in.Failed())
+        return Refuse(E_FAIL, "DDS extended header cut short",
+                      "the file ends inside the extended header");
     return kAccepted;
 }
 
@@ -226,7 +255,8 @@ Verdict ResolveExtendedFormat(const Header& h, Reading* reading) {
     for (const ExtendedFormat& e : kExtendedFormats)
         if (e.dxgiFormat == h.dxgiFormat) found = &e;
     if (!found)
-        return Refuse(E_NOTIMPL, "DDS extended-header format that no Direct3D 8 format holds");
+        return Refuse(E_NOTIMPL, "DDS extended-header format that no Direct3D 8 format holds",
+                      "DXGI format %u is not read", unsigned(h.dxgiFormat));
     *reading = found->reading;
     if ((h.miscFlags2 & kAlphaModeMask) == kAlphaModePremultiplied) {
         // The premultiplied block formats have formats of their own; others
@@ -236,7 +266,9 @@ Verdict ResolveExtendedFormat(const Header& h, Reading* reading) {
         else if (reading->format == D3DFMT_DXT5)
             reading->format = D3DFMT_DXT4;
         else if (reading->format != D3DFMT_DXT1)
-            return Refuse(E_NOTIMPL, "DDS premultiplied alpha in a format without such a form");
+            return Refuse(E_NOTIMPL, "DDS premultiplied alpha in a format without such a form",
+                          "premultiplied alpha in DXGI format %u is not read",
+                          unsigned(h.dxgiFormat));
     }
     return kAccepted;
 }
@@ -269,11 +301,20 @@ Verdict ResolveFormat(const Header& h, Reading* reading) {
                 return kAccepted;
             }
         }
-        return Refuse(E_NOTIMPL, "DDS Direct3D format number without a DDS format");
+        return Refuse(E_NOTIMPL, "DDS Direct3D format number without a DDS format",
+                      "Direct3D format number %u is not read", unsigned(pf.fourCC));
     }
-    if (pf.size != 32) return Refuse(E_FAIL, "DDS pixel-format record of a size other than 32");
-    if (pf.flags & kDdpfFourCC) return Refuse(E_NOTIMPL, "DDS FourCC of a format not read");
-    return Refuse(E_FAIL, "DDS pixel format (flags, bit count, masks) of no format");
+    if (pf.size != 32)
+        return Refuse(E_FAIL, "DDS pixel-format record of a size other than 32",
+                      "the pixel-format record is %u bytes, not 32", unsigned(pf.size));
+    if (pf.flags & kDdpfFourCC)
+        return Refuse(E_NOTIMPL, "DDS FourCC of a format not read", "FourCC '%s' is not read",
+                      FourCCText(pf.fourCC).text);
+    return Refuse(E_FAIL, "DDS pixel format (flags, bit count, masks) of no format",
+                  "%u bits per pixel with flags 0x%X and masks 0x%X/0x%X/0x%X/0x%X match no "
+                  "format",
+                  unsigned(pf.bitCount), unsigned(pf.flags), unsigned(pf.redMask),
+                  unsigned(pf.greenMask), unsigned(pf.blueMask), unsigned(pf.alphaMask));
 }
 
 // Faces, depth and resource type, from the extended header or else from the
@@ -283,7 +324,9 @@ Verdict ResolveShape(const Header& h, Layout* l, UINT* depth) {
     l->faces = 1;
     l->resourceType = D3DRTYPE_TEXTURE;
     if (h.extended) {
-        if (h.arraySize != 1) return Refuse(E_NOTIMPL, "DDS texture array");
+        if (h.arraySize != 1)
+            return Refuse(E_NOTIMPL, "DDS texture array",
+                          "texture arrays (%u elements) are not read", unsigned(h.arraySize));
         switch (h.dimension) {
         case kDimensionTexture1D:
         case kDimensionTexture2D:
@@ -293,12 +336,14 @@ Verdict ResolveShape(const Header& h, Layout* l, UINT* depth) {
             }
             return kAccepted;
         case kDimensionTexture3D:
-            if (h.miscFlag & kMiscTextureCube) return Refuse(E_FAIL, "DDS cube of volumes");
+            if (h.miscFlag & kMiscTextureCube)
+                return Refuse(E_FAIL, "DDS cube of volumes", "a volume texture cannot be a cube");
             *depth = std::max<DWORD>(h.depth, 1);
             l->resourceType = D3DRTYPE_VOLUMETEXTURE;
             return kAccepted;
         default:
-            return Refuse(E_NOTIMPL, "DDS resource dimension other than 1-D, 2-D or 3-D");
+            return Refuse(E_NOTIMPL, "DDS resource dimension other than 1-D, 2-D or 3-D",
+                          "resource dimension %u is not read", unsigned(h.dimension));
         }
     }
     const DWORD faceBits = h.caps2 & kCaps2AllFaces;
@@ -306,7 +351,9 @@ Verdict ResolveShape(const Header& h, Layout* l, UINT* depth) {
         l->faces = 6;
         l->resourceType = D3DRTYPE_CUBETEXTURE;
     } else if (faceBits != 0) {
-        return Refuse(E_FAIL, "DDS cube map without all six faces");
+        return Refuse(E_FAIL, "DDS cube map without all six faces",
+                      "a cube map with %d of its six faces is not read",
+                      __builtin_popcount(faceBits));
     }
     if (h.flags & kDdsdDepth) {
         *depth = std::max<DWORD>(h.depth, 1);
@@ -334,14 +381,17 @@ bool FitsPitches(const TightLayout& layout) {
 // hold, and where everything lies. Nothing beyond the header is read.
 Verdict CheckHeader(const Header& h, UINT64 size, Layout* l) {
     *l = {};
-    if (h.width == 0 || h.height == 0) return Refuse(E_FAIL, "DDS width or height 0");
+    if (h.width == 0 || h.height == 0)
+        return Refuse(E_FAIL, "DDS width or height 0", "an image of %u x %u pixels is empty",
+                      unsigned(h.width), unsigned(h.height));
     Verdict verdict = ResolveFormat(h, &l->reading);
     if (verdict.Failed()) return verdict;
     UINT depth;
     verdict = ResolveShape(h, l, &depth);
     if (verdict.Failed()) return verdict;
+    // The limit's own words tell this refusal.
     if (FAILED(ImageFile::CheckPixelCount(h.width, h.height, depth)))
-        return Refuse(E_OUTOFMEMORY, "DDS image beyond the pixel limit");
+        return Verdict{E_OUTOFMEMORY, "DDS image beyond the pixel limit"};
 
     // Levels beyond a full chain would all be 1 x 1 x 1: the chain ends
     // there, whatever count the file claims.
@@ -351,7 +401,8 @@ Verdict CheckHeader(const Header& h, UINT64 size, Layout* l) {
 
     UINT64 offset = kHeaderBytes + (h.extended ? kExtendedHeaderBytes : 0);
     if (TxGetFormatInfo(l->reading.format)->kind == FORMAT_KIND_PALETTIZED) {
-        if (size - offset < kPaletteBytes) return Refuse(E_FAIL, "DDS palette cut short");
+        if (size - offset < kPaletteBytes)
+            return Refuse(E_FAIL, "DDS palette cut short", "the file ends inside the palette");
         l->paletteOffset = offset;
         offset += kPaletteBytes;
     }
@@ -370,17 +421,21 @@ Verdict CheckHeader(const Header& h, UINT64 size, Layout* l) {
                     : TightLayoutOf(l->reading.format, level.width, level.height);
         const TightLayout held = TightLayoutOf(l->reading.format, level.width, level.height);
         if (!FitsPitches(held) || !FitsPitches(stored))
-            return Refuse(E_FAIL, "DDS level of more than 4 GiB a slice");
+            return Refuse(E_FAIL, "DDS level of more than 4 GiB a slice",
+                          "level %u of %u x %u pixels holds more than 4 GiB a slice", i,
+                          level.width, level.height);
         level.storedRowPitch = static_cast<UINT>(stored.rowPitch);
         level.rowPitch = static_cast<UINT>(held.rowPitch);
         level.slicePitch = static_cast<UINT>(held.SlicePitch());
         level.storedBytes = stored.SlicePitch() * level.depth; // below 2^64
         if (level.storedBytes > size - offset - faceBytes)
-            return Refuse(E_FAIL, "DDS pixel data shorter than the levels");
+            return Refuse(E_FAIL, "DDS pixel data shorter than the levels",
+                          "the file ends inside the pixels of level %u", i);
         faceBytes += level.storedBytes;
     }
     if (faceBytes > (size - offset) / l->faces)
-        return Refuse(E_FAIL, "DDS pixel data shorter than the faces");
+        return Refuse(E_FAIL, "DDS pixel data shorter than the faces",
+                      "the file ends inside the pixels of the %u faces", l->faces);
     return kAccepted;
 }
 
@@ -474,7 +529,13 @@ HRESULT BuildList(ImageFile& root, const BYTE* data, const Layout& l) {
 
 Verdict ParseAndCheck(const BYTE* data, UINT64 size, Layout* layout) {
     const ByteReader file(data, size);
-    if (size < kHeaderBytes) return Refuse(E_FAIL, "DDS file shorter than its header");
+    if (size < kHeaderBytes) {
+        const char* reason = "DDS file shorter than its header";
+        ByteReader magic(data, size);
+        if (magic.U32() != kMagic || magic.Failed()) return NotDds(reason);
+        return Refuse(E_FAIL, reason, "the file of %u bytes ends inside the %u-byte header",
+                      unsigned(size), kHeaderBytes);
+    }
     Header header;
     const Verdict verdict = ParseHeader(file, &header);
     if (verdict.Failed()) return verdict;

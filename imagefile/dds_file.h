@@ -11,6 +11,8 @@ namespace txlib {
 // (E_FAIL for data it does not recognise or that ends too early, E_NOTIMPL
 // for a recognised variant it does not read, E_OUTOFMEMORY for an image
 // beyond the pixel limit) and, in `reason` when given, a sentence saying why.
+// A file with the DDS signature also leaves its words for
+// TxGetLastErrorString, with the detail ("DDS: FourCC 'ATI2' is not read").
 HRESULT CheckDdsFile(const BYTE* data, UINT64 size, const char** reason);
 
 } // namespace txlib

@@ -16,6 +16,7 @@
 
 #include "imagefile/image_file.h"
 #include "mathlib/processor.h"
+#include "platform/win32/failure_words.h"
 
 #ifndef JCS_EXTENSIONS
 #error "the JPEG reader needs libjpeg-turbo's extended colour spaces"
@@ -31,10 +32,19 @@ struct JpegErrorManager {
     jpeg_error_mgr base;
     jmp_buf jump;
     bool dataEnded; // the memory source ran out before the image did
+    bool isJpeg; // the data start with the start-of-image marker
 };
 
+// A file that is a JPEG leaves libjpeg's message as its words; other data
+// are no concern of this reader.
 [[noreturn]] void LeaveByJump(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
+    auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
+    if (manager->isJpeg) {
+        char message[JMSG_LENGTH_MAX];
+        info->err->format_message(info, message);
+        txplatform::FailWith(E_FAIL, "JPEG: %s", message);
+    }
+    std::longjmp(manager->jump, 1);
 }
 
 // Messages are never shown. The warnings that the data ended early are
@@ -55,6 +65,13 @@ struct JpegDecoder {
     JpegErrorManager error;
 };
 
+// Kept out of line: inlined, its call among the setjmp's frames makes the
+// compiler fear for the locals of DecodeJpeg.
+__attribute__((cold, noinline)) HRESULT RefuseColorSpace(J_COLOR_SPACE space) {
+    return txplatform::FailWith(E_FAIL, "JPEG: %s images are not read",
+                                space == JCS_YCCK ? "YCCK" : "CMYK");
+}
+
 // The output formats: libjpeg's default output colour space decides.
 // Colour comes as blue, green, red and a filler byte, which is what
 // X8R8G8B8 holds in memory but for the filler, cleared to 0 afterwards;
@@ -71,7 +88,7 @@ HRESULT ChooseOutput(jpeg_decompress_struct& info, D3DFORMAT* format, UINT* byte
         *bytesPerPixel = 4;
         return S_OK;
     default: // CMYK and YCCK
-        return E_FAIL;
+        return RefuseColorSpace(info.jpeg_color_space);
     }
 }
 
@@ -123,7 +140,8 @@ HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d
     // Arithmetic coding is refused as an unsupported variant even though
     // this libjpeg can read it: what the reader accepts does not depend on
     // the options the system's libjpeg was built with.
-    if (info.arith_code) return E_NOTIMPL;
+    if (info.arith_code)
+        return txplatform::FailWith(E_NOTIMPL, "JPEG: arithmetic coding is not read");
     if (!TxIsMMXProcessor()) info.dct_method = JDCT_IFAST;
 
     D3DFORMAT format;
@@ -134,7 +152,11 @@ HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d
     const UINT height = info.output_height;
     if (const HRESULT hr = ImageFile::CheckImageSize(width, height, 1, bytesPerPixel); FAILED(hr))
         return hr;
-    if (CoefficientBytes(info) > ImageFile::MaxPixelBytes) return E_OUTOFMEMORY;
+    if (CoefficientBytes(info) > ImageFile::MaxPixelBytes)
+        return txplatform::FailWith(E_OUTOFMEMORY,
+                                    "JPEG: the coefficients of its scans need more than the %llu "
+                                    "bytes an image may take",
+                                    static_cast<unsigned long long>(ImageFile::MaxPixelBytes));
 
     image.format = format;
     image.width = width;
@@ -191,6 +213,7 @@ HRESULT ImageFile::LoadJpeg(const BYTE* data, UINT size) {
     if (!data || size == 0) return E_FAIL;
     JpegDecoder decoder;
     std::memset(&decoder, 0, sizeof(decoder));
+    decoder.error.isJpeg = size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
     const HRESULT hr = DecodeJpeg(*this, data, size, &decoder);
     jpeg_destroy_decompress(&decoder.info);
     return hr;

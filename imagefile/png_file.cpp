@@ -15,6 +15,7 @@
 #include "imagefile/byte_reader.h"
 #include "imagefile/image_file.h"
 #include "platform/pixel_layout.h" // the 16-bit-channel formats
+#include "platform/win32/failure_words.h"
 
 namespace txlib {
 
@@ -75,8 +76,27 @@ const PngFormat* FindPngFormat(int colorType, bool sixteenBits, bool transparenc
     return nullptr;
 }
 
-void OnPngError(png_structp png, png_const_charp) {
+// libpng's message becomes the words of the refusal.
+void OnPngError(png_structp png, png_const_charp message) {
+    txplatform::FailWith(E_FAIL, "PNG: %s", message);
     png_longjmp(png, 1);
+}
+
+const char* PngColorTypeName(int colorType) {
+    switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY:
+        return "grey";
+    case PNG_COLOR_TYPE_RGB:
+        return "RGB";
+    case PNG_COLOR_TYPE_PALETTE:
+        return "palette";
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return "grey-and-alpha";
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return "RGBA";
+    default:
+        return "unknown-colour-type";
+    }
 }
 
 void OnPngWarning(png_structp, png_const_charp) {}
@@ -84,7 +104,7 @@ void OnPngWarning(png_structp, png_const_charp) {}
 void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
     auto* in = static_cast<ByteReader*>(png_get_io_ptr(png));
     const BYTE* bytes = in->Span(length);
-    if (!bytes) png_error(png, "read error");
+    if (!bytes) png_error(png, "the data end inside a chunk");
     std::memcpy(out, bytes, length);
 }
 
@@ -159,7 +179,10 @@ HRESULT DecodePng(ImageFile& image, PngDecoder* d) {
     const bool isPalette = colorType == PNG_COLOR_TYPE_PALETTE;
     const bool transparencyChunk = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     const PngFormat* format = FindPngFormat(colorType, bitDepth == 16, transparencyChunk);
-    if (!format) return E_FAIL;
+    if (!format)
+        return txplatform::FailWith(E_FAIL, "PNG: %d-bit %s images%s are not read", bitDepth,
+                                    PngColorTypeName(colorType),
+                                    transparencyChunk ? " with a tRNS chunk" : "");
     const UINT bytesPerPixel = UINT(format->channels) * (bitDepth == 16 ? 2 : 1);
     if (const HRESULT hr = ImageFile::CheckImageSize(width, height, 1, bytesPerPixel); FAILED(hr))
         return hr;
@@ -186,7 +209,9 @@ HRESULT DecodePng(ImageFile& image, PngDecoder* d) {
     const size_t rowBytes = png_get_rowbytes(png, info);
     if (png_get_channels(png, info) != format->channels ||
         rowBytes != size_t(width) * bytesPerPixel)
-        return E_FAIL;
+        return txplatform::FailWith(E_FAIL, "PNG: libpng gives rows of %zu bytes, not %llu",
+                                    rowBytes,
+                                    static_cast<unsigned long long>(width) * bytesPerPixel);
 
     image.format = format->format;
     image.width = width;

@@ -4,6 +4,7 @@
 
 #include "imagefile/byte_reader.h"
 #include "imagefile/image_file.h"
+#include "platform/win32/failure_words.h"
 
 namespace txlib {
 
@@ -87,7 +88,11 @@ HRESULT DecodeAsciiSamples(PpmTokens& tokens, BYTE* out, UINT64 pixels, UINT64 m
     for (UINT64 i = 0; i < pixels; ++i) {
         UINT64 rgb[3];
         for (UINT64& sample : rgb)
-            if (FAILED(tokens.Next(&sample))) return E_FAIL;
+            if (FAILED(tokens.Next(&sample)))
+                return txplatform::FailWith(E_FAIL,
+                                            "PPM: pixel %llu of %llu is missing or not a number",
+                                            static_cast<unsigned long long>(i + 1),
+                                            static_cast<unsigned long long>(pixels));
         PutPixel(out + 4 * i, ScaleSample(rgb[0], maxValue), ScaleSample(rgb[1], maxValue),
                  ScaleSample(rgb[2], maxValue));
     }
@@ -100,7 +105,9 @@ HRESULT DecodeBinarySamples(ByteReader& in, BYTE separator, BYTE* out, UINT64 pi
                             UINT64 maxValue) {
     if (separator == '\r' && in.Has(1) && in.Data()[in.Offset()] == '\n') in.Skip(1);
     const BYTE* samples = in.Span(pixels * 3);
-    if (!samples) return E_FAIL;
+    if (!samples)
+        return txplatform::FailWith(E_FAIL, "PPM: the file ends inside the %llu pixels",
+                                    static_cast<unsigned long long>(pixels));
     BYTE scaled[256];
     for (UINT s = 0; s < 256; ++s)
         scaled[s] = ScaleSample(s, maxValue);
@@ -117,18 +124,37 @@ HRESULT ImageFile::LoadPpm(const BYTE* data, UINT size) {
     ByteReader in(data, size);
     const BYTE p = in.U8();
     const BYTE variant = in.U8();
-    if (in.Failed() || p != 'P' || (variant != '3' && variant != '6')) return E_FAIL;
+    if (in.Failed() || p != 'P') return E_FAIL;
+    // The bitmaps and greymaps of the family (P1, P2, P4, P5) are known and
+    // not read; other data are no concern of this reader.
+    if (variant == '1' || variant == '2' || variant == '4' || variant == '5') {
+        const bool bitmap = variant == '1' || variant == '4';
+        return txplatform::FailWith(E_FAIL, "PPM: P%c files (%s) are not read", char(variant),
+                                    bitmap ? "bitmaps" : "greymaps");
+    }
+    if (variant != '3' && variant != '6') return E_FAIL;
     const bool ascii = variant == '3';
 
     // The header: width, height and maximum value, each a 32-bit number
     // other than 0.
     PpmTokens tokens(in);
     UINT64 header[3];
-    for (UINT64& number : header) {
-        if (FAILED(tokens.Next(&number)) || number == 0 || number > kLargestNumber) return E_FAIL;
+    const char* const kHeaderNames[] = {"width", "height", "maximum value"};
+    for (int i = 0; i < 3; ++i) {
+        UINT64& number = header[i];
+        if (FAILED(tokens.Next(&number)))
+            return txplatform::FailWith(E_FAIL, "PPM: the %s is missing or not a number",
+                                        kHeaderNames[i]);
+        if (number == 0 || number > kLargestNumber)
+            return txplatform::FailWith(E_FAIL, "PPM: a %s of %s is not read", kHeaderNames[i],
+                                        number == 0 ? "0" : "more than 32 bits");
     }
     const UINT64 width = header[0], height = header[1], maxValue = header[2];
-    if (!ascii && maxValue > 255) return E_FAIL; // two-byte samples
+    if (!ascii && maxValue > 255) // two-byte samples
+        return txplatform::FailWith(E_FAIL,
+                                    "PPM: binary samples of two bytes (maximum value %llu) are "
+                                    "not read",
+                                    static_cast<unsigned long long>(maxValue));
     if (const HRESULT hr = CheckImageSize(width, height, 1, 4); FAILED(hr)) return hr;
 
     // The pixels are always decoded.

@@ -5,6 +5,7 @@
 
 #include "imagefile/byte_reader.h"
 #include "imagefile/image_file.h"
+#include "platform/win32/failure_words.h"
 
 namespace txlib {
 
@@ -89,26 +90,38 @@ HRESULT ParseTgaHeader(ByteReader in, TgaHeader* h) {
     return in.Failed() ? E_FAIL : S_OK;
 }
 
+// With no signature, the reader speaks of a file only once its header is
+// that of an image (a known colour-map type, image type and kind, and a
+// size); before that the data may be anything.
 HRESULT CheckTgaHeader(const TgaHeader& h, UINT64 size, TgaLayout* out) {
     if (h.colorMapType > 1 || (h.imageType & ~kTypeKnownBits) != 0 || h.width == 0 || h.height == 0)
         return E_FAIL;
+    const BYTE kind = h.imageType & kTypeKindMask;
+    if (kind == 0) return E_FAIL; // no image data
     const BYTE entrySize = h.colorMapEntrySize;
     if (h.colorMapType == 1 && entrySize != 15 && entrySize != 16 && entrySize != 24 &&
         entrySize != 32)
-        return E_FAIL;
+        return txplatform::FailWith(E_FAIL, "TGA: colour-map entries of %u bits are not read",
+                                    unsigned(entrySize));
 
-    const BYTE kind = h.imageType & kTypeKindMask;
-    if (kind == kKindColorMapped && h.colorMapType != 1) return E_FAIL;
+    if (kind == kKindColorMapped && h.colorMapType != 1)
+        return txplatform::FailWith(E_FAIL, "TGA: a colour-mapped image without a colour map");
     TgaLayout l = {};
     for (const TgaFormat& f : kTgaFormats)
         if (f.kind == kind && f.pixelDepth == h.pixelDepth) l.format = f.format;
-    if (l.format == D3DFMT_UNKNOWN) return E_FAIL;
+    if (l.format == D3DFMT_UNKNOWN) {
+        const char* const kKindNames[] = {"", "colour-mapped", "true-colour", "grey"};
+        return txplatform::FailWith(E_FAIL, "TGA: %s images of %u bits per pixel are not read",
+                                    kKindNames[kind], unsigned(h.pixelDepth));
+    }
 
     // The image ID, then the colour map (skipped by its declared size even
     // when the file says it has none), then the pixels.
     l.colorMapOffset = kHeaderSize + UINT64(h.idLength);
     l.pixelOffset = l.colorMapOffset + UINT64(h.colorMapLength) * BytesOfBits(entrySize);
-    if (l.colorMapOffset > size || l.pixelOffset > size) return E_FAIL;
+    if (l.colorMapOffset > size || l.pixelOffset > size)
+        return txplatform::FailWith(E_FAIL, "TGA: the file ends inside the %s",
+                                    l.colorMapOffset > size ? "image ID" : "colour map");
 
     l.bytesPerPixel = BytesOfBits(h.pixelDepth);
     l.runLength = (h.imageType & kTypeRunLength) != 0;
@@ -142,7 +155,12 @@ PALETTEENTRY ColorMapEntry(const BYTE* e, BYTE entrySize) {
 
 HRESULT DecodeColorMap(ImageFile& image, const ByteReader& file, const TgaHeader& h,
                        const TgaLayout& l) {
-    if (UINT(h.colorMapFirst) + h.colorMapLength > 256) return E_FAIL;
+    if (UINT(h.colorMapFirst) + h.colorMapLength > 256)
+        return txplatform::FailWith(E_FAIL,
+                                    "TGA: colour-map entries %u to %u exceed the 256 of "
+                                    "a palette",
+                                    unsigned(h.colorMapFirst),
+                                    unsigned(h.colorMapFirst) + h.colorMapLength - 1);
     PALETTEENTRY* entries;
     if (FAILED(image.AllocatePalette(&entries))) return E_OUTOFMEMORY;
     ByteReader map = file.From(l.colorMapOffset);
@@ -226,21 +244,26 @@ private:
     UINT64 next_ = 0; // stored pixels placed so far
 };
 
+HRESULT EndsInsidePixels() {
+    return txplatform::FailWith(E_FAIL, "TGA: the file ends inside the pixels");
+}
+
 // A packet that would run past the last pixel, and data that end inside a
 // packet, are refused.
 HRESULT DecodeRunLength(ByteReader in, PixelPlacer& placer, UINT bytesPerPixel) {
     while (placer.Left() > 0) {
         const BYTE packet = in.U8();
-        if (in.Failed()) return E_FAIL;
+        if (in.Failed()) return EndsInsidePixels();
         const UINT64 count = UINT64(packet & kPacketCountMask) + 1;
-        if (count > placer.Left()) return E_FAIL;
+        if (count > placer.Left())
+            return txplatform::FailWith(E_FAIL, "TGA: run-length packet runs past the last pixel");
         if (packet & kPacketRun) {
             const BYTE* value = in.Span(bytesPerPixel);
-            if (!value) return E_FAIL;
+            if (!value) return EndsInsidePixels();
             placer.Fill(value, count);
         } else {
             const BYTE* literal = in.Span(count * bytesPerPixel);
-            if (!literal) return E_FAIL;
+            if (!literal) return EndsInsidePixels();
             placer.Copy(literal, count);
         }
     }
@@ -264,7 +287,7 @@ HRESULT DecodeTga(ImageFile& image, const ByteReader& file, const TgaHeader& h,
     const UINT64 bytes = UINT64(image.rowPitch) * h.height;
     if (!l.runLength && l.topDown && !l.rightToLeft) {
         // Stored in memory order already: the image borrows the rows.
-        if (!stored.Has(bytes)) return E_FAIL;
+        if (!stored.Has(bytes)) return EndsInsidePixels();
         image.pixels = stored.Data();
         image.ownsPixels = FALSE;
         return S_OK;
@@ -275,7 +298,7 @@ HRESULT DecodeTga(ImageFile& image, const ByteReader& file, const TgaHeader& h,
     PixelPlacer placer(out, image.rowPitch, h.width, h.height, l.bytesPerPixel, l);
     if (l.runLength) return DecodeRunLength(stored, placer, l.bytesPerPixel);
     const BYTE* raw = stored.Span(bytes);
-    if (!raw) return E_FAIL;
+    if (!raw) return EndsInsidePixels();
     placer.Copy(raw, UINT64(h.width) * h.height);
     return S_OK;
 }
@@ -285,7 +308,7 @@ HRESULT DecodeTga(ImageFile& image, const ByteReader& file, const TgaHeader& h,
 HRESULT ImageFile::LoadTga(const BYTE* data, UINT size) {
     const ByteReader file(data, size);
     TgaHeader header;
-    TgaLayout layout;
+    TgaLayout layout = {};
     HRESULT hr = ParseTgaHeader(file, &header);
     if (FAILED(hr)) return hr;
     hr = CheckTgaHeader(header, size, &layout);

@@ -4,7 +4,7 @@
 // It declares the library's operations and constants and the Direct3D 8
 // types and interfaces they take, nothing else: the Win32-style services,
 // window messages and runtime controls that tools and tests use are in
-// <tx_runtime.h>. docs/reference.md lists every operation.
+// <tx_runtime.h>. docs/api.md lists every operation.
 #pragma once
 
 #include "tx_version.h"

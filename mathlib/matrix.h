@@ -14,6 +14,7 @@
 TX_API D3DMATRIX* TxMatrixMultiply(D3DMATRIX* out, const D3DMATRIX* m1, const D3DMATRIX* m2);
 // out = transpose(m1 × m2).
 TX_API D3DMATRIX* TxMatrixMultiplyTranspose(D3DMATRIX* out, const D3DMATRIX* m1, const D3DMATRIX* m2);
+// out = transpose(m).
 TX_API D3DMATRIX* TxMatrixTranspose(D3DMATRIX* out, const D3DMATRIX* m);
 
 // The determinant, by cofactor expansion along row 0.
@@ -23,9 +24,11 @@ TX_API float TxMatrixDeterminant(const D3DMATRIX* m);
 // not finite) the result is null and `out` is left as it was.
 TX_API D3DMATRIX* TxMatrixInverse(D3DMATRIX* out, float* determinant, const D3DMATRIX* m);
 
+// Scaling by sx, sy, sz along the axes; the translation by (tx, ty, tz).
 TX_API D3DMATRIX* TxMatrixScaling(D3DMATRIX* out, float sx, float sy, float sz);
 TX_API D3DMATRIX* TxMatrixTranslation(D3DMATRIX* out, float tx, float ty, float tz);
 
+// The rotation by `angle` about the X, Y or Z axis.
 TX_API D3DMATRIX* TxMatrixRotationX(D3DMATRIX* out, float angle);
 TX_API D3DMATRIX* TxMatrixRotationY(D3DMATRIX* out, float angle);
 TX_API D3DMATRIX* TxMatrixRotationZ(D3DMATRIX* out, float angle);
@@ -33,6 +36,7 @@ TX_API D3DMATRIX* TxMatrixRotationZ(D3DMATRIX* out, float angle);
 TX_API D3DMATRIX* TxMatrixRotationAxis(D3DMATRIX* out, const D3DVECTOR* axis, float angle);
 // The rotation of a unit quaternion.
 TX_API D3DMATRIX* TxMatrixRotationQuaternion(D3DMATRIX* out, const Quaternion* q);
+// Roll about Z, then pitch about X, then yaw about Y.
 TX_API D3DMATRIX* TxMatrixRotationYawPitchRoll(D3DMATRIX* out, float yaw, float pitch, float roll);
 
 // Uniform scaling, then the rotation (about `rotationCentre` when given),

@@ -11,6 +11,8 @@
 #   scripts/run-tests.sh              all three builds and the fuzz stage
 #   TX_TEST_BUILDS=release scripts/run-tests.sh   only the normal build
 #   TX_TEST_BUILDS="release clang fuzz" scripts/run-tests.sh   any list of them
+#   TX_TEST_BUILDS=nowindows scripts/run-tests.sh   a build without SDL2
+#     (TX_WITH_WINDOWS=OFF), not among the default three
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,6 +39,8 @@ for build in $builds; do
     sanitize) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTX_SANITIZE=ON -DTX_BUILD_BENCHMARKS=OFF) ;;
     clang)    extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTX_BUILD_BENCHMARKS=OFF)
               compilers=(CC=clang CXX=clang++) ;;
+    nowindows) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTX_WITH_WINDOWS=OFF
+                      -DTX_BUILD_BENCHMARKS=OFF) ;;
     *) echo "unknown build '$build'" >&2; exit 2 ;;
   esac
   echo "=== $build build ==="

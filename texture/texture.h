@@ -1,6 +1,12 @@
 // The public texture operations of libtx: loading surfaces and volumes,
 // creating textures from image files, filtering mipmap levels and saving
 // surfaces and textures.
+//
+// Every operation returns an HRESULT and forgets the words of the calls
+// before it when it starts; on failure TxGetLastErrorString() names the
+// cause. D3DERR_INVALIDCALL stands for bad arguments throughout;
+// E_OUTOFMEMORY for memory that cannot be had; a runtime call's own code
+// (a lock, a creation) is passed on as it is.
 #pragma once
 
 #include "blit/filter_word.h"
@@ -13,60 +19,122 @@
 // ---------------------------------------------------------------------------
 // Loading surfaces and volumes
 // ---------------------------------------------------------------------------
-TX_API HRESULT TxLoadSurfaceFromMemory(IDirect3DSurface8* destSurface, const PALETTEENTRY* destPalette,
-                                const RECT* destRect, LPCVOID srcMemory, D3DFORMAT srcFormat,
-                                UINT srcPitch, const PALETTEENTRY* srcPalette, const RECT* srcRect,
-                                DWORD filter, D3DCOLOR colorKey);
+// Fills `destRect` of `destSurface` (null: the whole surface) from the pixels
+// of `srcRect` in caller memory, which has format `srcFormat` and rows
+// `srcPitch` bytes apart (for DXT formats a row of 4x4 blocks). Converts
+// between any two formats with a codec, resamples with `filter` (a filter
+// word; TX_DEFAULT is TX_FILTER_TRIANGLE | TX_FILTER_DITHER) when the sizes
+// differ, and turns pixels equal to `colorKey` into transparent black (0: no
+// key). The palettes (256 entries) serve P8 and A8P8 on either side.
+// D3DERR_INVALIDCALL: no surface, memory or source rectangle, an inverted or
+// negative source rectangle, a bad filter word; E_FAIL: a format without a
+// codec.
+TX_API HRESULT TxLoadSurfaceFromMemory(IDirect3DSurface8* destSurface,
+                                       const PALETTEENTRY* destPalette, const RECT* destRect,
+                                       LPCVOID srcMemory, D3DFORMAT srcFormat, UINT srcPitch,
+                                       const PALETTEENTRY* srcPalette, const RECT* srcRect,
+                                       DWORD filter, D3DCOLOR colorKey);
 
+// TxLoadSurfaceFromMemory for a box of a volume: slices `srcSlicePitch` bytes
+// apart; the filter also resamples the depth.
 TX_API HRESULT TxLoadVolumeFromMemory(IDirect3DVolume8* destVolume, const PALETTEENTRY* destPalette,
-                               const D3DBOX* destBox, LPCVOID srcMemory, D3DFORMAT srcFormat,
-                               UINT srcRowPitch, UINT srcSlicePitch, const PALETTEENTRY* srcPalette,
-                               const D3DBOX* srcBox, DWORD filter, D3DCOLOR colorKey);
+                                      const D3DBOX* destBox, LPCVOID srcMemory, D3DFORMAT srcFormat,
+                                      UINT srcRowPitch, UINT srcSlicePitch,
+                                      const PALETTEENTRY* srcPalette, const D3DBOX* srcBox,
+                                      DWORD filter, D3DCOLOR colorKey);
 
-TX_API HRESULT TxLoadSurfaceFromSurface(IDirect3DSurface8* destSurface, const PALETTEENTRY* destPalette,
-                                 const RECT* destRect, IDirect3DSurface8* srcSurface,
-                                 const PALETTEENTRY* srcPalette, const RECT* srcRect, DWORD filter,
-                                 D3DCOLOR colorKey);
+// TxLoadSurfaceFromMemory with another surface as the source (`srcRect`
+// null: all of it). The surfaces may be the same one, with overlapping
+// rectangles: the pixels read are those before the load. Equal sizes without
+// a key or box filter are copied by the device.
+TX_API HRESULT TxLoadSurfaceFromSurface(IDirect3DSurface8* destSurface,
+                                        const PALETTEENTRY* destPalette, const RECT* destRect,
+                                        IDirect3DSurface8* srcSurface,
+                                        const PALETTEENTRY* srcPalette, const RECT* srcRect,
+                                        DWORD filter, D3DCOLOR colorKey);
 
+// TxLoadVolumeFromMemory with another volume as the source (`srcBox` null:
+// all of it). A default-pool volume that is not dynamic cannot be locked
+// (D3DERR_INVALIDCALL).
 TX_API HRESULT TxLoadVolumeFromVolume(IDirect3DVolume8* destVolume, const PALETTEENTRY* destPalette,
-                               const D3DBOX* destBox, IDirect3DVolume8* srcVolume,
-                               const PALETTEENTRY* srcPalette, const D3DBOX* srcBox, DWORD filter,
-                               D3DCOLOR colorKey);
+                                      const D3DBOX* destBox, IDirect3DVolume8* srcVolume,
+                                      const PALETTEENTRY* srcPalette, const D3DBOX* srcBox,
+                                      DWORD filter, D3DCOLOR colorKey);
 
 // ---------------------------------------------------------------------------
 // Texture creation from image files
 // ---------------------------------------------------------------------------
+// What `device` can create for a request, adjusted in place: the closest
+// format the device accepts for the usage and type (the scratch pool asks no
+// device and keeps the format, D3DFMT_UNKNOWN becoming A8R8G8B8), the sizes (TX_DEFAULT or 0 for
+// both: 256 x 256; one given: both) within the device's limits and power-of-two rules, DXT sizes to
+// multiples of 4, and the level count (0 or TX_DEFAULT: the full chain). Any pointer may be null.
+// `resourceType` is a texture, cube texture or volume texture. D3DERR_INVALIDCALL: no device, an
+// unknown usage bit, pool or type; D3DERR_NOTAVAILABLE: no format of the device fits.
 TX_API HRESULT TxCheckResourceRequirements(DWORD usage, IDirect3DDevice8* device, UINT* width,
-                                    UINT* height, UINT* depth, UINT* mipLevels, D3DFORMAT* format,
-                                    D3DPOOL pool, D3DRESOURCETYPE resourceType);
+                                           UINT* height, UINT* depth, UINT* mipLevels,
+                                           D3DFORMAT* format, D3DPOOL pool,
+                                           D3DRESOURCETYPE resourceType);
 
+// TxCreateTextureFromFileEx with every default: the file's size and format,
+// a full mipmap chain, the managed pool, no colour key.
 TX_API HRESULT TxCreateTextureFromFile(IDirect3DDevice8* device, LPCSTR srcFile,
-                                IDirect3DTexture8** texture);
+                                       IDirect3DTexture8** texture);
 
-TX_API HRESULT TxCreateTextureFromFileEx(IDirect3DDevice8* device, LPCSTR srcFile, UINT width, UINT height,
-                                  UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                  DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
-                                  ImageInfo* srcInfo, PALETTEENTRY* palette,
-                                  IDirect3DTexture8** texture);
+// A texture from an image file (BMP, DIB, PPM, DDS, JPEG, PNG or TGA,
+// recognised by its content whatever its name). `width`, `height`:
+// 0 or TX_DEFAULT for the image's; `mipLevels`: 0 or TX_DEFAULT for the full
+// chain; `format`: D3DFMT_UNKNOWN for the image's (given an alpha channel
+// when there is a colour key); `filter` resamples the image to the texture's
+// size (TX_DEFAULT: triangle with dithering), `mipFilter` makes the further
+// levels (TX_DEFAULT: box); `colorKey` (0: none) becomes transparent black.
+// The texture then follows TxCheckResourceRequirements. `srcInfo`, when
+// given, receives the file's description; `palette` (256 entries), when
+// given, the texture's palette, which keeps P8 textures P8 (without it they
+// become X8R8G8B8 or A8R8G8B8). A DDS file brings its own levels. `*texture`
+// receives the texture, or null on failure.
+// D3DERR_INVALIDCALL: no device, name or result pointer, an unknown usage
+// bit or pool; TXERR_INVALIDDATA: the file cannot be opened or no reader accepts
+// it (the words say which); D3DERR_NOTAVAILABLE: no format fits.
+TX_API HRESULT TxCreateTextureFromFileEx(IDirect3DDevice8* device, LPCSTR srcFile, UINT width,
+                                         UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
+                                         D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                                         D3DCOLOR colorKey, ImageInfo* srcInfo,
+                                         PALETTEENTRY* palette, IDirect3DTexture8** texture);
 
-TX_API HRESULT TxCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, LPCVOID srcData,
-                                          UINT srcDataSize, UINT width, UINT height, UINT mipLevels,
-                                          DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
-                                          DWORD mipFilter, D3DCOLOR colorKey, ImageInfo* srcInfo,
-                                          PALETTEENTRY* palette, IDirect3DTexture8** texture);
+// TxCreateTextureFromFileEx for a file's bytes in memory (`srcDataSize`
+// bytes; nothing beyond them is read). No data, or 0 bytes, is
+// D3DERR_INVALIDCALL.
+TX_API HRESULT TxCreateTextureFromFileInMemoryEx(
+    IDirect3DDevice8* device, LPCVOID srcData, UINT srcDataSize, UINT width, UINT height,
+    UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
+    D3DCOLOR colorKey, ImageInfo* srcInfo, PALETTEENTRY* palette, IDirect3DTexture8** texture);
 
 // ---------------------------------------------------------------------------
 // Mipmap filtering
 // ---------------------------------------------------------------------------
-TX_API HRESULT TxFilterTexture(IDirect3DBaseTexture8* texture, const PALETTEENTRY* palette, UINT srcLevel,
-                        DWORD filter);
+// Remakes the levels below `srcLevel` (TX_DEFAULT: 0) of a texture, cube
+// texture (every face) or volume texture with `filter` (TX_DEFAULT: box when
+// every side of level 0 is a power of two, else triangle with dithering).
+// The last level has none below it and succeeds. On failure the levels made
+// so far stay. D3DERR_INVALIDCALL: no texture, a resource that is no
+// texture, `srcLevel` at or beyond the level count, a bad filter word.
+TX_API HRESULT TxFilterTexture(IDirect3DBaseTexture8* texture, const PALETTEENTRY* palette,
+                               UINT srcLevel, DWORD filter);
 
 // ---------------------------------------------------------------------------
 // Saving surfaces and textures
 // ---------------------------------------------------------------------------
+// Writes `srcRect` of a surface (null: all of it) as TX_IFF_BMP, TX_IFF_DIB
+// or TX_IFF_DDS, in the closest format the file holds (DDS keeps the
+// surface's format). The surface never changes. D3DERR_INVALIDCALL: no name
+// or surface, an unknown format code, a rectangle outside the surface or
+// without pixels; TXERR_INVALIDDATA: a format without a writer, or the file
+// cannot be created (a folder, a missing folder, no permission); E_FAIL: a
+// failed write.
 TX_API HRESULT TxSaveSurfaceToFile(LPCSTR destFile, TxImageFileFormat destFormat,
-                            IDirect3DSurface8* srcSurface, const PALETTEENTRY* srcPalette,
-                            const RECT* srcRect);
+                                   IDirect3DSurface8* srcSurface, const PALETTEENTRY* srcPalette,
+                                   const RECT* srcRect);
 
 // Writes a texture, cube texture or volume texture. As DDS the file holds
 // every level, every face and every slice, and loads back to the same
@@ -76,4 +144,5 @@ TX_API HRESULT TxSaveSurfaceToFile(LPCSTR destFile, TxImageFileFormat destFormat
 // default-pool volume texture that is not dynamic cannot be read
 // (D3DERR_INVALIDCALL). Other failures as for TxSaveSurfaceToFile.
 TX_API HRESULT TxSaveTextureToFile(LPCSTR destFile, TxImageFileFormat destFormat,
-                            IDirect3DBaseTexture8* srcTexture, const PALETTEENTRY* srcPalette);
+                                   IDirect3DBaseTexture8* srcTexture,
+                                   const PALETTEENTRY* srcPalette);

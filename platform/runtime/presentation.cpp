@@ -4,6 +4,7 @@
 #include "platform/runtime/format_layout.h"
 #include "platform/runtime/pixel_storage.h"
 #include "platform/win32/win32_ui.h"
+#include "platform/win32/window_host.h"
 
 namespace txruntime {
 
@@ -81,6 +82,11 @@ HRESULT ResolvePresentation(const AdapterProfile& profile, const char* call, HWN
     HRESULT hr = p.Windowed ? ResolveWindowed(profile, call, p, window)
                             : ResolveFullScreen(profile, call, p, window, &mode);
     if (FAILED(hr)) return hr;
+    // Parameters that are wrong in any build are refused as such first.
+    if (window && !txplatform::WindowsAvailable())
+        return Fail(D3DERR_NOTAVAILABLE, call,
+                    "this libtx is built without windows (TX_WITH_WINDOWS=OFF); a device "
+                    "without window works");
     if (p.BackBufferWidth > kMaxDimension || p.BackBufferHeight > kMaxDimension)
         return Fail(D3DERR_INVALIDCALL, call, "a %ux%u back buffer exceeds the runtime's limit %u",
                     p.BackBufferWidth, p.BackBufferHeight, kMaxDimension);

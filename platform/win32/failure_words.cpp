@@ -17,11 +17,16 @@ thread_local std::string tWords;
 } // namespace
 
 HRESULT FailWith(HRESULT result, const char* format, ...) {
-    char text[kMaxWords + 1];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    FailWithList(result, format, args);
     va_end(args);
+    return result;
+}
+
+HRESULT FailWithList(HRESULT result, const char* format, va_list args) {
+    char text[kMaxWords + 1];
+    std::vsnprintf(text, sizeof text, format, args);
     tWords = text;
     return result;
 }
@@ -72,6 +77,8 @@ const char* SystemErrorWords(DWORD error) {
         return "Input/output error";
     case ERROR_SHARING_VIOLATION:
         return "The file is in use and not shared for this access";
+    case ERROR_NOT_SUPPORTED:
+        return "Not supported";
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
         return "File exists";

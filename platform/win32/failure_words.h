@@ -13,12 +13,17 @@
 // no lock: the words belong to the thread.
 #pragma once
 
+#include <cstdarg>
+
 #include "platform/win32/win32_types.h"
 
 namespace txplatform {
 
 // Records the words (printf-style; cut at 1023 bytes) and returns `result`.
 HRESULT FailWith(HRESULT result, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The same for the arguments of a caller's own printf-style function.
+HRESULT FailWithList(HRESULT result, const char* format, va_list args)
+    __attribute__((format(printf, 2, 0)));
 
 // Forgets the words.
 void ClearFailure();

@@ -11,6 +11,10 @@ namespace txplatform {
 using ui::LookupWindow;
 using ui::Window;
 
+bool WindowsAvailable() {
+    return true;
+}
+
 bool ShowWindowImage(HWND handle, const uint32_t* pixels, int width, int height,
                      size_t rowPitchBytes) {
     Window* window = LookupWindow(handle);

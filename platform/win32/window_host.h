@@ -12,6 +12,10 @@
 
 namespace txplatform {
 
+// False in a libtx built without windows (TX_WITH_WINDOWS=OFF): no window
+// can be made, and devices are windowless.
+bool WindowsAvailable();
+
 // Shows an A8R8G8B8 picture in the window's client area and keeps it as the
 // window's contents. The picture should have the client size; when the two
 // differ the screen shows it stretched. Returns false for an unknown window

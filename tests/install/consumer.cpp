@@ -5,7 +5,9 @@
 // again and its top level saved back byte for byte; the words of a failure;
 // and every reference given back. Exits with 0 only when all of it worked
 // and no runtime object is left alive (counted in consumer_runtime.cpp, which
-// includes <tx_runtime.h>).
+// includes <tx_runtime.h>). The program also defines CreateFileA,
+// GetLastError and RegOpenKeyExA of its own (consumer_win32.cpp): the
+// library never calls them, and they answer the program's calls.
 //
 //   tx_consumer <24-bit bitmap file> <folder to write in>
 #include <tx.h>
@@ -15,8 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "consumer_win32.h"
+
 // From consumer_runtime.cpp.
 long RuntimeObjectsAlive();
+bool LibraryReportsMissingFile(const char* path);
 
 // Every public operation of the library, taken by address in a table that
 // the program exports, so that the compiler keeps it: a declaration missing
@@ -164,7 +169,8 @@ std::vector<unsigned char> ReadAll(const std::string& path) {
 // A texture from the bitmap with its whole mipmap chain, the chain filtered
 // again, the top level saved as a bitmap: the same bytes as the file read.
 // Then a file that is not there, and the words that say so.
-void LoadFilterSave(IDirect3DDevice8* device, const std::string& bitmap, const std::string& folder) {
+void LoadFilterSave(IDirect3DDevice8* device, const std::string& bitmap,
+                    const std::string& folder) {
     IDirect3DTexture8* texture = nullptr;
     ImageInfo info{};
     HRESULT hr = TxCreateTextureFromFileEx(device, bitmap.c_str(), TX_DEFAULT, TX_DEFAULT,
@@ -194,7 +200,24 @@ void LoadFilterSave(IDirect3DDevice8* device, const std::string& bitmap, const s
     Check(hr == TXERR_INVALIDDATA, "the code of a missing file");
     const std::string words = TxGetLastErrorString();
     std::printf("tx_consumer: %s (%s)\n", words.c_str(), TxGetErrorString(hr));
-    Check(words == missing + ": cannot open: No such file or directory", "the words of a missing file");
+    Check(words == missing + ": cannot open: No such file or directory",
+          "the words of a missing file");
+}
+
+// The program's Win32-style functions and the library's, side by side.
+void OwnWin32Layer(const std::string& folder) {
+    Check(OutsideWin32Calls() == 0, "the library leaves the program's own CreateFileA, "
+                                    "GetLastError and RegOpenKeyExA alone");
+    Check(CreateFileA("any", 0, 0, nullptr, 0, 0, nullptr) ==
+              reinterpret_cast<HANDLE>(kOutsideHandle),
+          "the program's CreateFileA");
+    Check(GetLastError() == kOutsideLastError, "the program's GetLastError");
+    HKEY key = nullptr;
+    Check(RegOpenKeyExA(nullptr, "Software", 0, 0, &key) == kOutsideRegistryResult,
+          "the program's RegOpenKeyExA");
+    Check(OutsideWin32Calls() == 3, "three calls of the program's own functions");
+    Check(LibraryReportsMissingFile((folder + "/missing.bmp").c_str()),
+          "the library's CreateFileA and GetLastError beside the program's");
 }
 
 void Run(const std::string& bitmap, const std::string& folder) {
@@ -283,6 +306,7 @@ int main(int argc, char** argv) {
                 TX_VERSION_STRING);
     if (TxGetVersion() != TX_VERSION) ++failures;
     Run(argv[1], argv[2]);
+    OwnWin32Layer(argv[2]);
     const long alive = RuntimeObjectsAlive();
     if (alive != 0) {
         std::fprintf(stderr, "tx_consumer: %ld runtime objects left alive\n", alive);

@@ -9,7 +9,10 @@
 #     there) and pass their end-to-end tests as installed;
 #   - the consumer program of this folder, built with find_package(Tx) against
 #     the archive and against the shared library, and with pkg-config (tx and
-#     tx-static), runs; the shared builds need no SDL2 of their own.
+#     tx-static), runs; the shared builds need no SDL2 of their own. The
+#     consumer defines CreateFileA, GetLastError and RegOpenKeyExA itself,
+#     so each of these builds checks that the library's names do not collide
+#     with a program's own Win32-style layer.
 #
 #   tests/install/run-install-test.sh <build tree> [work folder]
 #
@@ -102,7 +105,7 @@ for package in tx tx-static; do
   options=$(pkg-config --cflags --libs "$package")
   echo "pkg-config --cflags --libs $package: $options"
   # shellcheck disable=SC2086
-  $cxx -std=c++17 $flags "$here/consumer.cpp" "$here/consumer_runtime.cpp" \
+  $cxx -std=c++17 $flags "$here/consumer.cpp" "$here/consumer_runtime.cpp" "$here/consumer_win32.cpp" \
     -o "$work/tx_consumer_$package" $options
   LD_LIBRARY_PATH=$libdir run "$work/tx_consumer_$package"
 done
@@ -120,5 +123,16 @@ if [ -x "$build/tests/tx_tools_tests" ]; then
   TX_TOOLS_BIN=$prefix/bin "$build/tests/tx_tools_tests" > "$work/tools-tests.log" 2>&1 ||
     { tail -n 40 "$work/tools-tests.log" >&2; fail "the tools' tests fail on the installed tools"; }
   tail -n 1 "$work/tools-tests.log"
+fi
+
+# Built without windows, nothing names SDL2: neither the package files nor
+# the static consumers' links.
+if grep -q '^TX_WITH_WINDOWS:BOOL=OFF' "$build/CMakeCache.txt"; then
+  echo "== built without windows: no SDL2 anywhere"
+  if grep -il sdl "$pcdir"/tx*.pc "$prefix"/lib*/cmake/Tx/*.cmake; then
+    fail "the installed package files name SDL2"
+  fi
+  check_no_sdl "$work/consumer/tx_consumer_static"
+  check_no_sdl "$work/tx_consumer_tx-static"
 fi
 echo "== install test passed"

@@ -8,7 +8,10 @@
 #include <string>
 #include <thread>
 
+#include "../imagefile/dds_builder.h"
 #include "../imagefile/dib_builder.h"
+#include "../imagefile/tga_builder.h"
+#include "support/image_encoders.h"
 #include "texture/texture.h"
 #include "texture_test_device.h"
 
@@ -67,8 +70,10 @@ TEST_F(ErrorWordsTest, FilesThatCannotBeReadSayWhy) {
         std::string path;
         std::string words;
     } cases[] = {
-        {dir_.File("Black.bmp"), dir_.File("Black.bmp") + ": cannot open: No such file or directory"},
-        {dir_.File("none/Black.bmp"), dir_.File("none/Black.bmp") + ": cannot open: No such folder"},
+        {dir_.File("Black.bmp"),
+         dir_.File("Black.bmp") + ": cannot open: No such file or directory"},
+        {dir_.File("none/Black.bmp"),
+         dir_.File("none/Black.bmp") + ": cannot open: No such folder"},
         {folder, folder + ": cannot open: Is a folder"},
         {empty, empty + ": the file is empty"},
         {text, text + ": not an image that any reader accepts"},
@@ -103,6 +108,94 @@ TEST_F(ErrorWordsTest, TheBitmapReaderNamesWhatItRefuses) {
                                                 TX_DEFAULT, 0, nullptr, nullptr, &texture),
               TXERR_INVALIDDATA);
     EXPECT_EQ(Words(), "BMP: 16-bit masks 0x7C00/0x3E0/0x1F/0x8001 match no format");
+}
+
+Bytes Text(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// The DDS, PNG, JPEG, TGA and PPM readers name the format and the cause of
+// what they refuse; the code stays TXERR_INVALIDDATA.
+TEST_F(ErrorWordsTest, TheReadersNameWhatTheyRefuse) {
+    using ddstest::FourCC;
+    ddstest::Dds ati2;
+    ati2.pixelFormat = ddstest::WithFourCC(FourCC('A', 'T', 'I', '2'));
+    ati2.pixels.assign(16, 0);
+    ddstest::Dds bc7;
+    bc7.pixelFormat = ddstest::WithFourCC(FourCC('D', 'X', '1', '0'));
+    bc7.extended = true;
+    bc7.extension.dxgiFormat = 98;
+    bc7.pixels.assign(16, 0);
+    ddstest::Dds cut;
+    cut.pixelFormat = ddstest::WithMasks(0x41, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    cut.pixels.assign(4 * 4 * 4 - 1, 0);
+    const Bytes cutFile = cut.Build();
+    const Bytes cutHeader(cutFile.begin(), cutFile.begin() + 100);
+
+    tgatest::Tga longRun;
+    longRun.imageType = 10; // true-colour, run-length
+    tgatest::PutRun(longRun.pixels, 2, {1, 2, 3, 4});
+    tgatest::Tga grey16;
+    grey16.imageType = 3;
+    grey16.pixelDepth = 16;
+    grey16.pixels.assign(2, 0);
+    tgatest::Tga shortRaw;
+    shortRaw.width = 2;
+    shortRaw.height = 2;
+    shortRaw.pixels.assign(12, 0);
+
+    txtest::JpegSpec cmyk;
+    cmyk.inputSpace = JCS_CMYK;
+    cmyk.samples = txtest::GradientSamples(cmyk.width, cmyk.height, 4);
+    txtest::JpegSpec arithmetic;
+    arithmetic.samples = txtest::GradientSamples(arithmetic.width, arithmetic.height, 3);
+    arithmetic.arithmetic = true;
+
+    txtest::PngSpec png;
+    png.samples = {1, 2, 3};
+    const Bytes goodPng = txtest::EncodePng(png);
+    Bytes badCrc = goodPng;
+    badCrc[8 + 8 + 13] ^= 0xFF; // the IHDR chunk's CRC
+
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* words;
+    } cases[] = {
+        {"DDS FourCC", ati2.Build(), "DDS: FourCC 'ATI2' is not read"},
+        {"DDS DXGI format", bc7.Build(), "DDS: DXGI format 98 is not read"},
+        {"DDS pixels", cutFile, "DDS: the file ends inside the pixels of level 0"},
+        {"DDS header", cutHeader, "DDS: the file of 100 bytes ends inside the 128-byte header"},
+        {"PNG cut", Bytes(goodPng.begin(), goodPng.begin() + 40),
+         "PNG: the data end inside a chunk"},
+        {"PNG CRC", badCrc, "PNG: IHDR: CRC error"},
+        {"JPEG CMYK", txtest::EncodeJpeg(cmyk), "JPEG: CMYK images are not read"},
+        {"JPEG arithmetic", txtest::EncodeJpeg(arithmetic), "JPEG: arithmetic coding is not read"},
+        {"JPEG without a frame",
+         {0xFF, 0xD8, 0xFF, 0xD9},
+         "JPEG: JPEG datastream contains no image"},
+        {"TGA run", longRun.Build(), "TGA: run-length packet runs past the last pixel"},
+        {"TGA depth", grey16.Build(), "TGA: grey images of 16 bits per pixel are not read"},
+        {"TGA pixels", shortRaw.Build(), "TGA: the file ends inside the pixels"},
+        {"PGM", Text("P5\n1 1\n255\n\x7F"), "PPM: P5 files (greymaps) are not read"},
+        {"PPM wide samples", Text("P6\n1 1\n65535\n\x01\x02\x03\x04\x05\x06"),
+         "PPM: binary samples of two bytes (maximum value 65535) are not read"},
+        {"PPM pixels", Text("P3\n2 1\n255\n1 2 3 4"),
+         "PPM: pixel 2 of 2 is missing or not a number"},
+        {"PPM width", Text("P6\n0 1 255\n"), "PPM: a width of 0 is not read"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.file.empty()) << c.name;
+        IDirect3DTexture8* texture = nullptr;
+        EXPECT_EQ(TxCreateTextureFromFileInMemoryEx(device_, c.file.data(), UINT(c.file.size()),
+                                                    TX_DEFAULT, TX_DEFAULT, TX_DEFAULT, 0,
+                                                    D3DFMT_UNKNOWN, D3DPOOL_MANAGED, TX_DEFAULT,
+                                                    TX_DEFAULT, 0, nullptr, nullptr, &texture),
+                  TXERR_INVALIDDATA)
+            << c.name;
+        Keep(texture);
+        EXPECT_EQ(Words(), c.words) << c.name;
+    }
 }
 
 TEST_F(ErrorWordsTest, ThePixelLimitAndTheDeviceLimitAreNamed) {
@@ -145,14 +238,13 @@ TEST_F(ErrorWordsTest, SavingSaysWhyTheFileCannotBeWritten) {
               TXERR_INVALIDDATA);
     EXPECT_NE(Words().find("No such folder"), std::string::npos) << Words();
 
-    EXPECT_EQ(TxSaveSurfaceToFile(dir_.File("a.png").c_str(), TX_IFF_PNG, surface, nullptr,
-                                  nullptr),
-              TXERR_INVALIDDATA);
+    EXPECT_EQ(
+        TxSaveSurfaceToFile(dir_.File("a.png").c_str(), TX_IFF_PNG, surface, nullptr, nullptr),
+        TXERR_INVALIDDATA);
     EXPECT_EQ(Words(), "no writer for image file format 3 (BMP, DIB and DDS are written)");
 
     const RECT empty = {2, 2, 2, 4};
-    EXPECT_EQ(TxSaveSurfaceToFile(dir_.File("b.bmp").c_str(), TX_IFF_BMP, surface, nullptr,
-                                  &empty),
+    EXPECT_EQ(TxSaveSurfaceToFile(dir_.File("b.bmp").c_str(), TX_IFF_BMP, surface, nullptr, &empty),
               D3DERR_INVALIDCALL);
     EXPECT_EQ(Words(), "the rectangle (2, 2)-(2, 4) holds no pixels");
 }
@@ -204,9 +296,9 @@ TEST_F(ErrorWordsTest, AnOperationForgetsTheWordsOfTheCallsBeforeIt) {
     IDirect3DSurface8* surface = nullptr;
     ASSERT_EQ(device_->CreateImageSurface(4, 4, D3DFMT_X8R8G8B8, &surface), D3D_OK);
     Keep(surface);
-    EXPECT_EQ(TxSaveSurfaceToFile(dir_.File("fine.bmp").c_str(), TX_IFF_BMP, surface, nullptr,
-                                  nullptr),
-              D3D_OK);
+    EXPECT_EQ(
+        TxSaveSurfaceToFile(dir_.File("fine.bmp").c_str(), TX_IFF_BMP, surface, nullptr, nullptr),
+        D3D_OK);
     EXPECT_EQ(Words(), "");
 }
 
