@@ -19,6 +19,7 @@ needs=(
   "build-essential|a C and C++ compiler (GCC or Clang) and make"
   "clang|Clang (the second compiler of the test builds)"
   "libclang-rt-dev|Clang's sanitizer and libFuzzer runtimes (the fuzz stage of the tests)"
+  "python3|Python 3 (the fuzz stage makes its seeds with it)"
   "cmake|CMake 3.20 or newer"
   "ninja-build|Ninja"
   "pkg-config|pkg-config"
@@ -50,13 +51,13 @@ if ! command -v dpkg-query > /dev/null || ! command -v apt-get > /dev/null; then
     done
     if command -v dnf > /dev/null; then
       echo "With dnf, for example:"
-      echo "  dnf install gcc-c++ clang compiler-rt cmake ninja-build pkgconf-pkg-config libpng-devel" \
+      echo "  dnf install gcc-c++ clang compiler-rt python3 cmake ninja-build pkgconf-pkg-config libpng-devel" \
         "libjpeg-turbo-devel zlib-devel SDL2-devel gtest-devel gmock-devel google-benchmark-devel" \
         "stb-devel glm-devel cli11-devel json-devel help2man xorg-x11-server-Xvfb xdotool" \
         "xorg-x11-utils xwd ImageMagick"
     elif command -v pacman > /dev/null; then
       echo "With pacman, for example:"
-      echo "  pacman -S --needed base-devel clang compiler-rt cmake ninja pkgconf libpng libjpeg-turbo zlib" \
+      echo "  pacman -S --needed base-devel clang compiler-rt python cmake ninja pkgconf libpng libjpeg-turbo zlib" \
         "sdl2 gtest benchmark stb glm cli11 nlohmann-json help2man xorg-server-xvfb xdotool" \
         "xorg-xwininfo xorg-xwd imagemagick"
     fi
