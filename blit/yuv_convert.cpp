@@ -35,9 +35,7 @@ uint32_t EncodeRgbPair(const BYTE* pixels, const RgbShifts& s, UINT lumaShift, U
                 static_cast<float>((v >> s.green) & 0xFF) * kUnorm8Factor,
                 static_cast<float>((v >> s.blue) & 0xFF) * kUnorm8Factor, 1.0f};
     }
-    const yuv::PairBytes p = yuv::EncodePair(c);
-    return p.y0 << lumaShift | p.u << chromaShift | p.y1 << (16 + lumaShift) |
-           p.v << (16 + chromaShift);
+    return yuv::PackPair(yuv::EncodePair(c), lumaShift, chromaShift);
 }
 
 #if TX_CODEC_AVX2

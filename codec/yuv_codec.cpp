@@ -60,9 +60,7 @@ HRESULT YuvCodec::LoadRow(UINT64 row, UINT64 slice, bool load) {
     for (; i < count; ++i) {
         uint32_t w;
         std::memcpy(&w, pairs + 4 * i, 4);
-        const yuv::PairBytes p = {(w >> lumaShift) & 0xFF, (w >> chromaShift) & 0xFF,
-                                  (w >> (16 + lumaShift)) & 0xFF, (w >> (16 + chromaShift)) & 0xFF};
-        yuv::DecodePair(p, out + 2 * i);
+        yuv::DecodePair(yuv::UnpackPair(w, lumaShift, chromaShift), out + 2 * i);
     }
     return S_OK;
 }
@@ -82,9 +80,7 @@ void YuvCodec::FlushRow() {
     i += yuv::EncodePairsFour(in + 2 * i, pairs + 4 * i, count - i, lumaShift, chromaShift);
 #endif
     for (; i < count; ++i) {
-        const yuv::PairBytes p = yuv::EncodePair(in + 2 * i);
-        const uint32_t w = p.y0 << lumaShift | p.u << chromaShift | p.y1 << (16 + lumaShift) |
-                           p.v << (16 + chromaShift);
+        const uint32_t w = yuv::PackPair(yuv::EncodePair(in + 2 * i), lumaShift, chromaShift);
         std::memcpy(pairs + 4 * i, &w, 4);
     }
 }

@@ -17,6 +17,19 @@ struct PairBytes {
     uint32_t y0, u, y1, v;
 };
 
+// A pair's four bytes out of its stored 32 bits and back: luma at bit
+// lumaShift of each 16-bit word, chroma (U in the first word, V in the
+// second) at bit chromaShift.
+inline PairBytes UnpackPair(uint32_t w, unsigned lumaShift, unsigned chromaShift) {
+    return {(w >> lumaShift) & 0xFF, (w >> chromaShift) & 0xFF, (w >> (16 + lumaShift)) & 0xFF,
+            (w >> (16 + chromaShift)) & 0xFF};
+}
+
+inline uint32_t PackPair(const PairBytes& p, unsigned lumaShift, unsigned chromaShift) {
+    return p.y0 << lumaShift | p.u << chromaShift | p.y1 << (16 + lumaShift) |
+           p.v << (16 + chromaShift);
+}
+
 // Decoding: (Y - 16) x kLuma, plus the chroma terms, each channel limited to
 // 0..1.
 constexpr float kLuma = 0.00456621f;
