@@ -9,6 +9,8 @@
 #   TX_FUZZ_TARGETS="reader_chain" scripts/fuzz.sh   some of them
 #   TX_FUZZ_RUNS=1000000 scripts/fuzz.sh             a number of executions
 #                                                    instead of a time
+#   TX_FUZZ_FORK=2 scripts/fuzz.sh                   that many worker processes
+#                                                    (the runs are counted together)
 #
 # Inputs that add coverage collect in build/fuzz/found/<target> and are
 # used again by the next run; findings land in build/fuzz/findings/<target>.
@@ -18,6 +20,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TX_FUZZ_BUILD_DIR:-$root/build/fuzz}
 seconds=${TX_FUZZ_SECONDS:-60}
 runs=${TX_FUZZ_RUNS:-}
+fork=${TX_FUZZ_FORK:-}
 targets=${TX_FUZZ_TARGETS:-"reader_chain texture_create surface_load save_roundtrip"}
 corpus=${TX_CORPUS_DIR:-$root/../shared/corpus}
 
@@ -73,6 +76,9 @@ for target in $targets; do
   esac
   limit=(-max_total_time="$seconds")
   [ -n "$runs" ] && limit=(-runs="$runs")
+  # Fork mode passes over timeouts and running out of memory unless told
+  # not to; here they are findings as in a single process.
+  [ -n "$fork" ] && limit+=(-fork="$fork" -ignore_timeouts=0 -ignore_ooms=0)
   echo "=== fuzz: $target ==="
   # An input of 64 KiB at most; 2 s, 2 GiB in all and 256 MiB in one
   # allocation for one input, beyond which
