@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "imagefile/image_info.h"
+#include "platform/runtime/format_layout.h"
 #include "platform/runtime/runtime_control.h"
 #include "support/test_device.h"
+#include "texture/pixel_format.h"
 #include "texture/texture.h"
 
 // The project's internals, used unqualified.
@@ -29,59 +31,14 @@ const char* const kProfiles[] = {
 };
 constexpr unsigned kProfileCount = sizeof(kProfiles) / sizeof(kProfiles[0]);
 
-// Every format of the table, then formats outside it: an index buffer
-// format, a FourCC nobody knows and the value 0.
-const D3DFORMAT kFormats[] = {
-    D3DFMT_R8G8B8,
-    D3DFMT_A8R8G8B8,
-    D3DFMT_X8R8G8B8,
-    D3DFMT_R5G6B5,
-    D3DFMT_X1R5G5B5,
-    D3DFMT_A8P8,
-    D3DFMT_P8,
-    D3DFMT_A1R5G5B5,
-    D3DFMT_A4R4G4B4,
-    D3DFMT_R3G3B2,
-    D3DFMT_A8,
-    D3DFMT_A8R3G3B2,
-    D3DFMT_X4R4G4B4,
-    D3DFMT_A2B10G10R10,
-    D3DFMT_G16R16,
-    D3DFMT_L8,
-    D3DFMT_A8L8,
-    D3DFMT_A4L4,
-    D3DFMT_V8U8,
-    D3DFMT_L6V5U5,
-    D3DFMT_X8L8V8U8,
-    D3DFMT_Q8W8V8U8,
-    D3DFMT_V16U16,
-    D3DFMT_W11V11U10,
-    D3DFMT_A2W10V10U10,
-    D3DFMT_UYVY,
-    D3DFMT_YUY2,
-    D3DFMT_DXT1,
-    D3DFMT_DXT2,
-    D3DFMT_DXT3,
-    D3DFMT_DXT4,
-    D3DFMT_DXT5,
-    D3DFMT_D16_LOCKABLE,
-    D3DFMT_D32,
-    D3DFMT_D15S1,
-    D3DFMT_D24S8,
-    D3DFMT_D16,
-    D3DFMT_D24X8,
-    D3DFMT_D24X4S4,
-    TXFMT_L16,
-    TXFMT_A16L16,
-    TXFMT_R16G16B16,
-    TXFMT_A16R16G16B16,
-    // Outside the table.
+// Formats outside the table, after its own: an index buffer format, a
+// FourCC nobody knows and the value 0.
+const D3DFORMAT kOutsideFormats[] = {
     D3DFMT_INDEX16,
     static_cast<D3DFORMAT>(0x44434241),
     D3DFMT_UNKNOWN,
 };
-constexpr unsigned kFormatCount = sizeof(kFormats) / sizeof(kFormats[0]);
-constexpr unsigned kUnknownFormats = 3;
+constexpr size_t kOutsideCount = sizeof(kOutsideFormats) / sizeof(kOutsideFormats[0]);
 
 } // namespace
 
@@ -139,30 +96,26 @@ IDirect3DDevice8* DeviceForProfile(unsigned profileIndex) {
 }
 
 D3DFORMAT FormatAt(unsigned index) {
-    return kFormats[index % kFormatCount];
-}
-
-unsigned KnownFormatCount() {
-    return kFormatCount - kUnknownFormats;
+    size_t tableCount = 0;
+    const FormatInfo* rows = FormatTableRows(&tableCount);
+    const size_t at = index % (tableCount + kOutsideCount);
+    return at < tableCount ? static_cast<D3DFORMAT>(rows[at].format)
+                           : kOutsideFormats[at - tableCount];
 }
 
 FormatUnits UnitsOf(D3DFORMAT format) {
-    switch (format) {
-    case D3DFMT_DXT1:
-        return {4, 4, 8};
-    case D3DFMT_DXT2:
-    case D3DFMT_DXT3:
-    case D3DFMT_DXT4:
-    case D3DFMT_DXT5:
-        return {4, 4, 16};
-    case D3DFMT_UYVY:
-    case D3DFMT_YUY2:
-        return {2, 1, 4};
-    default: {
-        const UINT bits = TxGetFormatInfo(format)->bitsPerPixel;
-        return {1, 1, bits >= 8 ? bits / 8 : 1};
-    }
-    }
+    if (const txruntime::FormatLayout* layout = txruntime::FindFormatLayout(format))
+        return {layout->blockWidth, layout->blockHeight, layout->blockBytes};
+    // The readers' wide formats and formats outside the table: whole pixels.
+    const UINT bits = TxGetFormatInfo(format)->bitsPerPixel;
+    return {1, 1, bits >= 8 ? bits / 8 : 1};
+}
+
+void PaletteFrom(FuzzInput& in, PALETTEENTRY* palette, uint8_t fill) {
+    std::memset(palette, fill, 256 * sizeof(PALETTEENTRY));
+    size_t taken = 0;
+    if (const uint8_t* bytes = in.Take(256 * sizeof(PALETTEENTRY), &taken))
+        std::memcpy(palette, bytes, taken);
 }
 
 void LimitImagePixels(UINT64 pixels) {

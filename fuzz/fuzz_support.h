@@ -65,8 +65,6 @@ IDirect3DDevice8* DeviceForProfile(unsigned profileIndex);
 // Every pixel format the table knows, then formats it does not know; the
 // targets pick their formats from here by index (modulo the count).
 D3DFORMAT FormatAt(unsigned index);
-// The number of formats the table knows (FormatAt of a lower index).
-unsigned KnownFormatCount();
 
 // Pixels of a format in memory: the unit is one pixel, or the 4x4 block of
 // the DXT formats, or the pair of the YUV formats.
@@ -74,8 +72,19 @@ struct FormatUnits {
     UINT width;  // pixels across a unit
     UINT height; // pixels down a unit
     UINT bytes;  // bytes of a unit
+
+    // Bytes of the units that cover `pixels` across.
+    UINT64 RowBytes(UINT64 pixels) const { return (pixels + width - 1) / width * bytes; }
+    // Rows of units that cover `pixels` down.
+    UINT64 Rows(UINT64 pixels) const { return (pixels + height - 1) / height; }
+    // A size of whole units from an input byte: (byte / unit + 1) units.
+    static UINT Whole(uint8_t byte, UINT unit) { return (byte / unit + 1) * unit; }
 };
 FormatUnits UnitsOf(D3DFORMAT format);
+
+// A palette of 256 entries from the input; entries the input does not reach
+// hold `fill` in every byte.
+void PaletteFrom(FuzzInput& in, PALETTEENTRY* palette, uint8_t fill);
 
 // Keeps the decoded-pixel limit at `pixels` for the run, so that an input
 // of a few bytes cannot ask for an image that takes seconds to make.

@@ -25,8 +25,8 @@ unsigned TouchImage(const ImageFile& image) {
             sum += entries[i];
     }
     const FormatUnits units = UnitsOf(image.format);
-    const UINT64 rows = (UINT64(image.height) + units.height - 1) / units.height;
-    const UINT64 rowBytes = (UINT64(image.width) + units.width - 1) / units.width * units.bytes;
+    const UINT64 rows = units.Rows(image.height);
+    const UINT64 rowBytes = units.RowBytes(image.width);
     for (UINT z = 0; z < image.depth; ++z) {
         const BYTE* slice = image.pixels + UINT64(z) * image.slicePitch;
         for (UINT64 y = 0; y < rows; ++y) {

@@ -80,7 +80,7 @@ void CompareWithStored(const ImageFile& stored, const ImageFile& loaded,
              unsigned(loaded.format));
 
     const FormatUnits units = UnitsOf(stored.format);
-    const UINT rowBytes = (stored.width + units.width - 1) / units.width * units.bytes;
+    const UINT64 rowBytes = units.RowBytes(stored.width);
     for (UINT y = 0; y < stored.height; y += units.height) {
         if (std::memcmp(UnitAt(stored, units, 0, y), UnitAt(loaded, units, 0, y), rowBytes) != 0)
             Fail("%s: row %u of format 0x%X differs after loading", name, y,
@@ -127,17 +127,12 @@ int FuzzSaveRoundTrip(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     const D3DFORMAT format = FormatAt(in.U8());
     const FormatUnits units = UnitsOf(format);
-    const UINT width = ((in.U8() & 31u) / units.width + 1) * units.width;
-    const UINT height = ((in.U8() & 31u) / units.height + 1) * units.height;
+    const UINT width = FormatUnits::Whole(in.U8() & 31u, units.width);
+    const UINT height = FormatUnits::Whole(in.U8() & 31u, units.height);
     const uint8_t flags = in.U8();
     RECT rect = {in.U8() % 40, in.U8() % 40, in.U8() % 40, in.U8() % 40};
     PALETTEENTRY palette[256];
-    if (flags & 1) {
-        std::memset(palette, 0xFF, sizeof(palette));
-        size_t taken = 0;
-        if (const uint8_t* bytes = in.Take(sizeof(palette), &taken))
-            std::memcpy(palette, bytes, taken);
-    }
+    if (flags & 1) PaletteFrom(in, palette, 0xFF);
 
     IDirect3DDevice8* device = DeviceForProfile(0);
     if (!device) return 0;
@@ -147,8 +142,8 @@ int FuzzSaveRoundTrip(const uint8_t* data, size_t size) {
         if (FAILED(device->CreateImageSurface(width, height, format, &surface))) return 0;
         D3DLOCKED_RECT locked = {};
         if (SUCCEEDED(surface->LockRect(&locked, nullptr, 0))) {
-            const UINT rows = (height + units.height - 1) / units.height;
-            const UINT rowBytes = (width + units.width - 1) / units.width * units.bytes;
+            const UINT rows = static_cast<UINT>(units.Rows(height));
+            const UINT rowBytes = static_cast<UINT>(units.RowBytes(width));
             auto* bits = static_cast<BYTE*>(locked.pBits);
             for (UINT y = 0; y < rows; ++y) {
                 BYTE* row = bits + size_t(y) * locked.Pitch;

@@ -21,23 +21,13 @@ struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 
-// A palette of 256 entries from the input; entries the input does not reach
-// are grey.
-void PaletteFrom(FuzzInput& in, PALETTEENTRY* palette) {
-    std::memset(palette, 0x80, 256 * sizeof(PALETTEENTRY));
-    size_t taken = 0;
-    if (const uint8_t* bytes = in.Take(256 * sizeof(PALETTEENTRY), &taken))
-        std::memcpy(palette, bytes, taken);
-}
-
 // The bytes from the source address to the end of the last unit of `rect`
 // (which the caller promises to hold): whole rows of units above it, and
 // the units of its last row up to its right edge.
 UINT64 BytesToRead(const RECT& rect, UINT pitch, const FormatUnits& units) {
     if (rect.right <= rect.left || rect.bottom <= rect.top) return 0;
     const UINT64 lastRow = UINT64(rect.bottom - 1) / units.height;
-    const UINT64 unitsAcross = (UINT64(rect.right) + units.width - 1) / units.width;
-    return lastRow * pitch + unitsAcross * units.bytes;
+    return lastRow * pitch + units.RowBytes(UINT64(rect.right));
 }
 
 } // namespace
@@ -48,8 +38,8 @@ int FuzzSurfaceLoad(const uint8_t* data, size_t size) {
     const D3DFORMAT srcFormat = FormatAt(in.U8());
     const FormatUnits destUnits = UnitsOf(destFormat);
     // Block formats come in whole blocks, pairs in whole pairs.
-    const UINT destWidth = ((in.U8() & 63u) / destUnits.width + 1) * destUnits.width;
-    const UINT destHeight = ((in.U8() & 63u) / destUnits.height + 1) * destUnits.height;
+    const UINT destWidth = FormatUnits::Whole(in.U8() & 63u, destUnits.width);
+    const UINT destHeight = FormatUnits::Whole(in.U8() & 63u, destUnits.height);
     const uint8_t flags = in.U8();
     RECT destRect = {in.U8() % 72, in.U8() % 72, in.U8() % 72, in.U8() % 72};
     // The source rectangle lies anywhere in the first 255 pixels; a right or
@@ -64,15 +54,14 @@ int FuzzSurfaceLoad(const uint8_t* data, size_t size) {
     const D3DCOLOR colorKey = in.U32();
 
     const FormatUnits srcUnits = UnitsOf(srcFormat);
-    const UINT64 rowBytes = (UINT64(srcRect.right > 0 ? srcRect.right : 0) + srcUnits.width - 1) /
-                            srcUnits.width * srcUnits.bytes;
+    const UINT64 rowBytes = srcUnits.RowBytes(UINT64(srcRect.right > 0 ? srcRect.right : 0));
     // Any pitch at all (rows may overlap), or one past the rectangle's rows.
     const UINT pitch = (flags & 4) ? pitchBits : static_cast<UINT>(rowBytes + (pitchBits & 63));
 
     PALETTEENTRY destPalette[256];
     PALETTEENTRY srcPalette[256];
-    if (flags & 8) PaletteFrom(in, destPalette);
-    if (flags & 16) PaletteFrom(in, srcPalette);
+    if (flags & 8) PaletteFrom(in, destPalette, 0x80);
+    if (flags & 16) PaletteFrom(in, srcPalette, 0x80);
 
     // The source buffer is exactly as long as the rectangle may be read, so
     // that a read past it is an error under AddressSanitizer.

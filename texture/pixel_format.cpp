@@ -148,6 +148,11 @@ const FormatInfo* TxGetFormatInfo(D3DFORMAT format) {
 
 namespace txlib {
 
+const FormatInfo* FormatTableRows(size_t* count) {
+    *count = sizeof(kFormats) / sizeof(kFormats[0]);
+    return kFormats;
+}
+
 DWORD FormatMatchCost(const FormatInfo* wanted, const FormatInfo* candidate) {
     if (!wanted || !candidate || !KindAllowed(wanted->kind, candidate->kind)) return kCannotHold;
 

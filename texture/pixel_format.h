@@ -2,6 +2,8 @@
 // and the match cost. The public part is texture/format_table.h.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/pixel_layout.h"
 #include "texture/format_table.h"
 
@@ -28,6 +30,9 @@ constexpr FormatBits FormatBitsOf(const PixelLayout& l, DWORD kind) {
     if (lum != 0) return {8 * l.bytesPerPixel, 0, l.alpha.bits, lum, lum, lum};
     return {8 * l.bytesPerPixel, 0, l.alpha.bits, l.red.bits, l.green.bits, l.blue.bits};
 }
+
+// The rows of the format table, in its order.
+const FormatInfo* FormatTableRows(size_t* count);
 
 // How well `candidate` holds `wanted`; 0xFFFFFFFF when it cannot.
 DWORD FormatMatchCost(const FormatInfo* wanted, const FormatInfo* candidate);
