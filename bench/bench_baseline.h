@@ -19,8 +19,8 @@
 
 #include "bench/bench_timing.h"
 #include "imagefile/tight_layout.h"
-#include "platform/direct3d8.h"
-#include "texture/texture.h"
+#include "tx/direct3d8.h"
+#include "tx/texture.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/direct3d8.h"
+#include "tx/direct3d8.h"
 #include "support/test_device.h"
 
 // The project's internals, used unqualified.

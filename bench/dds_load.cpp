@@ -20,8 +20,8 @@
 #include "bench/bench_baseline.h"
 #include "bench/bench_support.h"
 #include "imagefile/image_file.h"
-#include "platform/direct3d8.h"
-#include "texture/texture.h"
+#include "tx/direct3d8.h"
+#include "tx/texture.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

@@ -37,7 +37,7 @@
 #include "bench_support.h"
 #include "bench_timing.h"
 #include "codec/dxt_blocks.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

@@ -29,9 +29,9 @@
 #include "bench/bench_support.h"
 #include "bench/bench_timing.h"
 #include "imagefile/image_file.h"
-#include "platform/direct3d8.h"
+#include "tx/direct3d8.h"
 #include "support/image_encoders.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

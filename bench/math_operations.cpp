@@ -17,10 +17,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "mathlib/math_dispatch.h"
-#include "mathlib/matrix.h"
-#include "mathlib/quaternion.h"
-#include "mathlib/vector.h"
+#include "tx/math_dispatch.h"
+#include "tx/math_matrix.h"
+#include "tx/math_quaternion.h"
+#include "tx/math_vector.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

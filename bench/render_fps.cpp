@@ -9,9 +9,9 @@
 
 #include <cstring>
 
-#include "mathlib/matrix.h"
-#include "platform/direct3d8.h"
-#include "platform/runtime/runtime_control.h"
+#include "tx/math_matrix.h"
+#include "tx/direct3d8.h"
+#include "tx/runtime_control.h"
 #include "viewer/scene.h"
 
 // The project's internals, used unqualified.

@@ -2,7 +2,7 @@
 // declared here so that tests can reach the routines and the slot selection.
 #pragma once
 
-#include "platform/direct3d8.h"
+#include "tx/direct3d8.h"
 
 namespace txlib {
 

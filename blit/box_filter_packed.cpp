@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "mathlib/processor.h"
+#include "tx/processor.h"
 #include "platform/pixel_layout.h"
 
 #if defined(__SSE2__)

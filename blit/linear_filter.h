@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/win32/win32_types.h"
+#include "tx/win32_types.h"
 
 namespace txlib {
 

@@ -2,8 +2,8 @@
 // resampled into another.
 #pragma once
 
-#include "blit/filter_word.h"
-#include "platform/direct3d8.h"
+#include "tx/filter_word.h"
+#include "tx/direct3d8.h"
 
 // A filter word is valid when its kind is 1 to 5 and bits 20-31 are clear.
 inline bool TxIsValidFilter(DWORD filter) {

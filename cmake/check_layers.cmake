@@ -17,18 +17,18 @@ endif()
 # Layers, lowest first: a name, then the paths (folders ending in /, or
 # files) that belong to it. A file belongs to the layer of its longest match.
 set(tx_layers
-    "platform-win32:platform/win32/,include/tx_version.h"
+    "public:include/"
+    "platform-win32:platform/win32/"
     "platform-declarations:platform/"
     "platform-raster:platform/raster/"
     "platform-runtime:platform/runtime/"
     "mathlib:mathlib/"
-    "pixel-formats:texture/pixel_format.h,texture/pixel_format.cpp,texture/debug_mute.h,texture/debug_mute.cpp,texture/tx_codes.h,texture/format_table.h,blit/pixel_block.h,blit/filter_word.h"
+    "pixel-formats:texture/pixel_format.h,texture/pixel_format.cpp,texture/debug_mute.h,texture/debug_mute.cpp,blit/pixel_block.h"
     "codec:codec/"
     "blit:blit/"
     "imagefile:imagefile/"
     "texture:texture/"
-    "viewer:viewer/"
-    "public-header:include/")
+    "viewer:viewer/")
 
 # Sets ${out} to the index of the layer of `path` (relative to the tree), or
 # -1 when no layer holds it.

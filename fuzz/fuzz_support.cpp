@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "imagefile/image_info.h"
+#include "tx/image_info.h"
 #include "platform/runtime/format_layout.h"
-#include "platform/runtime/runtime_control.h"
+#include "tx/runtime_control.h"
 #include "support/test_device.h"
 #include "texture/pixel_format.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/direct3d8.h"
+#include "tx/direct3d8.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

@@ -4,7 +4,7 @@
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
 #include "imagefile/image_file.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

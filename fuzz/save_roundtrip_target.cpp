@@ -12,9 +12,9 @@
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
 #include "imagefile/image_file.h"
-#include "platform/runtime/runtime_control.h"
+#include "tx/runtime_control.h"
 #include "texture/surface_lock.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

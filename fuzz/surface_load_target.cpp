@@ -6,8 +6,8 @@
 
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
-#include "platform/runtime/runtime_control.h"
-#include "texture/texture.h"
+#include "tx/runtime_control.h"
+#include "tx/texture.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

@@ -2,9 +2,9 @@
 // from the input's first bytes.
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
-#include "imagefile/image_info.h"
-#include "platform/runtime/runtime_control.h"
-#include "texture/texture.h"
+#include "tx/image_info.h"
+#include "tx/runtime_control.h"
+#include "tx/texture.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "platform/d3d8_types.h"
+#include "tx/d3d8_types.h"
 
 namespace txlib {
 

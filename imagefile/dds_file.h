@@ -2,7 +2,7 @@
 // callers that want to know why a file is refused.
 #pragma once
 
-#include "platform/d3d8_types.h"
+#include "tx/d3d8_types.h"
 
 namespace txlib {
 

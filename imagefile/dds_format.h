@@ -6,7 +6,7 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/d3d8_types.h"
+#include "tx/d3d8_types.h"
 
 namespace txlib {
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "texture/tx_codes.h"
+#include "tx/tx_codes.h"
 
 namespace txlib {
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 
 namespace txlib {
 

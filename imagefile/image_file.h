@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "blit/pixel_block.h"
-#include "imagefile/image_info.h"
-#include "platform/win32/win32_system.h"
+#include "tx/image_info.h"
+#include "tx/win32_system.h"
 
 namespace txlib {
 

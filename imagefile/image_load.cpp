@@ -5,7 +5,7 @@
 #include "imagefile/image_file.h"
 #include "platform/win32/failure_words.h"
 #include "texture/pixel_format.h"
-#include "texture/tx_codes.h"
+#include "tx/tx_codes.h"
 
 namespace txlib {
 

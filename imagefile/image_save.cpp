@@ -13,7 +13,7 @@
 #include "imagefile/tight_layout.h"
 #include "platform/win32/failure_words.h"
 #include "texture/pixel_format.h"
-#include "texture/tx_codes.h"
+#include "tx/tx_codes.h"
 
 namespace txlib {
 

@@ -15,7 +15,7 @@
 #include <jerror.h>
 
 #include "imagefile/image_file.h"
-#include "mathlib/processor.h"
+#include "tx/processor.h"
 #include "platform/win32/failure_words.h"
 
 #ifndef JCS_EXTENSIONS

@@ -1,7 +1,7 @@
 #include "imagefile/mapped_file.h"
 
 #include "imagefile/file_name.h"
-#include "texture/tx_codes.h"
+#include "tx/tx_codes.h"
 #include "platform/win32/failure_words.h"
 
 namespace txlib {

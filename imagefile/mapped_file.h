@@ -2,7 +2,7 @@
 // created for the writers.
 #pragma once
 
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 
 namespace txlib {
 

@@ -2,7 +2,7 @@
 // the buffers that saving converts into and of the levels of a DDS file.
 #pragma once
 
-#include "platform/d3d8_types.h"
+#include "tx/d3d8_types.h"
 
 namespace txlib {
 

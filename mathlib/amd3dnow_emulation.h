@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "mathlib/math_types.h"
+#include "tx/math_types.h"
 
 namespace txmath::amd3dnow {
 

@@ -1,10 +1,10 @@
 // The math dispatch table: initialising stubs, the plain table, the variant
 // sets as columns of the slot table, and the choice of sets for the
 // processor.
-#include "mathlib/math_dispatch.h"
+#include "tx/math_dispatch.h"
 
 #include "mathlib/math_slots.h"
-#include "mathlib/processor.h"
+#include "tx/processor.h"
 #include "mathlib/processor_internal.h"
 #include "mathlib/variant_sets.h"
 

@@ -2,7 +2,7 @@
 // through its slot of the dispatch table with its own arguments.
 #include "mathlib/math_slots.h"
 
-// Vectors (mathlib/vector.h)
+// Vectors (include/tx/math_vector.h)
 
 Vector4* TxVec2Transform(Vector4* out, const Vector2* v, const D3DMATRIX* m) {
     return txmath::gDispatch.Vec2Transform(out, v, m);
@@ -105,7 +105,7 @@ D3DVECTOR* TxVec3Unproject(D3DVECTOR* out, const D3DVECTOR* v, const D3DVIEWPORT
     return txmath::gDispatch.Vec3Unproject(out, v, viewport, projection, view, world);
 }
 
-// Matrices (mathlib/matrix.h)
+// Matrices (include/tx/math_matrix.h)
 
 D3DMATRIX* TxMatrixMultiply(D3DMATRIX* out, const D3DMATRIX* m1, const D3DMATRIX* m2) {
     return txmath::gDispatch.MatrixMultiply(out, m1, m2);
@@ -182,7 +182,7 @@ D3DMATRIX* TxMatrixReflect(D3DMATRIX* out, const Plane* plane) {
     return txmath::gDispatch.MatrixReflect(out, plane);
 }
 
-// Planes (mathlib/plane.h)
+// Planes (include/tx/math_plane.h)
 
 Plane* TxPlaneFromPointNormal(Plane* out, const D3DVECTOR* point, const D3DVECTOR* normal) {
     return txmath::gDispatch.PlaneFromPointNormal(out, point, normal);
@@ -206,7 +206,7 @@ D3DVECTOR* TxPlaneIntersectLine(D3DVECTOR* out, const Plane* plane, const D3DVEC
     return txmath::gDispatch.PlaneIntersectLine(out, plane, p1, p2);
 }
 
-// Quaternions (mathlib/quaternion.h)
+// Quaternions (include/tx/math_quaternion.h)
 
 Quaternion* TxQuaternionMultiply(Quaternion* out, const Quaternion* q1, const Quaternion* q2) {
     return txmath::gDispatch.QuaternionMultiply(out, q1, q2);

@@ -3,11 +3,11 @@
 // and its tests.
 #pragma once
 
-#include "mathlib/math_dispatch.h"
-#include "mathlib/matrix.h"
-#include "mathlib/plane.h"
-#include "mathlib/quaternion.h"
-#include "mathlib/vector.h"
+#include "tx/math_dispatch.h"
+#include "tx/math_matrix.h"
+#include "tx/math_plane.h"
+#include "tx/math_quaternion.h"
+#include "tx/math_vector.h"
 
 // One row per slot, in slot order: ROW(slot, operation, x86, SSE, SSE2,
 // 3DNow!). A set column names the set whose variant that set installs (the

@@ -1,9 +1,9 @@
 // The look-at and perspective matrices: plain functions outside the dispatch
 // table, in single precision with a fixed order of operations.
-#include "mathlib/matrix.h"
+#include "tx/math_matrix.h"
 
 #include "mathlib/plain_scalar.h"
-#include "mathlib/vector.h"
+#include "tx/math_vector.h"
 
 namespace txlib {
 

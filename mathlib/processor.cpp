@@ -1,13 +1,13 @@
 // Processor detection: which instruction-set extensions the processor has and
 // the operating system preserves across task switches, and the "DisableMMX"
 // switch.
-#include "mathlib/processor.h"
+#include "tx/processor.h"
 
 #include <atomic>
 #include <cstring>
 
 #include "mathlib/processor_internal.h"
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 
 namespace txlib {
 

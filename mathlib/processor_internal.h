@@ -3,7 +3,7 @@
 // tests.
 #pragma once
 
-#include "platform/win32/win32_types.h"
+#include "tx/win32_types.h"
 
 namespace txmath {
 

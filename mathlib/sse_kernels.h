@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "mathlib/math_rules.h"
-#include "mathlib/math_types.h"
+#include "tx/math_types.h"
 #include "mathlib/plain_scalar.h"
 #include "mathlib/sincos_poly.h"
 

@@ -2,7 +2,7 @@
 // the 2-, 3- and 4-component forms of an operation.
 #pragma once
 
-#include "mathlib/math_types.h"
+#include "tx/math_types.h"
 
 namespace txmath {
 

@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
-#include "platform/d3d8_types.h"
+#include "tx/d3d8_types.h"
 // TXFMT_L16, TXFMT_A16L16, TXFMT_R16G16B16, TXFMT_A16R16G16B16.
-#include "platform/extended_formats.h"
+#include "tx/extended_formats.h"
 
 namespace txplatform {
 

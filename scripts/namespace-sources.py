@@ -48,7 +48,7 @@ FOLDER_NAMESPACES = [
 ]
 
 # Public headers whose declarations nevertheless go into txwin32.
-WIN32_PUBLIC_HEADERS = {"platform/win32/win32_system.h", "platform/win32/win32_ui.h"}
+WIN32_PUBLIC_HEADERS = {"include/tx/win32_system.h", "include/tx/win32_ui.h"}
 
 # Folders whose sources use the project's internals from outside them.
 USER_FOLDERS = ["tests/", "bench/", "tools/", "fuzz/"]
@@ -60,8 +60,8 @@ GLOBAL_NAMES = re.compile(r"^(Tx[A-Z]\w*|Direct3DCreate8|main|IID_\w+)$")
 def public_headers():
     with open(os.path.join(ROOT, "tests/install/public-headers.txt")) as f:
         names = [line.strip() for line in f if line.strip()]
-    # Installed without the include/ folder; in the tree they are there.
-    return {n if "/" in n else "include/" + n for n in names}
+    # Installed as include/tx is in the tree.
+    return {"include/tx/" + n for n in names}
 
 
 def public_type_names(headers):

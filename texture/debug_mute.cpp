@@ -3,7 +3,7 @@
 // runtime ("d3d8.dll") and of its debug variant ("d3d8d.dll").
 #include "texture/debug_mute.h"
 
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 
 namespace txlib {
 

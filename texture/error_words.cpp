@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "platform/win32/failure_words.h"
-#include "texture/tx_codes.h"
+#include "tx/tx_codes.h"
 
 namespace txlib {
 

@@ -1,11 +1,11 @@
 // The pixel format table's internal side: the bit counts of a packed layout
-// and the match cost. The public part is texture/format_table.h.
+// and the match cost. The public part is include/tx/format_table.h.
 #pragma once
 
 #include <cstddef>
 
 #include "platform/pixel_layout.h"
-#include "texture/format_table.h"
+#include "tx/format_table.h"
 
 namespace txlib {
 

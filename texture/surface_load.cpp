@@ -6,7 +6,7 @@
 #include "blit/blitter.h"
 #include "texture/pixel_format.h"
 #include "texture/surface_lock.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 #include "platform/win32/failure_words.h"
 
 namespace txlib {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "blit/pixel_block.h"
-#include "platform/direct3d8.h"
+#include "tx/direct3d8.h"
 
 // The caller only reads: lock read-only and never write a copy back.
 #define TX_LOCK_READONLY 0x00000001u

@@ -1,7 +1,7 @@
 // The body of surface saving, for narrow and UTF-16 file names.
 #pragma once
 
-#include "texture/texture.h"
+#include "tx/texture.h"
 
 namespace txlib {
 

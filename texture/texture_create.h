@@ -2,7 +2,7 @@
 #pragma once
 
 #include "imagefile/image_file.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 
 namespace txlib {
 

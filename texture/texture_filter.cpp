@@ -2,7 +2,7 @@
 // texture from one of its levels. Every level goes through the surface and
 // volume loads, so formats, palettes and resampling are theirs.
 #include "texture/com_ref.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 #include "platform/win32/failure_words.h"
 
 namespace txlib {

@@ -1,6 +1,6 @@
 // What a device can create for a wished size, level count and format:
 // the answer every texture creation asks before it creates anything.
-#include "texture/texture.h"
+#include "tx/texture.h"
 #include "platform/win32/failure_words.h"
 
 namespace txlib {

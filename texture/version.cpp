@@ -1,4 +1,4 @@
-#include "tx_version.h"
+#include "tx/tx_version.h"
 
 unsigned TxGetVersion() {
     return TX_VERSION;

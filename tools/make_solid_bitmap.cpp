@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "imagefile/image_file.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/win32/win32_ui.h"
+#include "tx/win32_ui.h"
 #include "viewer/device_setup.h"
 #include "viewer/scene.h"
 #include "viewer/viewer_state.h"

@@ -2,7 +2,7 @@
 // mode in viewerState.
 #pragma once
 
-#include "platform/direct3d8.h"
+#include "tx/direct3d8.h"
 
 namespace txviewer {
 

@@ -1,6 +1,6 @@
 #include "viewer/frame.h"
 
-#include "mathlib/matrix.h"
+#include "tx/math_matrix.h"
 #include "viewer/scene.h"
 #include "viewer/viewer_state.h"
 

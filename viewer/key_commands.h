@@ -1,7 +1,7 @@
 // The viewer's keyboard commands: one character each, lower case only.
 #pragma once
 
-#include "platform/win32/win32_types.h"
+#include "tx/win32_types.h"
 
 namespace txviewer {
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tx_version.h"
+#include "tx/tx_version.h"
 #include "viewer/shell.h"
 
 namespace txviewer {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "texture/texture.h"
+#include "tx/texture.h"
 #include "viewer/viewer_state.h"
 
 namespace txviewer {

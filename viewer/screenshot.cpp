@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/win32/win32_system.h"
-#include "texture/texture.h"
+#include "tx/win32_system.h"
+#include "tx/texture.h"
 #include "viewer/viewer_state.h"
 
 namespace txviewer {

@@ -2,7 +2,7 @@
 // bitmap file of the working folder.
 #pragma once
 
-#include "platform/direct3d8.h"
+#include "tx/direct3d8.h"
 
 namespace txviewer {
 

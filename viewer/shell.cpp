@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 #include "platform/win32/window_host.h"
 #include "viewer/configuration.h"
 #include "viewer/frame.h"

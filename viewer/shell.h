@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/win32/win32_ui.h"
+#include "tx/win32_ui.h"
 
 namespace txviewer {
 

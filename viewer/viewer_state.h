@@ -2,7 +2,7 @@
 // the settings the device is made for, and the view that the keys change.
 #pragma once
 
-#include "platform/direct3d8.h"
+#include "tx/direct3d8.h"
 
 namespace txviewer {
 

@@ -1,7 +1,7 @@
 // The viewer window's procedure.
 #pragma once
 
-#include "platform/win32/win32_ui.h"
+#include "tx/win32_ui.h"
 
 namespace txviewer {
 

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "platform/raster/sample_pattern.h"
-#include "platform/win32/win32_types.h"
+#include "tx/win32_types.h"
 
 namespace txraster {
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/d3d8_types.h"
+#include "tx/d3d8_types.h"
 
 namespace txraster {
 

@@ -1,7 +1,7 @@
 // Layout of a vertex described by a flexible vertex format code.
 #pragma once
 
-#include "platform/d3d8_types.h"
+#include "tx/d3d8_types.h"
 
 namespace txraster {
 

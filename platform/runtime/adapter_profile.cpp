@@ -7,7 +7,7 @@
 
 #include "platform/runtime/debug_output.h"
 #include "platform/runtime/format_layout.h"
-#include "platform/runtime/runtime_control.h"
+#include "tx/runtime_control.h"
 
 namespace txruntime {
 

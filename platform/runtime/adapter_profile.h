@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/d3d8_types.h"
+#include "tx/d3d8_types.h"
 
 namespace txruntime {
 

@@ -2,7 +2,7 @@
 // pixels and lock state.
 #pragma once
 
-#include "platform/direct3d8.h"
+#include "tx/direct3d8.h"
 #include "platform/runtime/debug_output.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/pixel_storage.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/runtime/runtime_control.h"
+#include "tx/runtime_control.h"
 #include "platform/win32/failure_words.h"
 
 namespace txruntime {

@@ -4,7 +4,7 @@
 // exports silence it without changing that switch.
 #pragma once
 
-#include "platform/d3d8_types.h"
+#include "tx/d3d8_types.h"
 
 namespace txruntime {
 

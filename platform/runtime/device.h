@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "platform/direct3d8.h"
+#include "tx/direct3d8.h"
 #include "platform/runtime/presentation.h"
 #include "platform/runtime/runtime_object.h"
 

@@ -14,7 +14,7 @@
 #include "platform/runtime/texture_base.h"
 #include "platform/runtime/vertex_buffer.h"
 #include "platform/win32/screen_capture.h"
-#include "platform/win32/win32_ui.h"
+#include "tx/win32_ui.h"
 #include "platform/win32/window_host.h"
 
 namespace txruntime {

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/direct3d8.h"
+#include "tx/direct3d8.h"
 #include "platform/raster/rasterizer.h"
 #include "platform/raster/sample_buffer.h"
 #include "platform/runtime/runtime_object.h"

@@ -2,7 +2,7 @@
 // device creation.
 #pragma once
 
-#include "platform/direct3d8.h"
+#include "tx/direct3d8.h"
 #include "platform/runtime/adapter_profile.h"
 #include "platform/runtime/runtime_object.h"
 

@@ -3,7 +3,7 @@
 // hold it at a time.
 #pragma once
 
-#include "platform/d3d8_types.h"
+#include "tx/d3d8_types.h"
 
 namespace txruntime {
 

@@ -2,7 +2,7 @@
 // programs compare them, never spell them out.
 #include <cstdio>
 
-#include "platform/direct3d8.h"
+#include "tx/direct3d8.h"
 #include "platform/runtime/runtime_object.h"
 
 namespace txruntime {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/direct3d8.h"
+#include "tx/direct3d8.h"
 #include "platform/runtime/debug_output.h"
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 
 namespace txruntime {
 

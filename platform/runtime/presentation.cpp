@@ -3,7 +3,7 @@
 #include "platform/runtime/debug_output.h"
 #include "platform/runtime/format_layout.h"
 #include "platform/runtime/pixel_storage.h"
-#include "platform/win32/win32_ui.h"
+#include "tx/win32_ui.h"
 #include "platform/win32/window_host.h"
 
 namespace txruntime {

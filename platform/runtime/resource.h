@@ -2,7 +2,7 @@
 // vertex buffers) have in common.
 #pragma once
 
-#include "platform/direct3d8.h"
+#include "tx/direct3d8.h"
 #include "platform/runtime/debug_output.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/runtime_object.h"

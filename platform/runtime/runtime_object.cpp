@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "platform/runtime/debug_output.h"
-#include "platform/runtime/runtime_control.h"
+#include "tx/runtime_control.h"
 
 namespace txruntime {
 

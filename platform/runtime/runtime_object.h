@@ -20,7 +20,7 @@
 
 #include <utility>
 
-#include "platform/win32/win32_types.h"
+#include "tx/win32_types.h"
 
 namespace txruntime {
 

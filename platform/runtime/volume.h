@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/direct3d8.h"
+#include "tx/direct3d8.h"
 #include "platform/runtime/contained_object.h"
 
 namespace txruntime {

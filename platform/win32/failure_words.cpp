@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 
 namespace txplatform {
 

@@ -15,7 +15,7 @@
 
 #include <cstdarg>
 
-#include "platform/win32/win32_types.h"
+#include "tx/win32_types.h"
 
 namespace txplatform {
 

@@ -2,7 +2,7 @@
 // system services report through GetLastError.
 #pragma once
 
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 
 namespace txplatform::detail {
 

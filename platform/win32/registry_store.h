@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 
 namespace txplatform::detail {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 
 namespace txplatform {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/win32/win32_types.h"
+#include "tx/win32_types.h"
 
 namespace txplatform::detail {
 

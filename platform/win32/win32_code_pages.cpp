@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/win32/utf_convert.h"
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 
 namespace txwin32 {
 

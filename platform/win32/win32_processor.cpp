@@ -2,7 +2,7 @@
 // the processor a test can present instead of the real one.
 #include <mutex>
 
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/win32_ui.h"
+#include "tx/win32_ui.h"
 
 namespace txplatform {
 namespace ui {

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 
 namespace txwin32 {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/win32/win32_types.h"
+#include "tx/win32_types.h"
 
 namespace txplatform {
 

@@ -6,8 +6,8 @@
 
 #include "platform/win32/failure_words.h"
 #include "platform/win32/screen_capture.h"
-#include "platform/win32/win32_system.h"
-#include "platform/win32/win32_ui.h"
+#include "tx/win32_system.h"
+#include "tx/win32_ui.h"
 #include "platform/win32/window_host.h"
 
 namespace txwin32 {

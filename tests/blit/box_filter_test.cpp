@@ -8,7 +8,7 @@
 #include "blit/box_filter.h"
 #include "blit_test_support.h"
 #include "mathlib/processor_internal.h"
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

@@ -7,7 +7,7 @@
 
 #include "dib_builder.h"
 #include "imagefile/image_file.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

@@ -11,7 +11,7 @@
 #include "dds_builder.h"
 #include "imagefile/dds_file.h"
 #include "imagefile/image_file.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

@@ -14,7 +14,7 @@
 #include "imagefile/image_file.h"
 #include "imagefile/tight_layout.h"
 #include "support/test_support.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

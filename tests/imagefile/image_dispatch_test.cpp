@@ -13,7 +13,7 @@
 #include "dib_builder.h"
 #include "imagefile/image_file.h"
 #include "support/test_support.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

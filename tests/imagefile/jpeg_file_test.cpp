@@ -11,9 +11,9 @@
 
 #include "imagefile/image_file.h"
 #include "mathlib/processor_internal.h"
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 #include "support/image_encoders.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

@@ -12,7 +12,7 @@
 #include "imagefile/image_file.h"
 #include "platform/pixel_layout.h"
 #include "support/image_encoders.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imagefile/image_file.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 #include "tga_builder.h"
 
 // The project's internals, used unqualified.

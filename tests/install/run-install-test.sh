@@ -2,7 +2,8 @@
 # The outside-program check: installs a libtx build tree into a temporary
 # prefix and checks what an outside developer meets there:
 #   - the installed headers are the public ones (public-headers.txt), and
-#     each compiles on its own;
+#     each compiles on its own in standard C++17 without a warning
+#     (-Wall -Wextra -Wpedantic -Werror), as the consumer does below;
 #   - libtx.so has its SONAME and exports only public names
 #     (exported-names.txt);
 #   - txconv and txinfo are in bin/ with their man pages (when help2man is
@@ -34,6 +35,7 @@ fi
 prefix=$work/prefix
 flags=${TX_CONSUMER_FLAGS:-}
 cxx=${CXX:-c++}
+warnings=(-Wall -Wextra -Wpedantic -Werror)
 bitmap=$source_tree/viewer/data/White.bmp
 
 fail() {
@@ -51,7 +53,7 @@ if ! diff -u "$here/public-headers.txt" "$work/headers.txt"; then
   fail "installed headers differ from tests/install/public-headers.txt"
 fi
 while read -r header; do
-  echo "#include <$header>" | $cxx -std=c++17 -fsyntax-only -Wall -Wextra -Werror \
+  echo "#include <$header>" | $cxx -std=c++17 -fsyntax-only "${warnings[@]}" \
     -I"$includes" -x c++ - || fail "<$header> does not compile on its own"
 done < "$work/headers.txt"
 
@@ -105,7 +107,7 @@ for package in tx tx-static; do
   options=$(pkg-config --cflags --libs "$package")
   echo "pkg-config --cflags --libs $package: $options"
   # shellcheck disable=SC2086
-  $cxx -std=c++17 $flags "$here/consumer.cpp" "$here/consumer_runtime.cpp" "$here/consumer_win32.cpp" \
+  $cxx -std=c++17 "${warnings[@]}" $flags "$here/consumer.cpp" "$here/consumer_runtime.cpp" "$here/consumer_win32.cpp" \
     -o "$work/tx_consumer_$package" $options
   LD_LIBRARY_PATH=$libdir run "$work/tx_consumer_$package"
 done

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "math_environment.h"
-#include "mathlib/math_dispatch.h"
-#include "mathlib/matrix.h"
-#include "mathlib/quaternion.h"
-#include "mathlib/vector.h"
+#include "tx/math_dispatch.h"
+#include "tx/math_matrix.h"
+#include "tx/math_quaternion.h"
+#include "tx/math_vector.h"
 #include "support/test_support.h"
 
 // The project's internals, used unqualified.

@@ -12,7 +12,7 @@
 
 #include "mathlib/math_slots.h"
 #include "mathlib/processor_internal.h"
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 #include "support/test_support.h"
 
 // The project's internals, used unqualified.

@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "math_environment.h"
-#include "mathlib/matrix.h"
-#include "mathlib/quaternion.h"
-#include "mathlib/vector.h"
+#include "tx/math_matrix.h"
+#include "tx/math_quaternion.h"
+#include "tx/math_vector.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

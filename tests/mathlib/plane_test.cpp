@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "math_environment.h"
-#include "mathlib/matrix.h"
-#include "mathlib/plane.h"
+#include "tx/math_matrix.h"
+#include "tx/math_plane.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

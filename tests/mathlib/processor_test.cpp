@@ -1,6 +1,6 @@
 // Processor detection: the operating-system rules for SSE state, the feature
 // bits, and the "DisableMMX" switch with the process-wide MMX flag.
-#include "mathlib/processor.h"
+#include "tx/processor.h"
 
 #include <string>
 #include <vector>

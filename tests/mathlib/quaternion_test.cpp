@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "math_environment.h"
-#include "mathlib/matrix.h"
-#include "mathlib/quaternion.h"
+#include "tx/math_matrix.h"
+#include "tx/math_quaternion.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

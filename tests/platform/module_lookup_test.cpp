@@ -1,7 +1,7 @@
 // Module lookup: the process's module, the runtime's two modules and their
 // "DebugSetMute" export.
 #include "platform/runtime/debug_output.h"
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 #include "runtime_fixture.h"
 
 // The project's internals, used unqualified.

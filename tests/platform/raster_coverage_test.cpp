@@ -6,7 +6,7 @@
 #include <cmath>
 #include <set>
 
-#include "mathlib/matrix.h"
+#include "tx/math_matrix.h"
 #include "platform/raster/sample_pattern.h"
 #include "raster_test_helpers.h"
 

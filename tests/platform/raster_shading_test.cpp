@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "mathlib/matrix.h"
+#include "tx/math_matrix.h"
 #include "raster_test_helpers.h"
 
 // The project's internals, used unqualified.

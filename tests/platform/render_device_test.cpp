@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "mathlib/matrix.h"
+#include "tx/math_matrix.h"
 #include "render_fixture.h"
 
 // The project's internals, used unqualified.

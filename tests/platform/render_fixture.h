@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/win32/win32_ui.h"
+#include "tx/win32_ui.h"
 #include "platform/win32/window_host.h"
 #include "raster_test_helpers.h"
 #include "runtime_fixture.h"

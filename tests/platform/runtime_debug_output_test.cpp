@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "platform/runtime/debug_output.h"
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 #include "runtime_fixture.h"
 
 // The project's internals, used unqualified.

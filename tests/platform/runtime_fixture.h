@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/direct3d8.h"
-#include "platform/runtime/runtime_control.h"
+#include "tx/direct3d8.h"
+#include "tx/runtime_control.h"
 #include "support/test_support.h"
 
 // The project's internals, used unqualified.

@@ -1,6 +1,6 @@
 // Devices on real windows: back buffers sized from the client area, and
 // full-screen devices holding the display.
-#include "platform/win32/win32_ui.h"
+#include "tx/win32_ui.h"
 #include "runtime_fixture.h"
 
 // The project's internals, used unqualified.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 #include "support/test_support.h"
 
 // The project's internals, used unqualified.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/win32_ui.h"
+#include "tx/win32_ui.h"
 #include "platform/win32/window_host.h"
 
 // The project's internals, used unqualified.

@@ -4,8 +4,8 @@
 // GoogleTest, so that the benchmarks use it too.
 #pragma once
 
-#include "platform/direct3d8.h"
-#include "platform/runtime/runtime_control.h"
+#include "tx/direct3d8.h"
+#include "tx/runtime_control.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

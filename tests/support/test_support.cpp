@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/runtime/runtime_control.h"
+#include "tx/runtime_control.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

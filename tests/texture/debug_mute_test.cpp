@@ -2,7 +2,7 @@
 // variant, found once among the modules already loaded.
 #include <gtest/gtest.h>
 
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 #include "texture/debug_mute.h"
 
 // The project's internals, used unqualified.

@@ -7,7 +7,7 @@
 
 #include "imagefile/dib_builder.h"
 #include "surface_test_device.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 #include "texture_test_device.h"
 
 // The project's internals, used unqualified.

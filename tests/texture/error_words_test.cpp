@@ -12,7 +12,7 @@
 #include "../imagefile/dib_builder.h"
 #include "../imagefile/tga_builder.h"
 #include "support/image_encoders.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 #include "texture_test_device.h"
 
 // The project's internals, used unqualified.

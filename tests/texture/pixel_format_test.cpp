@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/runtime_control.h"
-#include "platform/win32/win32_system.h"
+#include "tx/runtime_control.h"
+#include "tx/win32_system.h"
 #include "support/test_device.h"
 #include "support/test_support.h"
 #include "texture/debug_mute.h"

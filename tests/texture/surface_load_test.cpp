@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "blit/blitter.h"
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 #include "surface_test_device.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

@@ -11,7 +11,7 @@
 
 #include "imagefile/image_file.h"
 #include "texture/surface_save.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 #include "texture_test_device.h"
 
 // The project's internals, used unqualified.

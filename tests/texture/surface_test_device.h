@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/direct3d8.h"
+#include "tx/direct3d8.h"
 #include "support/test_device.h"
 #include "support/test_support.h"
 

@@ -8,7 +8,7 @@
 
 #include "imagefile/tga_builder.h"
 #include "support/image_encoders.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 #include "texture_test_device.h"
 
 // The project's internals, used unqualified.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "texture/texture.h"
+#include "tx/texture.h"
 #include "texture_test_device.h"
 
 // The project's internals, used unqualified.

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/direct3d8.h"
-#include "platform/runtime/runtime_control.h"
+#include "tx/direct3d8.h"
+#include "tx/runtime_control.h"
 #include "support/test_device.h"
 #include "support/test_support.h"
 

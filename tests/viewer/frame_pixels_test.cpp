@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "mathlib/math_dispatch.h"
+#include "tx/math_dispatch.h"
 #include "mathlib/math_slots.h"
 #include "platform/raster/sample_pattern.h"
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 #include "platform/win32/window_host.h"
 #include "viewer/frame.h"
 #include "viewer/scene.h"

@@ -10,7 +10,7 @@
 #include "imagefile/tga_builder.h"
 #include "platform/win32/window_host.h"
 #include "support/image_encoders.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 #include "viewer/frame.h"
 #include "viewer_fixture.h"
 

@@ -13,7 +13,7 @@
 
 #include "imagefile/image_file.h"
 #include "platform/win32/window_host.h"
-#include "texture/texture.h"
+#include "tx/texture.h"
 #include "viewer/frame.h"
 #include "viewer/screenshot.h"
 #include "viewer_fixture.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/direct3d8.h"
-#include "platform/runtime/runtime_control.h"
-#include "platform/win32/win32_system.h"
-#include "platform/win32/win32_ui.h"
+#include "tx/direct3d8.h"
+#include "tx/runtime_control.h"
+#include "tx/win32_system.h"
+#include "tx/win32_ui.h"
 #include "support/test_support.h"
 #include "viewer/configuration.h"
 #include "viewer/shell.h"

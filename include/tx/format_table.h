@@ -2,10 +2,10 @@
 // and the searches for the format that holds another best.
 #pragma once
 
-#include "platform/direct3d8.h"
+#include "direct3d8.h"
 // The extended formats with 16-bit channels (TXFMT_L16, TXFMT_A16L16,
 // TXFMT_R16G16B16, TXFMT_A16R16G16B16).
-#include "platform/extended_formats.h"
+#include "extended_formats.h"
 
 // Format classes: the `kind` of a FormatInfo row.
 enum FormatKind : DWORD {

@@ -2,7 +2,7 @@
 // provided by libtx's software runtime.
 #pragma once
 
-#include "platform/win32/win32_types.h"
+#include "win32_types.h"
 
 typedef DWORD D3DCOLOR;
 
@@ -433,8 +433,11 @@ struct D3DVECTOR {
 };
 
 // Row-major 4x4 matrix; vectors are rows multiplied on the left.
+// The named elements share the storage of m as an anonymous struct, which
+// standard C++ lacks: __extension__ keeps -Wpedantic quiet about it in the
+// programs that include this header.
 struct D3DMATRIX {
-    union {
+    __extension__ union {
         struct {
             float _11, _12, _13, _14;
             float _21, _22, _23, _24;

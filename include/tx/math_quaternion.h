@@ -2,10 +2,10 @@
 // w the scalar part; rotations are unit quaternions. Every operation writes
 // its result through its first argument and returns it (exceptions are said);
 // outputs may be any of the inputs. All are reached through the math dispatch
-// table (mathlib/math_dispatch.h).
+// table (include/tx/math_dispatch.h).
 #pragma once
 
-#include "mathlib/math_types.h"
+#include "math_types.h"
 
 // The rotation q1 followed by q2.
 TX_API Quaternion* TxQuaternionMultiply(Quaternion* out, const Quaternion* q1, const Quaternion* q2);

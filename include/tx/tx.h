@@ -12,20 +12,20 @@
 // Base types (DWORD, HRESULT, RECT, PALETTEENTRY, IUnknown, ...) and result
 // codes; the Direct3D 8 types and interfaces of the software runtime, and
 // Direct3DCreate8.
-#include "platform/d3d8_types.h"
-#include "platform/direct3d8.h"
-#include "platform/win32/win32_types.h"
+#include "d3d8_types.h"
+#include "direct3d8.h"
+#include "win32_types.h"
 
 // Vector, matrix, plane and quaternion operations and their processor
 // dispatch.
-#include "mathlib/math_dispatch.h"
-#include "mathlib/math_types.h"
-#include "mathlib/matrix.h"
-#include "mathlib/plane.h"
-#include "mathlib/processor.h"
-#include "mathlib/quaternion.h"
-#include "mathlib/vector.h"
+#include "math_dispatch.h"
+#include "math_types.h"
+#include "math_matrix.h"
+#include "math_plane.h"
+#include "processor.h"
+#include "math_quaternion.h"
+#include "math_vector.h"
 
 // Texture operations: loading, creation from image files, filtering, saving,
 // the format table, filter words, error codes and their words.
-#include "texture/texture.h"
+#include "texture.h"

@@ -3,7 +3,7 @@
 // a small test control in namespace txplatform.
 #pragma once
 
-#include "platform/win32/win32_types.h"
+#include "win32_types.h"
 
 // ---------------------------------------------------------------------------
 // Errors

@@ -6,7 +6,7 @@
 // Window sizes given to CreateWindowExA and SetWindowPos are client sizes.
 #pragma once
 
-#include "platform/win32/win32_types.h"
+#include "win32_types.h"
 
 namespace txwin32 {
 

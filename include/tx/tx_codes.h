@@ -1,10 +1,10 @@
 // The library's shared codes: the default marker of the texture operations,
 // the error of unreadable images and files, and the image file format codes.
 // In the pixel-format layer (docs/architecture.md), below every layer that
-// uses them; texture/texture.h gives them to the library's users.
+// uses them; include/tx/texture.h gives them to the library's users.
 #pragma once
 
-#include "platform/d3d8_types.h"
+#include "d3d8_types.h"
 
 // Asks an operation for the default of a size, level count, filter, source
 // level or resource type.

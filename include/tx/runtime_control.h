@@ -4,7 +4,7 @@
 // prove that every reference taken is given back.
 #pragma once
 
-#include "platform/d3d8_types.h"
+#include "d3d8_types.h"
 
 namespace txplatform {
 

@@ -9,12 +9,12 @@
 // (a lock, a creation) is passed on as it is.
 #pragma once
 
-#include "blit/filter_word.h"
-#include "imagefile/image_info.h"
-#include "platform/direct3d8.h"
-#include "texture/format_table.h"
+#include "filter_word.h"
+#include "image_info.h"
+#include "direct3d8.h"
+#include "format_table.h"
 // TX_DEFAULT, TXERR_INVALIDDATA and the image file format codes.
-#include "texture/tx_codes.h"
+#include "tx_codes.h"
 
 // ---------------------------------------------------------------------------
 // Loading surfaces and volumes

@@ -3,7 +3,7 @@
 // on a device. Their layouts are described in platform/pixel_layout.h.
 #pragma once
 
-#include "platform/d3d8_types.h"
+#include "d3d8_types.h"
 
 constexpr D3DFORMAT TXFMT_L16 = static_cast<D3DFORMAT>(MAKEFOURCC(' ', 'L', '1', '6'));
 constexpr D3DFORMAT TXFMT_A16L16 = static_cast<D3DFORMAT>(MAKEFOURCC('A', 'L', '1', '6'));

@@ -1,10 +1,10 @@
 // Vector operations of the math layer, for vectors of 2, 3 (D3DVECTOR) and 4
 // floats. Every operation writes its result through `out` and returns `out`
 // (the unprojection may return null); `out` may be any of the inputs. All
-// are reached through the math dispatch table (mathlib/math_dispatch.h).
+// are reached through the math dispatch table (include/tx/math_dispatch.h).
 #pragma once
 
-#include "mathlib/math_types.h"
+#include "math_types.h"
 
 // (x, y, 0, 1) × m, (x, y, z, 1) × m and v × m.
 TX_API Vector4* TxVec2Transform(Vector4* out, const Vector2* v, const D3DMATRIX* m);

@@ -5,7 +5,7 @@
 // its last reference. Interface identifiers are the runtime's own.
 #pragma once
 
-#include "platform/d3d8_types.h"
+#include "d3d8_types.h"
 
 struct IDirect3D8;
 struct IDirect3DDevice8;

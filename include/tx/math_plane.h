@@ -2,10 +2,10 @@
 // with a·x + b·y + c·z + d = 0. Every operation writes its result through
 // `out` and returns `out` (the line intersection may return null); `out` may
 // be any of the inputs. All are reached through the math dispatch table
-// (mathlib/math_dispatch.h).
+// (include/tx/math_dispatch.h).
 #pragma once
 
-#include "mathlib/math_types.h"
+#include "math_types.h"
 
 // The plane through `point` with the normal `normal` (used as given).
 TX_API Plane* TxPlaneFromPointNormal(Plane* out, const D3DVECTOR* point, const D3DVECTOR* normal);

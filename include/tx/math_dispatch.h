@@ -4,7 +4,7 @@
 // chosen for the processor (docs/mathlib.md lists them).
 #pragma once
 
-#include "platform/win32/tx_api.h"
+#include "tx_api.h"
 
 // enable 0: puts the plain variants back into every slot and returns 0xFFFF;
 // the next dispatched call runs the plain variant without choosing again.

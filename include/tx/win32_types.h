@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/win32/tx_api.h"
-#include "platform/win32/tx_namespaces.h"
+#include "tx_api.h"
+#include "tx_namespaces.h"
 
 typedef uint8_t BYTE;
 typedef uint16_t WORD;

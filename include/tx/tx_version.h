@@ -4,7 +4,7 @@
 // CMake reads the project's version from the three numbers below.
 #pragma once
 
-#include "platform/win32/tx_api.h"
+#include "tx_api.h"
 
 #define TX_VERSION_MAJOR 0
 #define TX_VERSION_MINOR 2

@@ -1,8 +1,8 @@
 // The public description of a source file.
 #pragma once
 
-#include "platform/direct3d8.h"
-#include "texture/tx_codes.h" // TxImageFileFormat
+#include "direct3d8.h"
+#include "tx_codes.h" // TxImageFileFormat
 
 // What texture creation reports about the file it read.
 struct ImageInfo {

@@ -4,7 +4,7 @@
 // floats so that callers may pass arrays of them.
 #pragma once
 
-#include "platform/d3d8_types.h"
+#include "d3d8_types.h"
 
 struct Vector2 {
     float x;

@@ -8,6 +8,6 @@
 
 #include "tx.h"
 
-#include "platform/runtime/runtime_control.h"
-#include "platform/win32/win32_system.h"
-#include "platform/win32/win32_ui.h"
+#include "runtime_control.h"
+#include "win32_system.h"
+#include "win32_ui.h"

@@ -4,11 +4,11 @@
 // said); `out` may be any of the inputs. Angles are in radians.
 //
 // All but the look-at and the perspective are reached through the math
-// dispatch table (mathlib/math_dispatch.h): the variant that runs depends on
+// dispatch table (include/tx/math_dispatch.h): the variant that runs depends on
 // the processor, and variants may differ in the lowest bits.
 #pragma once
 
-#include "mathlib/math_types.h"
+#include "math_types.h"
 
 // out = m1 × m2.
 TX_API D3DMATRIX* TxMatrixMultiply(D3DMATRIX* out, const D3DMATRIX* m1, const D3DMATRIX* m2);

@@ -2,7 +2,7 @@
 // operating system support, and the "DisableMMX" registry switch.
 #pragma once
 
-#include "platform/win32/win32_types.h"
+#include "win32_types.h"
 
 // Non-zero when the processor and the operating system support the feature:
 // 6 (SSE), 7 (3DNow!), 10 (SSE2); any other number gives 0.
