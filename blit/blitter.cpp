@@ -10,7 +10,7 @@
 #include "blit/packed_convert.h"
 #include "blit/strategy_support.h"
 #include "blit/yuv_convert.h"
-#include "platform/win32/failure_words.h"
+#include "errors/failure_words.h"
 
 namespace txlib {
 

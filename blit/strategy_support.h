@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "blit/pixel_block.h"
+#include "format/pixel_block.h"
 #include "codec/pixel_codec.h"
 
 namespace txlib {

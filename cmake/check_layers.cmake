@@ -1,9 +1,8 @@
 # The layer check: fails when a source of the library, the runtime or the
 # viewer includes a file of a layer above its own. The order is that of
 # docs/architecture.md, lowest first; a layer may include its own files and
-# those of every layer below it. The order is of modules, not folders: the
-# pixel format table, the debug mute and the shared codes stay in texture/
-# and the pixel block in blit/, and sit low.
+# those of every layer below it. Each layer is a folder: a file belongs to
+# the layer of its folder, and no file is placed apart from it.
 #
 #   cmake -DTX_SOURCE_DIR=<tree> -P cmake/check_layers.cmake
 #
@@ -14,21 +13,34 @@ if(NOT TX_SOURCE_DIR)
     message(FATAL_ERROR "TX_SOURCE_DIR not set")
 endif()
 
-# Layers, lowest first: a name, then the paths (folders ending in /, or
-# files) that belong to it. A file belongs to the layer of its longest match.
+# Layers, lowest first: a name, then the folders (ending in /) that belong
+# to it. A file belongs to the layer of its longest matching folder.
 set(tx_layers
     "public:include/"
+    "errors:errors/"
     "platform-win32:platform/win32/"
-    "platform-declarations:platform/"
+    "platform-layouts:platform/"
     "platform-raster:platform/raster/"
     "platform-runtime:platform/runtime/"
     "mathlib:mathlib/"
-    "pixel-formats:texture/pixel_format.h,texture/pixel_format.cpp,texture/debug_mute.h,texture/debug_mute.cpp,blit/pixel_block.h"
+    "format:format/"
     "codec:codec/"
     "blit:blit/"
     "imagefile:imagefile/"
     "texture:texture/"
     "viewer:viewer/")
+
+# A layer is made of folders: a single file placed apart from its folder would
+# hide an arrow back up in the drawing of the includes.
+foreach(layer IN LISTS tx_layers)
+    string(REGEX REPLACE "^[^:]*:" "" members "${layer}")
+    string(REPLACE "," ";" members "${members}")
+    foreach(member IN LISTS members)
+        if(NOT member MATCHES "/$")
+            message(FATAL_ERROR "layer '${layer}': ${member} is not a folder")
+        endif()
+    endforeach()
+endforeach()
 
 # Sets ${out} to the index of the layer of `path` (relative to the tree), or
 # -1 when no layer holds it.
@@ -58,7 +70,7 @@ function(tx_layer_name index out)
     set(${out} ${name} PARENT_SCOPE)
 endfunction()
 
-set(folders platform mathlib codec blit imagefile texture viewer include)
+set(folders include errors platform mathlib format codec blit imagefile texture viewer)
 set(sources)
 foreach(folder IN LISTS folders)
     file(GLOB_RECURSE found RELATIVE ${TX_SOURCE_DIR}

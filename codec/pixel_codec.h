@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "blit/pixel_block.h"
+#include "format/pixel_block.h"
 
 namespace txlib {
 

@@ -10,7 +10,7 @@
 #include "platform/runtime/format_layout.h"
 #include "tx/runtime_control.h"
 #include "support/test_device.h"
-#include "texture/pixel_format.h"
+#include "format/pixel_format.h"
 #include "tx/texture.h"
 
 // The project's internals, used unqualified.

@@ -8,7 +8,7 @@
 #include "imagefile/file_writer.h"
 #include "imagefile/image_file.h"
 #include "platform/pixel_layout.h"
-#include "platform/win32/failure_words.h"
+#include "errors/failure_words.h"
 
 namespace txlib {
 

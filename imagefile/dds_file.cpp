@@ -15,8 +15,8 @@
 #include "imagefile/file_writer.h"
 #include "imagefile/image_file.h"
 #include "imagefile/tight_layout.h"
-#include "platform/win32/failure_words.h"
-#include "texture/pixel_format.h"
+#include "errors/failure_words.h"
+#include "format/pixel_format.h"
 
 namespace txlib {
 

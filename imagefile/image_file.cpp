@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
-#include "platform/win32/failure_words.h"
+#include "errors/failure_words.h"
 
 namespace txlib {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "blit/pixel_block.h"
+#include "format/pixel_block.h"
 #include "tx/image_info.h"
 #include "tx/win32_system.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "imagefile/image_file.h"
-#include "platform/win32/failure_words.h"
-#include "texture/pixel_format.h"
+#include "errors/failure_words.h"
+#include "format/pixel_format.h"
 #include "tx/tx_codes.h"
 
 namespace txlib {

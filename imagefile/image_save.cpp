@@ -11,8 +11,8 @@
 #include "imagefile/image_file.h"
 #include "imagefile/mapped_file.h"
 #include "imagefile/tight_layout.h"
-#include "platform/win32/failure_words.h"
-#include "texture/pixel_format.h"
+#include "errors/failure_words.h"
+#include "format/pixel_format.h"
 #include "tx/tx_codes.h"
 
 namespace txlib {

@@ -16,7 +16,7 @@
 
 #include "imagefile/image_file.h"
 #include "tx/processor.h"
-#include "platform/win32/failure_words.h"
+#include "errors/failure_words.h"
 
 #ifndef JCS_EXTENSIONS
 #error "the JPEG reader needs libjpeg-turbo's extended colour spaces"

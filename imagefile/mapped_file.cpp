@@ -2,7 +2,7 @@
 
 #include "imagefile/file_name.h"
 #include "tx/tx_codes.h"
-#include "platform/win32/failure_words.h"
+#include "errors/failure_words.h"
 
 namespace txlib {
 

@@ -15,7 +15,7 @@
 #include "imagefile/byte_reader.h"
 #include "imagefile/image_file.h"
 #include "platform/pixel_layout.h" // the 16-bit-channel formats
-#include "platform/win32/failure_words.h"
+#include "errors/failure_words.h"
 
 namespace txlib {
 

@@ -4,7 +4,7 @@
 
 #include "imagefile/byte_reader.h"
 #include "imagefile/image_file.h"
-#include "platform/win32/failure_words.h"
+#include "errors/failure_words.h"
 
 namespace txlib {
 

@@ -1,6 +1,6 @@
 #include "imagefile/tight_layout.h"
 
-#include "texture/pixel_format.h"
+#include "format/pixel_format.h"
 
 namespace txlib {
 

@@ -3,7 +3,7 @@
 // position, width and kind, written once as constant data. Everything that
 // reads or writes such pixels derives from it: the library's codec list and
 // their row loops (codec/), the packed box-filter paths (blit/), the bit
-// counts of the format table (texture/pixel_format.cpp) and the runtime's
+// counts of the format table (format/pixel_format.cpp) and the runtime's
 // texel decoding (platform/raster/). It lives here, in the lowest layer,
 // because the runtime and the library may both include the platform and
 // nothing else in common (docs/architecture.md).

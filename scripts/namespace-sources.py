@@ -35,11 +35,13 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 FOLDER_NAMESPACES = [
+    ("errors/", "txplatform"),
     ("platform/win32/", "txwin32"),
     ("platform/raster/", "txraster"),
     ("platform/runtime/", "txruntime"),
     ("platform/", "txplatform"),
     ("mathlib/", "txlib"),
+    ("format/", "txlib"),
     ("codec/", "txlib"),
     ("blit/", "txlib"),
     ("imagefile/", "txlib"),

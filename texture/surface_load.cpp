@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "blit/blitter.h"
-#include "texture/pixel_format.h"
+#include "format/pixel_format.h"
 #include "texture/surface_lock.h"
 #include "tx/texture.h"
-#include "platform/win32/failure_words.h"
+#include "errors/failure_words.h"
 
 namespace txlib {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/win32/failure_words.h"
-#include "texture/pixel_format.h"
+#include "errors/failure_words.h"
+#include "format/pixel_format.h"
 
 namespace txlib {
 

@@ -2,7 +2,7 @@
 // undone on every exit of the operation that holds them.
 #pragma once
 
-#include "blit/pixel_block.h"
+#include "format/pixel_block.h"
 #include "tx/direct3d8.h"
 
 // The caller only reads: lock read-only and never write a copy back.

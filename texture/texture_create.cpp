@@ -7,7 +7,7 @@
 
 #include "imagefile/mapped_file.h"
 #include "texture/com_ref.h"
-#include "platform/win32/failure_words.h"
+#include "errors/failure_words.h"
 
 namespace txlib {
 

@@ -3,7 +3,7 @@
 // volume loads, so formats, palettes and resampling are theirs.
 #include "texture/com_ref.h"
 #include "tx/texture.h"
-#include "platform/win32/failure_words.h"
+#include "errors/failure_words.h"
 
 namespace txlib {
 

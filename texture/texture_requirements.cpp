@@ -1,7 +1,7 @@
 // What a device can create for a wished size, level count and format:
 // the answer every texture creation asks before it creates anything.
 #include "tx/texture.h"
-#include "platform/win32/failure_words.h"
+#include "errors/failure_words.h"
 
 namespace txlib {
 

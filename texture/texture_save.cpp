@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "imagefile/image_file.h"
-#include "platform/win32/failure_words.h"
+#include "errors/failure_words.h"
 #include "texture/com_ref.h"
 #include "texture/surface_lock.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "tx/runtime_control.h"
-#include "platform/win32/failure_words.h"
+#include "errors/failure_words.h"
 
 namespace txruntime {
 

@@ -4,7 +4,7 @@
 // say why.
 #include <algorithm>
 
-#include "platform/win32/failure_words.h"
+#include "errors/failure_words.h"
 #include "platform/win32/screen_capture.h"
 #include "tx/win32_system.h"
 #include "tx/win32_ui.h"

@@ -8,7 +8,7 @@
 
 #include "codec/pixel_fields.h"
 #include "codec_test_util.h"
-#include "texture/pixel_format.h"
+#include "format/pixel_format.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

@@ -1,7 +1,7 @@
 // The filter word that travels with every pair of pixel blocks.
 #include <gtest/gtest.h>
 
-#include "blit/pixel_block.h"
+#include "format/pixel_block.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

@@ -1,7 +1,7 @@
 // The pixel format table and format matching.
-#include "texture/pixel_format.h"
+#include "format/pixel_format.h"
 
-#include "texture/debug_mute.h"
+#include "format/debug_mute.h"
 
 namespace txlib {
 

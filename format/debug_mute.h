@@ -1,7 +1,7 @@
-// Internal side of TxDebugMute (declared in texture/pixel_format.h).
+// Internal side of TxDebugMute (declared in format/pixel_format.h).
 #pragma once
 
-#include "texture/pixel_format.h"
+#include "format/pixel_format.h"
 
 namespace txlib {
 

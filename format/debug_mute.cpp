@@ -1,7 +1,7 @@
 // TxDebugMute: silences the Direct3D runtime's debug output around calls that
 // are expected to fail, through the optional "DebugSetMute" export of the
 // runtime ("d3d8.dll") and of its debug variant ("d3d8d.dll").
-#include "texture/debug_mute.h"
+#include "format/debug_mute.h"
 
 #include "tx/win32_system.h"
 

@@ -1,4 +1,4 @@
-#include "platform/win32/failure_words.h"
+#include "errors/failure_words.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tx/win32_system.h"
-#include "texture/debug_mute.h"
+#include "format/debug_mute.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

@@ -1,7 +1,7 @@
 // The words of the result codes and of the last failure.
 #include <cstdio>
 
-#include "platform/win32/failure_words.h"
+#include "errors/failure_words.h"
 #include "tx/tx_codes.h"
 
 namespace txlib {

@@ -12,8 +12,8 @@
 #include "tx/win32_system.h"
 #include "support/test_device.h"
 #include "support/test_support.h"
-#include "texture/debug_mute.h"
-#include "texture/pixel_format.h"
+#include "format/debug_mute.h"
+#include "format/pixel_format.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;
