@@ -85,7 +85,7 @@ void WriteRow(BYTE* out, const BYTE* palette, const DWORD* indices, UINT64 first
 } // namespace
 
 bool ConvertDxt1ToPacked(const PixelCodec& source, PixelCodec& dest) {
-    const auto* dxt = dynamic_cast<const DxtCodec*>(&source);
+    const DxtCodec* dxt = source.AsDxt();
     if (dxt == nullptr || dxt->format != D3DFMT_DXT1 || dxt->colorKey != 0) return false;
     if (PackedLayoutOf(dest) == nullptr || dest.thresholds != NeutralThresholds ||
         dest.convertFrom != ChannelType::None || dest.channelType != source.channelType)

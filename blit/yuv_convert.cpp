@@ -83,7 +83,7 @@ TX_TARGET_AVX2 UINT64 EncodeRgbRowEight(const BYTE* from, BYTE* to, UINT64 width
 
 bool ConvertRgbToYuv(const PixelCodec& source, PixelCodec& dest) {
 #if TX_CODEC_AVX2
-    auto* yuvDest = dynamic_cast<YuvCodec*>(&dest);
+    YuvCodec* yuvDest = dest.AsYuv();
     const PixelLayout* layout = PackedLayoutOf(source);
     if (yuvDest == nullptr || layout == nullptr || !UseAvx2() || source.colorKey != 0) return false;
     if (layout->bytesPerPixel != 4 || !IsByte(layout->red) || !IsByte(layout->green) ||

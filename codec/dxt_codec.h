@@ -21,6 +21,7 @@ public:
     void DecodeRow(UINT y, UINT z, ColorF* out) override;
     void EncodeRow(UINT y, UINT z, const ColorF* in) override;
     void PrepareColorKey() override;
+    const DxtCodec* AsDxt() const override { return this; }
 
     // A block row being collected: which of its four rows are present, and
     // its pixels (blocksAcross blocks of 16, row by row within each block).

@@ -6,12 +6,12 @@
 namespace txlib {
 
 const PixelLayout* PackedLayoutOf(const PixelCodec& codec) {
-    const auto* packed = dynamic_cast<const PackedCodecBase*>(&codec);
+    const PackedCodecBase* packed = codec.AsPacked();
     return packed != nullptr ? &packed->layout() : nullptr;
 }
 
 std::unique_ptr<PixelCodec> SamePackedCodec(const PixelCodec& like, const PixelBlock& block) {
-    const auto* packed = dynamic_cast<const PackedCodecBase*>(&like);
+    const PackedCodecBase* packed = like.AsPacked();
     if (packed == nullptr) return nullptr;
     std::unique_ptr<PixelCodec> codec = packed->WithBlock(block);
     if (codec && codec->colorKey != 0) codec->PrepareColorKey();

@@ -35,6 +35,7 @@ public:
         : PixelCodec(block, layout.bytesPerPixel * 8, ChannelTypeOf(layout)), layout_(layout) {}
 
     const PixelLayout& layout() const { return layout_; }
+    const PackedCodecBase* AsPacked() const override { return this; }
     // Null when memory runs out.
     virtual std::unique_ptr<PixelCodec> WithBlock(const PixelBlock& block) const = 0;
 

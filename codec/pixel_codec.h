@@ -8,6 +8,10 @@
 
 namespace txlib {
 
+class DxtCodec;
+class PackedCodecBase;
+class YuvCodec;
+
 // The intermediate pixel.
 struct ColorF {
     float r;
@@ -52,6 +56,12 @@ public:
     const ColorF* ConvertRow(const ColorF* in);
     // Replaces every pixel equal to colorKeyValue by (0, 0, 0, 0).
     void ApplyColorKey(ColorF* row) const;
+
+    // The codec as one of the families that the blit engine's direct paths
+    // take, or null: each family answers for itself.
+    virtual const DxtCodec* AsDxt() const { return nullptr; }
+    virtual const PackedCodecBase* AsPacked() const { return nullptr; }
+    virtual YuvCodec* AsYuv() { return nullptr; }
 
     // Start of row y of slice z for byte-addressable formats.
     BYTE* RowAddress(UINT y, UINT z) const {

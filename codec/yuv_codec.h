@@ -23,6 +23,7 @@ public:
 
     void DecodeRow(UINT y, UINT z, ColorF* out) override;
     void EncodeRow(UINT y, UINT z, const ColorF* in) override;
+    YuvCodec* AsYuv() override { return this; }
     // The key is compared as given (bytes over 255): the decoded alpha is
     // always 1, and colours are compared unquantised.
     void PrepareColorKey() override {}

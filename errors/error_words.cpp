@@ -54,13 +54,17 @@ const CodeWords kCodeWords[] = {
 
 using namespace txlib;
 
-const char* TxGetErrorString(HRESULT result) {
+const char* txplatform::ResultWords(HRESULT result) {
     for (const CodeWords& entry : kCodeWords)
         if (entry.code == result) return entry.words;
     thread_local char unknown[48];
     std::snprintf(unknown, sizeof unknown, "unknown result 0x%08X",
                   static_cast<unsigned>(result));
     return unknown;
+}
+
+const char* TxGetErrorString(HRESULT result) {
+    return txplatform::ResultWords(result);
 }
 
 const char* TxGetLastErrorString() {

@@ -36,6 +36,9 @@ bool HasFailureWords();
 // when there were none.
 void PrefixFailure(const char* prefix);
 
+// The name and meaning of a result code, as TxGetErrorString tells them.
+const char* ResultWords(HRESULT result);
+
 // Words for a Win32 error code of the system services ("No such file or
 // directory" for ERROR_FILE_NOT_FOUND); "error <code>" for others.
 const char* SystemErrorWords(DWORD error);

@@ -34,7 +34,7 @@ DebugSetMuteFunction ResolveMute(const char* moduleName) {
 
 using namespace txlib;
 
-void TxDebugMute(BOOL mute) {
+void txlib::DebugMute(BOOL mute) {
     // Resolved once one of them is found; until then every call looks again.
     if (!gReleaseRuntimeMute && !gDebugRuntimeMute) {
         gReleaseRuntimeMute = ResolveMute("d3d8.dll");
@@ -42,6 +42,10 @@ void TxDebugMute(BOOL mute) {
     }
     if (gReleaseRuntimeMute) gReleaseRuntimeMute(static_cast<DWORD>(mute));
     if (gDebugRuntimeMute) gDebugRuntimeMute(static_cast<DWORD>(mute));
+}
+
+void TxDebugMute(BOOL mute) {
+    DebugMute(mute);
 }
 
 namespace txlib {

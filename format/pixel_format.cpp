@@ -122,10 +122,10 @@ bool Improves(const FormatInfo& candidate, DWORD cost, const FormatInfo& best, D
 // path out of the device-format search.
 class DeviceProbe {
 public:
-    DeviceProbe() { TxDebugMute(TRUE); }
+    DeviceProbe() { DebugMute(TRUE); }
     ~DeviceProbe() {
         if (direct3d) direct3d->Release();
-        TxDebugMute(FALSE);
+        DebugMute(FALSE);
     }
     DeviceProbe(const DeviceProbe&) = delete;
     DeviceProbe& operator=(const DeviceProbe&) = delete;
@@ -139,7 +139,7 @@ public:
 
 using namespace txlib;
 
-const FormatInfo* TxGetFormatInfo(D3DFORMAT format) {
+const FormatInfo* txlib::FormatInfoOf(D3DFORMAT format) {
     for (const FormatInfo& row : kFormats) {
         if (row.format == static_cast<DWORD>(format)) return &row;
     }
@@ -181,13 +181,13 @@ DWORD FormatMatchCost(const FormatInfo* wanted, const FormatInfo* candidate) {
 
 } // namespace txlib
 
-D3DFORMAT TxFindClosestFormat(const D3DFORMAT* candidates, BOOL paletteAvailable,
-                              const FormatInfo* wanted) {
+D3DFORMAT txlib::ClosestFormat(const D3DFORMAT* candidates, BOOL paletteAvailable,
+                               const FormatInfo* wanted) {
     if (!candidates || !wanted) return D3DFMT_UNKNOWN;
     const FormatInfo* best = &kFallback;
     DWORD bestCost = kCannotHold;
     for (const D3DFORMAT* f = candidates; *f != D3DFMT_UNKNOWN; ++f) {
-        const FormatInfo* row = TxGetFormatInfo(*f);
+        const FormatInfo* row = FormatInfoOf(*f);
         if (row->format == D3DFMT_UNKNOWN) continue;
         if (row->kind == FORMAT_KIND_PALETTIZED && !paletteAvailable) continue;
         if (row->format == wanted->format) return *f;
@@ -200,8 +200,8 @@ D3DFORMAT TxFindClosestFormat(const D3DFORMAT* candidates, BOOL paletteAvailable
     return static_cast<D3DFORMAT>(best->format);
 }
 
-D3DFORMAT TxFindClosestDeviceFormat(IDirect3DDevice8* device, DWORD usage,
-                                    D3DRESOURCETYPE resourceType, const FormatInfo* wanted) {
+D3DFORMAT txlib::ClosestDeviceFormat(IDirect3DDevice8* device, DWORD usage,
+                                     D3DRESOURCETYPE resourceType, const FormatInfo* wanted) {
     if (!wanted) return D3DFMT_UNKNOWN;
     DeviceProbe probe;
 
@@ -238,7 +238,7 @@ D3DFORMAT TxFindClosestDeviceFormat(IDirect3DDevice8* device, DWORD usage,
     return static_cast<D3DFORMAT>(best->format);
 }
 
-D3DFORMAT TxMapToStandardFormat(D3DFORMAT format) {
+D3DFORMAT txlib::StandardFormatOf(D3DFORMAT format) {
     switch (static_cast<DWORD>(format)) {
     case TXFMT_L16:
         return D3DFMT_L8;
@@ -251,4 +251,23 @@ D3DFORMAT TxMapToStandardFormat(D3DFORMAT format) {
     default:
         return format;
     }
+}
+
+// The public queries, over the same functions as the library's own callers.
+const FormatInfo* TxGetFormatInfo(D3DFORMAT format) {
+    return FormatInfoOf(format);
+}
+
+D3DFORMAT TxFindClosestFormat(const D3DFORMAT* candidates, BOOL paletteAvailable,
+                              const FormatInfo* wanted) {
+    return ClosestFormat(candidates, paletteAvailable, wanted);
+}
+
+D3DFORMAT TxFindClosestDeviceFormat(IDirect3DDevice8* device, DWORD usage,
+                                    D3DRESOURCETYPE resourceType, const FormatInfo* wanted) {
+    return ClosestDeviceFormat(device, usage, resourceType, wanted);
+}
+
+D3DFORMAT TxMapToStandardFormat(D3DFORMAT format) {
+    return StandardFormatOf(format);
 }

@@ -31,6 +31,16 @@ constexpr FormatBits FormatBitsOf(const PixelLayout& l, DWORD kind) {
     return {8 * l.bytesPerPixel, 0, l.alpha.bits, l.red.bits, l.green.bits, l.blue.bits};
 }
 
+// The queries of the public format table (TxGetFormatInfo,
+// TxFindClosestFormat, TxFindClosestDeviceFormat, TxMapToStandardFormat),
+// which forward to these; the library calls these.
+const FormatInfo* FormatInfoOf(D3DFORMAT format);
+D3DFORMAT ClosestFormat(const D3DFORMAT* candidates, BOOL paletteAvailable,
+                        const FormatInfo* wanted);
+D3DFORMAT ClosestDeviceFormat(IDirect3DDevice8* device, DWORD usage, D3DRESOURCETYPE resourceType,
+                              const FormatInfo* wanted);
+D3DFORMAT StandardFormatOf(D3DFORMAT format);
+
 // The rows of the format table, in its order.
 const FormatInfo* FormatTableRows(size_t* count);
 

@@ -13,7 +13,7 @@
 #include "fuzz_targets.h"
 #include "imagefile/image_file.h"
 #include "tx/runtime_control.h"
-#include "texture/surface_lock.h"
+#include "texture/level_lock.h"
 #include "tx/texture.h"
 
 // The project's internals, used unqualified.

@@ -400,7 +400,7 @@ Verdict CheckHeader(const Header& h, UINT64 size, Layout* l) {
         claimed, FullChainLength(std::max({UINT64(h.width), UINT64(h.height), UINT64(depth)})));
 
     UINT64 offset = kHeaderBytes + (h.extended ? kExtendedHeaderBytes : 0);
-    if (TxGetFormatInfo(l->reading.format)->kind == FORMAT_KIND_PALETTIZED) {
+    if (FormatInfoOf(l->reading.format)->kind == FORMAT_KIND_PALETTIZED) {
         if (size - offset < kPaletteBytes)
             return Refuse(E_FAIL, "DDS palette cut short", "the file ends inside the palette");
         l->paletteOffset = offset;
@@ -445,7 +445,7 @@ void ConvertLevel(const BYTE* stored, BYTE* out, const Layout& l, const LevelLay
     const UINT64 rows = UINT64(level.height) * level.depth;
     const size_t storedRow = level.storedRowPitch;
     const size_t outRow = level.rowPitch;
-    const UINT bytes = TxGetFormatInfo(l.reading.format)->bitsPerPixel / 8;
+    const UINT bytes = FormatInfoOf(l.reading.format)->bitsPerPixel / 8;
     for (UINT64 y = 0; y < rows; ++y) {
         const BYTE* s = stored + size_t(y) * storedRow;
         BYTE* d = out + size_t(y) * outRow;
@@ -595,7 +595,7 @@ void WritePixels(FileWriter& out, const ImageFile& image) {
     const UINT rowStep = blockBytes ? 4 : 1;
     const size_t left =
         blockBytes ? size_t(image.box.Left / 4) * blockBytes
-                   : size_t(image.box.Left) * (TxGetFormatInfo(image.format)->bitsPerPixel / 8);
+                   : size_t(image.box.Left) * (FormatInfoOf(image.format)->bitsPerPixel / 8);
     for (UINT z = 0; z < image.depth; ++z) {
         const BYTE* slice = image.pixels + size_t(image.box.Front + z) * image.slicePitch;
         for (UINT y = 0; y < image.height && !out.Failed(); y += rowStep) {

@@ -91,13 +91,17 @@ HRESULT TxSetMaxImagePixels(UINT64 maxPixels) {
 }
 
 UINT64 TxGetMaxImagePixels() {
-    return gMaxImagePixels.load(std::memory_order_relaxed);
+    return MaxImagePixels();
 }
 
 namespace txlib {
 
+UINT64 MaxImagePixels() {
+    return gMaxImagePixels.load(std::memory_order_relaxed);
+}
+
 HRESULT ImageFile::CheckPixelCount(UINT64 width, UINT64 height, UINT64 depth) {
-    const UINT64 limit = TxGetMaxImagePixels();
+    const UINT64 limit = MaxImagePixels();
     // Divided rather than multiplied: the factors come from files.
     if (width == 0 || height == 0 || depth == 0) return S_OK;
     if (width > limit || height > limit / width || depth > limit / (width * height)) {

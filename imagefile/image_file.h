@@ -10,6 +10,9 @@
 
 namespace txlib {
 
+// The limit of TxSetMaxImagePixels, which TxGetMaxImagePixels tells.
+UINT64 MaxImagePixels();
+
 class ImageFile {
 public:
     // The most pixel bytes one image may own. Sizes come from files and are

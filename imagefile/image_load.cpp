@@ -70,7 +70,7 @@ HRESULT ImageFile::Load(const void* data, UINT size, ImageInfo* info, BOOL wantP
         info->MipLevels = 1;
         for (const ImageFile* level = nextLevel.get(); level; level = level->nextLevel.get())
             ++info->MipLevels;
-        info->Format = TxMapToStandardFormat(format);
+        info->Format = StandardFormatOf(format);
         info->ResourceType = resourceType;
         info->ImageFileFormat = fileFormat;
     }

@@ -230,7 +230,7 @@ HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isW
     }
 
     const D3DFORMAT target =
-        TxFindClosestFormat(candidates, palette != nullptr, TxGetFormatInfo(format));
+        ClosestFormat(candidates, palette != nullptr, FormatInfoOf(format));
     if (target == D3DFMT_UNKNOWN) {
         return txplatform::FailWith(TXERR_INVALIDDATA,
                                     "pixel format 0x%X has no counterpart that the file can hold",

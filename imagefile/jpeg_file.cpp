@@ -15,7 +15,7 @@
 #include <jerror.h>
 
 #include "imagefile/image_file.h"
-#include "tx/processor.h"
+#include "mathlib/processor_internal.h"
 #include "errors/failure_words.h"
 
 #ifndef JCS_EXTENSIONS
@@ -142,7 +142,7 @@ HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d
     // the options the system's libjpeg was built with.
     if (info.arith_code)
         return txplatform::FailWith(E_NOTIMPL, "JPEG: arithmetic coding is not read");
-    if (!TxIsMMXProcessor()) info.dct_method = JDCT_IFAST;
+    if (!txmath::IsMmxProcessor()) info.dct_method = JDCT_IFAST;
 
     D3DFORMAT format;
     UINT bytesPerPixel;

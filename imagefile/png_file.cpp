@@ -164,7 +164,7 @@ HRESULT DecodePng(ImageFile& image, PngDecoder* d) {
     // A file may claim any size, and its chunks any length: libpng refuses
     // what no image of the pixel limit needs before it allocates.
     const UINT64 maxSide =
-        TxGetMaxImagePixels() < PNG_UINT_31_MAX ? TxGetMaxImagePixels() : PNG_UINT_31_MAX;
+        MaxImagePixels() < PNG_UINT_31_MAX ? MaxImagePixels() : PNG_UINT_31_MAX;
     png_set_user_limits(png, png_uint_32(maxSide), png_uint_32(maxSide));
     png_set_chunk_cache_max(png, kChunkCacheMax);
     png_set_chunk_malloc_max(png, kChunkMallocMax);

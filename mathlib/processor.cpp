@@ -84,7 +84,7 @@ int TxProcessorFeature(DWORD feature) {
     }
 }
 
-int TxIsMMXProcessor() {
+int txmath::IsMmxProcessor() {
     DWORD disable = 0;
     if (txmath::ReadDirect3DDword("DisableMMX", &disable) && disable != 0) {
         gMmxFlag.store(0);
@@ -134,3 +134,7 @@ void ResetProcessorDetection() {
 }
 
 } // namespace txmath
+
+int TxIsMMXProcessor() {
+    return txmath::IsMmxProcessor();
+}

@@ -20,4 +20,7 @@ bool ProcessorReports3dNow();
 // TxIsMMXProcessor call detects the processor again. For tests.
 void ResetProcessorDetection();
 
+// What TxIsMMXProcessor answers, for the library's own callers.
+int IsMmxProcessor();
+
 } // namespace txmath

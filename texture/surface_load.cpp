@@ -1,21 +1,18 @@
 // Filling surfaces and volumes from memory or from other surfaces and
 // volumes: lock both sides, describe them as pixel blocks, and let the blit
-// engine convert and resample.
+// engine convert and resample. One core for surfaces and volumes alike; the
+// public functions check their arguments and forward to it.
 #include <cstring>
 
 #include "blit/blitter.h"
-#include "format/pixel_format.h"
-#include "texture/surface_lock.h"
-#include "tx/texture.h"
 #include "errors/failure_words.h"
+#include "format/debug_mute.h"
+#include "format/pixel_format.h"
+#include "texture/requests.h"
 
 namespace txlib {
 
 namespace {
-
-DWORD FilterOrDefault(DWORD filter) {
-    return filter == TX_DEFAULT ? (TX_FILTER_TRIANGLE | TX_FILTER_DITHER) : filter;
-}
 
 // Coordinates a box may have: those a RECT can hold.
 constexpr UINT kMaxCoordinate = 0x7FFFFFFF;
@@ -36,6 +33,12 @@ bool IsValidSourceBox(const D3DBOX* box) {
                     box->Back <= kMaxCoordinate);
 }
 
+D3DBOX BoxOfValidRect(const RECT& rect) {
+    return D3DBOX{static_cast<UINT>(rect.left),  static_cast<UINT>(rect.top),
+                  static_cast<UINT>(rect.right), static_cast<UINT>(rect.bottom),
+                  0,                             1};
+}
+
 // Whether a raw copy can stand for the conversion: the same palette on both
 // sides, by pointer or by contents.
 bool PalettesAgree(const PALETTEENTRY* a, const PALETTEENTRY* b) {
@@ -43,66 +46,92 @@ bool PalettesAgree(const PALETTEENTRY* a, const PALETTEENTRY* b) {
     return a && b && std::memcmp(a, b, 256 * sizeof(PALETTEENTRY)) == 0;
 }
 
-HRESULT WholeRect(IDirect3DSurface8* surface, RECT* rect) {
-    D3DSURFACE_DESC desc;
-    const HRESULT hr = surface->GetDesc(&desc);
-    if (FAILED(hr)) return hr;
-    *rect = RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
-    return S_OK;
-}
-
-// Copies equal-sized rectangles without conversion through the device.
-// Returns false whenever the runtime declines (different formats, for one);
-// the caller then converts through the blit engine.
-bool TryDirectCopy(IDirect3DSurface8* dest, const RECT* destRect, IDirect3DSurface8* source,
-                   const RECT* sourceRect) {
-    RECT from, to;
-    if (sourceRect) {
-        from = *sourceRect;
-    } else if (FAILED(WholeRect(source, &from))) {
+// Copies an equal-sized region of a surface of the same format without
+// conversion, through the device. Decided by the formats and sizes first;
+// false when they differ, or when the device still declines (regions off its
+// block boundaries, for one): the caller then converts through the blit
+// engine.
+bool TryDirectCopy(IDirect3DSurface8* dest, const D3DBOX* destBox, IDirect3DSurface8* source,
+                   const D3DBOX* sourceBox) {
+    D3DSURFACE_DESC from, to;
+    if (FAILED(source->GetDesc(&from)) || FAILED(dest->GetDesc(&to)) || from.Format != to.Format)
         return false;
-    }
-    if (destRect) {
-        to = *destRect;
-    } else if (FAILED(WholeRect(dest, &to))) {
-        return false;
-    }
-    if (int64_t(from.right) - from.left != int64_t(to.right) - to.left ||
-        int64_t(from.bottom) - from.top != int64_t(to.bottom) - to.top)
+    const D3DBOX fromBox = sourceBox ? *sourceBox : D3DBOX{0, 0, from.Width, from.Height, 0, 1};
+    const D3DBOX toBox = destBox ? *destBox : D3DBOX{0, 0, to.Width, to.Height, 0, 1};
+    if (int64_t(fromBox.Right) - fromBox.Left != int64_t(toBox.Right) - toBox.Left ||
+        int64_t(fromBox.Bottom) - fromBox.Top != int64_t(toBox.Bottom) - toBox.Top)
         return false;
 
     IDirect3DDevice8* device = nullptr;
     if (FAILED(source->GetDevice(&device))) return false;
-    const POINT at = {to.left, to.top};
-    TxDebugMute(TRUE);
-    const HRESULT hr = device->CopyRects(source, &from, 1, dest, &at);
-    TxDebugMute(FALSE);
+    const RECT rect = {static_cast<LONG>(fromBox.Left), static_cast<LONG>(fromBox.Top),
+                       static_cast<LONG>(fromBox.Right), static_cast<LONG>(fromBox.Bottom)};
+    const POINT at = {static_cast<LONG>(toBox.Left), static_cast<LONG>(toBox.Top)};
+    DebugMute(TRUE);
+    const HRESULT hr = device->CopyRects(source, &rect, 1, dest, &at);
+    DebugMute(FALSE);
     device->Release();
     return SUCCEEDED(hr);
 }
 
-// Describes caller memory as the source block (the box gives both the extent
-// and where the pixels lie from `memory`) and blits it into the locked
-// destination.
-HRESULT BlitFromMemory(PixelBlock& dest, LPCVOID memory, D3DFORMAT format, UINT rowPitch,
-                       UINT slicePitch, const D3DBOX& box, const PALETTEENTRY* palette,
-                       D3DCOLOR colorKey, DWORD filter) {
+} // namespace
+
+HRESULT LoadFromMemory(const LoadRequest& request, const SourcePixels& pixels) {
+    LevelLock destLock;
+    PixelBlock dest = {};
+    HRESULT hr =
+        destLock.Lock(&dest, request.dest, request.destPalette, request.destBox, 0, 0);
+    if (FAILED(hr)) return hr;
+
     PixelBlock source = {};
-    source.data = const_cast<void*>(memory); // only read
-    source.format = format;
-    source.rowPitch = rowPitch;
-    source.slicePitch = slicePitch;
-    source.bounds = box;
-    source.box = box;
-    source.colorKey = colorKey;
-    source.palette = palette;
+    source.data = const_cast<void*>(pixels.data); // only read
+    source.format = pixels.format;
+    source.rowPitch = pixels.rowPitch;
+    source.slicePitch = pixels.slicePitch;
+    source.bounds = pixels.box;
+    source.box = pixels.box;
+    source.colorKey = request.colorKey;
+    source.palette = pixels.palette;
 
     Blitter blitter;
-    const HRESULT hr = blitter.Execute(dest, source, filter);
+    hr = blitter.Execute(dest, source, FilterOrDefault(request.filter));
     return FAILED(hr) ? hr : S_OK;
 }
 
-} // namespace
+HRESULT LoadFromLevel(const LoadRequest& request, Level source,
+                      const PALETTEENTRY* sourcePalette, const D3DBOX* sourceBox) {
+    // A raw copy gives the same pixels as the blit engine when nothing would
+    // change them on the way: no box filtering, no colour key, one palette.
+    // A surface is never copied onto itself this way, where the regions may
+    // overlap; the blit path reads such a source through a copy.
+    if (source.surface && request.dest.surface &&
+        (request.filter & TX_FILTER_KIND_MASK) != TX_FILTER_BOX && request.colorKey == 0 &&
+        PalettesAgree(request.destPalette, sourcePalette) &&
+        source.surface != request.dest.surface &&
+        TryDirectCopy(request.dest.surface, request.destBox, source.surface, sourceBox))
+        return S_OK;
+
+    // A level loaded from itself is read through a copy; volumes are never
+    // copied, so a volume loaded from itself is locked twice, which the
+    // runtime may refuse.
+    const bool itself = source.surface ? source.surface == request.dest.surface
+                                       : source.volume == request.dest.volume;
+    LevelLock sourceLock;
+    PixelBlock locked = {};
+    HRESULT hr = sourceLock.Lock(&locked, source, sourcePalette, sourceBox, 0,
+                                 TX_LOCK_READONLY | (itself ? TX_LOCK_USE_COPY : 0u));
+    if (FAILED(hr)) return hr;
+
+    SourcePixels pixels;
+    pixels.data = locked.data;
+    pixels.format = locked.format;
+    pixels.rowPitch = locked.rowPitch;
+    pixels.slicePitch = locked.slicePitch;
+    pixels.box = locked.box;
+    pixels.palette = sourcePalette;
+    hr = LoadFromMemory(request, pixels);
+    return FAILED(hr) ? hr : S_OK;
+}
 
 } // namespace txlib
 
@@ -119,21 +148,23 @@ HRESULT TxLoadSurfaceFromMemory(IDirect3DSurface8* destSurface, const PALETTEENT
                   : !srcMemory ? "no source memory"
                   : !srcRect   ? "no source rectangle"
                                : "the source rectangle is inverted or negative");
-    filter = FilterOrDefault(filter);
-
-    SurfaceLock destLock;
-    PixelBlock dest = {};
-    const HRESULT hr = destLock.Lock(&dest, destSurface, destPalette, destRect, 0, 0);
+    D3DBOX destBox;
+    const HRESULT hr = BoxOfRect(destSurface, destRect, &destBox);
     if (FAILED(hr)) return hr;
 
-    const D3DBOX box = {static_cast<UINT>(srcRect->left),
-                        static_cast<UINT>(srcRect->top),
-                        static_cast<UINT>(srcRect->right),
-                        static_cast<UINT>(srcRect->bottom),
-                        0,
-                        1};
-    return BlitFromMemory(dest, srcMemory, srcFormat, srcPitch, 0, box, srcPalette, colorKey,
-                          filter);
+    LoadRequest request;
+    request.dest = Level::Of(destSurface);
+    request.destPalette = destPalette;
+    request.destBox = destRect ? &destBox : nullptr;
+    request.filter = filter;
+    request.colorKey = colorKey;
+    SourcePixels source;
+    source.data = srcMemory;
+    source.format = srcFormat;
+    source.rowPitch = srcPitch;
+    source.box = BoxOfValidRect(*srcRect);
+    source.palette = srcPalette;
+    return LoadFromMemory(request, source);
 }
 
 HRESULT TxLoadVolumeFromMemory(IDirect3DVolume8* destVolume, const PALETTEENTRY* destPalette,
@@ -147,15 +178,20 @@ HRESULT TxLoadVolumeFromMemory(IDirect3DVolume8* destVolume, const PALETTEENTRY*
                   : !srcMemory ? "no source memory"
                   : !srcBox    ? "no source box"
                                : "the source box is inverted or out of range");
-    filter = FilterOrDefault(filter);
-
-    VolumeLock destLock;
-    PixelBlock dest = {};
-    const HRESULT hr = destLock.Lock(&dest, destVolume, destPalette, destBox, 0, 0);
-    if (FAILED(hr)) return hr;
-
-    return BlitFromMemory(dest, srcMemory, srcFormat, srcRowPitch, srcSlicePitch, *srcBox,
-                          srcPalette, colorKey, filter);
+    LoadRequest request;
+    request.dest = Level::Of(destVolume);
+    request.destPalette = destPalette;
+    request.destBox = destBox;
+    request.filter = filter;
+    request.colorKey = colorKey;
+    SourcePixels source;
+    source.data = srcMemory;
+    source.format = srcFormat;
+    source.rowPitch = srcRowPitch;
+    source.slicePitch = srcSlicePitch;
+    source.box = *srcBox;
+    source.palette = srcPalette;
+    return LoadFromMemory(request, source);
 }
 
 HRESULT TxLoadSurfaceFromSurface(IDirect3DSurface8* destSurface, const PALETTEENTRY* destPalette,
@@ -168,28 +204,20 @@ HRESULT TxLoadSurfaceFromSurface(IDirect3DSurface8* destSurface, const PALETTEEN
                   !destSurface  ? "no destination surface"
                   : !srcSurface ? "no source surface"
                                 : "the source rectangle is inverted or negative");
-
-    // A raw copy gives the same pixels as the blit engine when nothing would
-    // change them on the way: no box filtering, no colour key, one palette.
-    // A surface is never copied onto itself this way, where the rectangles
-    // may overlap; the blit path reads such a source through a copy.
-    if ((filter & TX_FILTER_KIND_MASK) != TX_FILTER_BOX && colorKey == 0 &&
-        PalettesAgree(destPalette, srcPalette) && srcSurface != destSurface &&
-        TryDirectCopy(destSurface, destRect, srcSurface, srcRect))
-        return S_OK;
-
-    SurfaceLock sourceLock;
-    PixelBlock source = {};
-    const DWORD lockFlags = TX_LOCK_READONLY | (srcSurface == destSurface ? TX_LOCK_USE_COPY : 0u);
-    HRESULT hr = sourceLock.Lock(&source, srcSurface, srcPalette, srcRect, 0, lockFlags);
+    D3DBOX sourceBox, destBox;
+    HRESULT hr = BoxOfRect(srcSurface, srcRect, &sourceBox);
+    if (FAILED(hr)) return hr;
+    hr = BoxOfRect(destSurface, destRect, &destBox);
     if (FAILED(hr)) return hr;
 
-    const RECT sourceRect = {static_cast<LONG>(source.box.Left), static_cast<LONG>(source.box.Top),
-                             static_cast<LONG>(source.box.Right),
-                             static_cast<LONG>(source.box.Bottom)};
-    hr = TxLoadSurfaceFromMemory(destSurface, destPalette, destRect, source.data, source.format,
-                                 source.rowPitch, srcPalette, &sourceRect, filter, colorKey);
-    return FAILED(hr) ? hr : S_OK;
+    LoadRequest request;
+    request.dest = Level::Of(destSurface);
+    request.destPalette = destPalette;
+    request.destBox = destRect ? &destBox : nullptr;
+    request.filter = filter;
+    request.colorKey = colorKey;
+    return LoadFromLevel(request, Level::Of(srcSurface), srcPalette,
+                         srcRect ? &sourceBox : nullptr);
 }
 
 HRESULT TxLoadVolumeFromVolume(IDirect3DVolume8* destVolume, const PALETTEENTRY* destPalette,
@@ -202,18 +230,11 @@ HRESULT TxLoadVolumeFromVolume(IDirect3DVolume8* destVolume, const PALETTEENTRY*
                   !destVolume  ? "no destination volume"
                   : !srcVolume ? "no source volume"
                                : "the source box is inverted or out of range");
-
-    // Volumes are never copied: a volume loaded from itself is locked twice,
-    // which the runtime may refuse.
-    VolumeLock sourceLock;
-    PixelBlock source = {};
-    HRESULT hr =
-        sourceLock.Lock(&source, srcVolume, srcPalette, srcBox, 0,
-                        TX_LOCK_READONLY | (srcVolume == destVolume ? TX_LOCK_USE_COPY : 0u));
-    if (FAILED(hr)) return hr;
-
-    hr = TxLoadVolumeFromMemory(destVolume, destPalette, destBox, source.data, source.format,
-                                source.rowPitch, source.slicePitch, srcPalette, &source.box, filter,
-                                colorKey);
-    return FAILED(hr) ? hr : S_OK;
+    LoadRequest request;
+    request.dest = Level::Of(destVolume);
+    request.destPalette = destPalette;
+    request.destBox = destBox;
+    request.filter = filter;
+    request.colorKey = colorKey;
+    return LoadFromLevel(request, Level::Of(srcVolume), srcPalette, srcBox);
 }

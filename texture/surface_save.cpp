@@ -2,9 +2,8 @@
 // image without copying them, and the save dispatch converts and writes.
 #include "texture/surface_save.h"
 
-#include "imagefile/image_file.h"
-#include "texture/surface_lock.h"
 #include "errors/failure_words.h"
+#include "imagefile/image_file.h"
 
 namespace txlib {
 
@@ -21,18 +20,30 @@ HRESULT SaveSurfaceToFileCommon(const void* destFile, TxImageFileFormat destForm
                   static_cast<int>(srcRect->left), static_cast<int>(srcRect->top),
                   static_cast<int>(srcRect->right), static_cast<int>(srcRect->bottom));
 
+    SaveRequest request;
+    request.file = destFile;
+    request.isWide = isWide;
+    request.format = destFormat;
+    request.palette = srcPalette;
+    D3DBOX box;
+    const HRESULT hr = BoxOfRect(srcSurface, srcRect, &box);
+    if (FAILED(hr)) return hr;
+    return SaveLevel(request, srcSurface, srcRect ? &box : nullptr);
+}
+
+HRESULT SaveLevel(const SaveRequest& request, IDirect3DSurface8* surface, const D3DBOX* box) {
     // Read-only: a default-pool level is read through a copy that is never
     // written back, and the saving converts into buffers of its own.
-    SurfaceLock lock;
+    LevelLock lock;
     PixelBlock block = {};
-    HRESULT hr = lock.Lock(&block, srcSurface, srcPalette, srcRect, 0, TX_LOCK_READONLY);
+    HRESULT hr = lock.Lock(&block, Level::Of(surface), request.palette, box, 0, TX_LOCK_READONLY);
     if (FAILED(hr)) return hr;
 
     // Declared after the lock, so released before the unlock.
     ImageFile image;
     hr = image.InitFromBlock(block);
     if (FAILED(hr)) return hr;
-    hr = image.Save(destFile, destFormat, isWide);
+    hr = image.Save(request.file, request.format, request.isWide);
     return FAILED(hr) ? hr : S_OK;
 }
 

@@ -5,9 +5,10 @@
 
 #include <cstring>
 
+#include "errors/failure_words.h"
+#include "format/pixel_format.h"
 #include "imagefile/mapped_file.h"
 #include "texture/com_ref.h"
-#include "errors/failure_words.h"
 
 namespace txlib {
 
@@ -66,7 +67,7 @@ DWORD FilterKind(DWORD filter) {
 D3DFORMAT FormatForImage(const ImageFile& image, D3DCOLOR colorKey, D3DPOOL pool) {
     D3DFORMAT format = image.format;
     if (colorKey != 0) {
-        const FormatInfo* row = TxGetFormatInfo(format);
+        const FormatInfo* row = FormatInfoOf(format);
         const bool canTakeAlpha = row->kind == FORMAT_KIND_COLOR ||
                                   row->kind == FORMAT_KIND_PALETTIZED ||
                                   row->kind == FORMAT_KIND_LUMINANCE;
@@ -75,11 +76,11 @@ D3DFORMAT FormatForImage(const ImageFile& image, D3DCOLOR colorKey, D3DPOOL pool
             withAlpha.format = D3DFMT_UNKNOWN;
             withAlpha.alphaBits = 1;
             const D3DFORMAT keyed =
-                TxFindClosestDeviceFormat(nullptr, 0, D3DRTYPE_TEXTURE, &withAlpha);
+                ClosestDeviceFormat(nullptr, 0, D3DRTYPE_TEXTURE, &withAlpha);
             if (keyed != D3DFMT_UNKNOWN) format = keyed;
         }
     }
-    format = TxMapToStandardFormat(format);
+    format = StandardFormatOf(format);
     // Devices do not texture from 24-bit pixels; only scratch resources,
     // which no device uses, keep them.
     if (pool != D3DPOOL_SCRATCH && format == D3DFMT_R8G8B8) format = D3DFMT_X8R8G8B8;
@@ -179,22 +180,32 @@ struct LevelSource {
 
 HRESULT LoadLevel(const Resource& target, UINT face, UINT level, const ImageFile& image,
                   const LevelSource& how) {
+    LoadRequest request;
+    request.destPalette = how.destPalette;
+    request.filter = how.filter;
+    request.colorKey = how.colorKey;
+    SourcePixels source;
+    source.data = image.pixels;
+    source.format = image.format;
+    source.rowPitch = image.rowPitch;
+    source.box = image.box;
+    source.palette = how.sourcePalette;
     if (target.IsVolume()) {
         ComRef<IDirect3DVolume8> volume;
         const HRESULT hr = target.GetVolume(level, volume.Receive());
         if (FAILED(hr)) return hr;
-        return TxLoadVolumeFromMemory(volume.get(), how.destPalette, nullptr, image.pixels,
-                                      image.format, image.rowPitch, image.slicePitch,
-                                      how.sourcePalette, &image.box, how.filter, how.colorKey);
+        request.dest = Level::Of(volume.get());
+        source.slicePitch = image.slicePitch;
+        return LoadFromMemory(request, source);
     }
     ComRef<IDirect3DSurface8> surface;
     const HRESULT hr = target.GetSurface(face, level, surface.Receive());
     if (FAILED(hr)) return hr;
-    const RECT rect = {static_cast<LONG>(image.box.Left), static_cast<LONG>(image.box.Top),
-                       static_cast<LONG>(image.box.Right), static_cast<LONG>(image.box.Bottom)};
-    return TxLoadSurfaceFromMemory(surface.get(), how.destPalette, nullptr, image.pixels,
-                                   image.format, image.rowPitch, how.sourcePalette, &rect,
-                                   how.filter, how.colorKey);
+    // A surface takes the front slice.
+    request.dest = Level::Of(surface.get());
+    source.box.Front = 0;
+    source.box.Back = 1;
+    return LoadFromMemory(request, source);
 }
 
 // Fills the levels of one face that the file supplies and, when
@@ -240,8 +251,7 @@ HRESULT CreateResourceFromImage(IDirect3DDevice8* device, const ImageFile& image
     UINT width = SizeOr(request.width, image.width);
     UINT height = SizeOr(request.height, image.height);
     UINT depth = SizeOr(request.depth, image.depth);
-    DWORD filter =
-        request.filter == TX_DEFAULT ? (TX_FILTER_TRIANGLE | TX_FILTER_DITHER) : request.filter;
+    DWORD filter = FilterOrDefault(request.filter);
     DWORD mipFilter = request.mipFilter == TX_DEFAULT ? TX_FILTER_BOX : request.mipFilter;
     if (type == D3DRTYPE_CUBETEXTURE) {
         // Neighbouring faces meet at their edges: resampling must not wrap
@@ -270,8 +280,8 @@ HRESULT CreateResourceFromImage(IDirect3DDevice8* device, const ImageFile& image
     // filled in a system-memory twin that the device then copies over.
     const bool staged = request.pool == D3DPOOL_DEFAULT && !(usage & D3DUSAGE_DYNAMIC);
     UINT levels = request.mipLevels;
-    hr = TxCheckResourceRequirements(usage, device, &width, &height, &depth, &levels, &format,
-                                     request.pool, type);
+    hr = CheckRequirements(usage, device, &width, &height, &depth, &levels, &format, request.pool,
+                           type);
     if (FAILED(hr)) return hr;
 
     Resource created;
@@ -292,7 +302,12 @@ HRESULT CreateResourceFromImage(IDirect3DDevice8* device, const ImageFile& image
         if (FAILED(hr)) return hr;
     }
     if (filterMissingLevels && levelCount > file.levelCount) {
-        hr = TxFilterTexture(target.get(), palette, file.levelCount - 1, mipFilter);
+        FilterRequest missing;
+        missing.texture = target.get();
+        missing.palette = palette;
+        missing.sourceLevel = file.levelCount - 1;
+        missing.filter = mipFilter;
+        hr = FilterLevels(missing);
         if (FAILED(hr)) return hr;
     }
     if (staged) {
@@ -303,12 +318,9 @@ HRESULT CreateResourceFromImage(IDirect3DDevice8* device, const ImageFile& image
     return S_OK;
 }
 
-HRESULT CreateResourceFromFileInMemory(IDirect3DDevice8* device, LPCVOID srcData, UINT srcDataSize,
-                                       UINT width, UINT height, UINT depth, UINT mipLevels,
-                                       DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
-                                       DWORD mipFilter, D3DCOLOR colorKey, ImageInfo* srcInfo,
-                                       PALETTEENTRY* palette, D3DRESOURCETYPE resourceType,
-                                       IDirect3DBaseTexture8** resource) {
+HRESULT CreateResourceFromMemory(IDirect3DDevice8* device, LPCVOID srcData, UINT srcDataSize,
+                                 const ResourceRequest& request, ImageInfo* srcInfo,
+                                 IDirect3DBaseTexture8** resource) {
     if (resource) *resource = nullptr;
     if (!device || !srcData || srcDataSize == 0 || !resource)
         return txplatform::FailWith(D3DERR_INVALIDCALL, "%s",
@@ -320,11 +332,44 @@ HRESULT CreateResourceFromFileInMemory(IDirect3DDevice8* device, LPCVOID srcData
     ImageFile image;
     const HRESULT hr = image.Load(srcData, srcDataSize, srcInfo, TRUE);
     if (FAILED(hr)) return hr;
+    return CreateResourceFromImage(device, image, request, resource);
+}
 
+HRESULT CreateResourceFromFile(IDirect3DDevice8* device, LPCSTR srcFile,
+                               const ResourceRequest& request, ImageInfo* srcInfo,
+                               IDirect3DBaseTexture8** resource) {
+    if (resource) *resource = nullptr;
+    if (!device || !srcFile || !resource)
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "%s",
+                  !device    ? "no device"
+                  : !srcFile ? "no file name"
+                             : "no place for the texture");
+    // The readers may leave the image's pixels in the mapped view: the file
+    // stays open until the texture is filled.
+    MappedFile file;
+    HRESULT hr = file.Open(srcFile, FALSE);
+    if (FAILED(hr)) return hr;
+    hr = CreateResourceFromMemory(device, file.view, file.size, request, srcInfo, resource);
+    // The failure's words come from code that saw only the bytes.
+    if (FAILED(hr) && txplatform::HasFailureWords()) txplatform::PrefixFailure(srcFile);
+    else if (FAILED(hr)) txplatform::FailWith(hr, "%s: %s", srcFile, txplatform::ResultWords(hr));
+    return hr;
+}
+
+} // namespace txlib
+
+using namespace txlib;
+
+namespace {
+
+// The request of the public creation functions, which make plain textures.
+ResourceRequest PlainTextureRequest(UINT width, UINT height, UINT mipLevels, DWORD usage,
+                                    D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                                    DWORD mipFilter, D3DCOLOR colorKey, PALETTEENTRY* palette) {
     ResourceRequest request;
     request.width = width;
     request.height = height;
-    request.depth = depth;
+    request.depth = 1;
     request.mipLevels = mipLevels;
     request.usage = usage;
     request.format = format;
@@ -333,13 +378,21 @@ HRESULT CreateResourceFromFileInMemory(IDirect3DDevice8* device, LPCVOID srcData
     request.mipFilter = mipFilter;
     request.colorKey = colorKey;
     request.palette = palette;
-    request.resourceType = resourceType;
-    return CreateResourceFromImage(device, image, request, resource);
+    request.resourceType = D3DRTYPE_TEXTURE;
+    return request;
 }
 
-} // namespace txlib
+HRESULT CreatePlainTextureFromFile(IDirect3DDevice8* device, LPCSTR srcFile,
+                                   const ResourceRequest& request, ImageInfo* srcInfo,
+                                   IDirect3DTexture8** texture) {
+    IDirect3DBaseTexture8* created = nullptr;
+    const HRESULT hr =
+        CreateResourceFromFile(device, srcFile, request, srcInfo, texture ? &created : nullptr);
+    if (texture) *texture = static_cast<IDirect3DTexture8*>(created);
+    return hr;
+}
 
-using namespace txlib;
+} // namespace
 
 HRESULT TxCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, LPCVOID srcData,
                                           UINT srcDataSize, UINT width, UINT height, UINT mipLevels,
@@ -350,9 +403,11 @@ HRESULT TxCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, LPCVOID srcD
     if (!texture) return txplatform::FailWith(D3DERR_INVALIDCALL, "no place for the texture");
     *texture = nullptr;
     IDirect3DBaseTexture8* created = nullptr;
-    const HRESULT hr = CreateResourceFromFileInMemory(
-        device, srcData, srcDataSize, width, height, 1, mipLevels, usage, format, pool, filter,
-        mipFilter, colorKey, srcInfo, palette, D3DRTYPE_TEXTURE, &created);
+    const HRESULT hr = CreateResourceFromMemory(
+        device, srcData, srcDataSize,
+        PlainTextureRequest(width, height, mipLevels, usage, format, pool, filter, mipFilter,
+                            colorKey, palette),
+        srcInfo, &created);
     if (FAILED(hr)) return hr;
     *texture = static_cast<IDirect3DTexture8*>(created);
     return S_OK;
@@ -364,29 +419,19 @@ HRESULT TxCreateTextureFromFileEx(IDirect3DDevice8* device, LPCSTR srcFile, UINT
                                   ImageInfo* srcInfo, PALETTEENTRY* palette,
                                   IDirect3DTexture8** texture) {
     txplatform::ClearFailure();
-    if (texture) *texture = nullptr;
-    if (!device || !srcFile || !texture)
-        return txplatform::FailWith(D3DERR_INVALIDCALL, "%s",
-                  !device    ? "no device"
-                  : !srcFile ? "no file name"
-                             : "no place for the texture");
-    // The readers may leave the image's pixels in the mapped view: the file
-    // stays open until the texture is filled.
-    MappedFile file;
-    HRESULT hr = file.Open(srcFile, FALSE);
-    if (FAILED(hr)) return hr;
-    hr = TxCreateTextureFromFileInMemoryEx(device, file.view, file.size, width, height, mipLevels,
-                                           usage, format, pool, filter, mipFilter, colorKey,
-                                           srcInfo, palette, texture);
-    // The failure's words come from code that saw only the bytes.
-    if (FAILED(hr) && txplatform::HasFailureWords()) txplatform::PrefixFailure(srcFile);
-    else if (FAILED(hr)) txplatform::FailWith(hr, "%s: %s", srcFile, TxGetErrorString(hr));
-    return hr;
+    return CreatePlainTextureFromFile(device, srcFile,
+                                      PlainTextureRequest(width, height, mipLevels, usage, format,
+                                                          pool, filter, mipFilter, colorKey,
+                                                          palette),
+                                      srcInfo, texture);
 }
 
 HRESULT TxCreateTextureFromFile(IDirect3DDevice8* device, LPCSTR srcFile,
                                 IDirect3DTexture8** texture) {
-    return TxCreateTextureFromFileEx(device, srcFile, TX_DEFAULT, TX_DEFAULT, TX_DEFAULT, 0,
-                                     D3DFMT_UNKNOWN, D3DPOOL_MANAGED, TX_DEFAULT, TX_DEFAULT, 0,
-                                     nullptr, nullptr, texture);
+    txplatform::ClearFailure();
+    return CreatePlainTextureFromFile(device, srcFile,
+                                      PlainTextureRequest(TX_DEFAULT, TX_DEFAULT, TX_DEFAULT, 0,
+                                                          D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                          TX_DEFAULT, TX_DEFAULT, 0, nullptr),
+                                      nullptr, texture);
 }

@@ -1,9 +1,9 @@
 // Regenerating the smaller mipmap levels of a texture, cube texture or volume
-// texture from one of its levels. Every level goes through the surface and
-// volume loads, so formats, palettes and resampling are theirs.
-#include "texture/com_ref.h"
-#include "tx/texture.h"
+// texture from one of its levels. Every level goes through the load core, so
+// formats, palettes and resampling are the loads'.
 #include "errors/failure_words.h"
+#include "texture/com_ref.h"
+#include "texture/requests.h"
 
 namespace txlib {
 
@@ -18,7 +18,7 @@ bool IsPowerOfTwo(UINT value) {
 DWORD DefaultFilterFor(UINT width, UINT height, UINT depth) {
     return IsPowerOfTwo(width) && IsPowerOfTwo(height) && IsPowerOfTwo(depth)
                ? TX_FILTER_BOX
-               : (TX_FILTER_TRIANGLE | TX_FILTER_DITHER);
+               : kDefaultFilter;
 }
 
 // How one face's levels are derived from its source level: point and box
@@ -33,26 +33,25 @@ struct ChainPlan {
     DWORD filter;
 };
 
-HRESULT LoadLevel(IDirect3DSurface8* level, IDirect3DSurface8* source, const ChainPlan& plan) {
-    return TxLoadSurfaceFromSurface(level, plan.palette, nullptr, source, plan.palette, nullptr,
-                                    plan.filter, 0);
-}
-
-HRESULT LoadLevel(IDirect3DVolume8* level, IDirect3DVolume8* source, const ChainPlan& plan) {
-    return TxLoadVolumeFromVolume(level, plan.palette, nullptr, source, plan.palette, nullptr,
-                                  plan.filter, 0);
+template <typename Resource>
+HRESULT LoadLevel(Resource* level, Resource* source, const ChainPlan& plan) {
+    LoadRequest request;
+    request.dest = Level::Of(level);
+    request.destPalette = plan.palette;
+    request.filter = plan.filter;
+    return LoadFromLevel(request, Level::Of(source), plan.palette, nullptr);
 }
 
 // Fills the levels below the source level of one face. `getLevel(i, out)`
 // hands out a reference to level i. Levels filled before a failure keep their
 // new contents.
-template <typename Level, typename GetLevel>
+template <typename Resource, typename GetLevel>
 HRESULT FilterChain(const ChainPlan& plan, GetLevel getLevel) {
-    ComRef<Level> source;
+    ComRef<Resource> source;
     HRESULT hr = getLevel(plan.sourceLevel, source.Receive());
     if (FAILED(hr)) return hr;
     for (UINT i = plan.sourceLevel + 1; i < plan.levelCount; ++i) {
-        ComRef<Level> level;
+        ComRef<Resource> level;
         hr = getLevel(i, level.Receive());
         if (FAILED(hr)) return hr;
         hr = LoadLevel(level.get(), source.get(), plan);
@@ -143,6 +142,21 @@ HRESULT FilterVolumeTexture(IDirect3DBaseTexture8* base, const PALETTEENTRY* pal
 
 } // namespace
 
+HRESULT FilterLevels(const FilterRequest& request) {
+    IDirect3DBaseTexture8* texture = request.texture;
+    switch (texture->GetType()) {
+    case D3DRTYPE_TEXTURE:
+        return FilterPlainTexture(texture, request.palette, request.sourceLevel, request.filter);
+    case D3DRTYPE_CUBETEXTURE:
+        return FilterCubeTexture(texture, request.palette, request.sourceLevel, request.filter);
+    case D3DRTYPE_VOLUMETEXTURE:
+        return FilterVolumeTexture(texture, request.palette, request.sourceLevel, request.filter);
+    default:
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "resource type %u is no texture",
+                                    static_cast<unsigned>(texture->GetType()));
+    }
+}
+
 } // namespace txlib
 
 using namespace txlib;
@@ -151,15 +165,10 @@ HRESULT TxFilterTexture(IDirect3DBaseTexture8* texture, const PALETTEENTRY* pale
                         DWORD filter) {
     txplatform::ClearFailure();
     if (!texture) return txplatform::FailWith(D3DERR_INVALIDCALL, "no texture");
-    switch (texture->GetType()) {
-    case D3DRTYPE_TEXTURE:
-        return FilterPlainTexture(texture, palette, srcLevel, filter);
-    case D3DRTYPE_CUBETEXTURE:
-        return FilterCubeTexture(texture, palette, srcLevel, filter);
-    case D3DRTYPE_VOLUMETEXTURE:
-        return FilterVolumeTexture(texture, palette, srcLevel, filter);
-    default:
-        return txplatform::FailWith(D3DERR_INVALIDCALL, "resource type %u is no texture",
-                  static_cast<unsigned>(texture->GetType()));
-    }
+    FilterRequest request;
+    request.texture = texture;
+    request.palette = palette;
+    request.sourceLevel = srcLevel;
+    request.filter = filter;
+    return FilterLevels(request);
 }

@@ -1,7 +1,8 @@
 // What a device can create for a wished size, level count and format:
 // the answer every texture creation asks before it creates anything.
-#include "tx/texture.h"
 #include "errors/failure_words.h"
+#include "format/pixel_format.h"
+#include "texture/requests.h"
 
 namespace txlib {
 
@@ -117,14 +118,9 @@ UINT LevelCount(UINT requested, const Extent& e, D3DRESOURCETYPE type, const D3D
 
 } // namespace
 
-} // namespace txlib
-
-using namespace txlib;
-
-HRESULT TxCheckResourceRequirements(DWORD usage, IDirect3DDevice8* device, UINT* width,
-                                    UINT* height, UINT* depth, UINT* mipLevels, D3DFORMAT* format,
-                                    D3DPOOL pool, D3DRESOURCETYPE resourceType) {
-    txplatform::ClearFailure();
+HRESULT CheckRequirements(DWORD usage, IDirect3DDevice8* device, UINT* width, UINT* height,
+                          UINT* depth, UINT* mipLevels, D3DFORMAT* format, D3DPOOL pool,
+                          D3DRESOURCETYPE resourceType) {
     if (!device) return txplatform::FailWith(D3DERR_INVALIDCALL, "no device");
     if (usage == TX_DEFAULT) usage = 0;
     if ((usage & ~kTextureUsages) != 0)
@@ -141,7 +137,7 @@ HRESULT TxCheckResourceRequirements(DWORD usage, IDirect3DDevice8* device, UINT*
     // The scratch pool is never used by the device, so it is never asked.
     D3DFORMAT chosen = format ? *format : D3DFMT_UNKNOWN;
     if (!scratch) {
-        chosen = TxFindClosestDeviceFormat(device, usage, resourceType, TxGetFormatInfo(chosen));
+        chosen = ClosestDeviceFormat(device, usage, resourceType, FormatInfoOf(chosen));
         if (chosen == D3DFMT_UNKNOWN) return D3DERR_NOTAVAILABLE;
     } else if (chosen == D3DFMT_UNKNOWN) {
         chosen = D3DFMT_A8R8G8B8;
@@ -170,4 +166,16 @@ HRESULT TxCheckResourceRequirements(DWORD usage, IDirect3DDevice8* device, UINT*
     if (mipLevels) *mipLevels = levels;
     if (format) *format = chosen;
     return S_OK;
+}
+
+} // namespace txlib
+
+using namespace txlib;
+
+HRESULT TxCheckResourceRequirements(DWORD usage, IDirect3DDevice8* device, UINT* width,
+                                    UINT* height, UINT* depth, UINT* mipLevels, D3DFORMAT* format,
+                                    D3DPOOL pool, D3DRESOURCETYPE resourceType) {
+    txplatform::ClearFailure();
+    return CheckRequirements(usage, device, width, height, depth, mipLevels, format, pool,
+                             resourceType);
 }

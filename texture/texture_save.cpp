@@ -7,10 +7,9 @@
 #include <new>
 #include <vector>
 
-#include "imagefile/image_file.h"
 #include "errors/failure_words.h"
+#include "imagefile/image_file.h"
 #include "texture/com_ref.h"
-#include "texture/surface_lock.h"
 
 namespace txlib {
 
@@ -18,13 +17,10 @@ namespace {
 
 // A level held locked for reading while the list borrows its pixels. The
 // lock is undone before the reference goes.
-struct LockedSurface {
+struct LockedLevel {
     ComRef<IDirect3DSurface8> surface;
-    SurfaceLock lock;
-};
-struct LockedVolume {
     ComRef<IDirect3DVolume8> volume;
-    VolumeLock lock;
+    LevelLock lock;
 };
 
 // The locks and the image list that borrows their pixels; the list is
@@ -54,9 +50,7 @@ public:
                     image = image->nextLevel.get();
                 }
                 PixelBlock block = {};
-                const HRESULT hr = type == D3DRTYPE_VOLUMETEXTURE
-                                       ? LockVolume(level, firstSlice, palette, &block)
-                                       : LockSurface(type, f, level, palette, &block);
+                const HRESULT hr = LockLevel(type, f, level, firstSlice, palette, &block);
                 if (FAILED(hr)) return hr;
                 image->InitFromBlock(block);
                 image->resourceType = type;
@@ -66,45 +60,38 @@ public:
     }
 
 private:
-    HRESULT LockSurface(D3DRESOURCETYPE type, UINT face, UINT level, const PALETTEENTRY* palette,
-                        PixelBlock* block) {
-        auto held = std::unique_ptr<LockedSurface>(new (std::nothrow) LockedSurface);
+    HRESULT LockLevel(D3DRESOURCETYPE type, UINT face, UINT level, bool firstSlice,
+                      const PALETTEENTRY* palette, PixelBlock* block) {
+        auto held = std::unique_ptr<LockedLevel>(new (std::nothrow) LockedLevel);
         if (!held) return E_OUTOFMEMORY;
         HRESULT hr;
-        if (type == D3DRTYPE_CUBETEXTURE)
+        if (type == D3DRTYPE_VOLUMETEXTURE)
+            hr = static_cast<IDirect3DVolumeTexture8*>(texture_)->GetVolumeLevel(
+                level, held->volume.Receive());
+        else if (type == D3DRTYPE_CUBETEXTURE)
             hr = static_cast<IDirect3DCubeTexture8*>(texture_)->GetCubeMapSurface(
                 static_cast<D3DCUBEMAP_FACES>(face), level, held->surface.Receive());
         else
             hr = static_cast<IDirect3DTexture8*>(texture_)->GetSurfaceLevel(
                 level, held->surface.Receive());
         if (FAILED(hr)) return hr;
-        hr = held->lock.Lock(block, held->surface.get(), palette, nullptr, 0, TX_LOCK_READONLY);
+        // Of a volume, the front slice alone when asked.
+        D3DBOX front = {};
+        if (held->volume && firstSlice) {
+            D3DVOLUME_DESC desc;
+            hr = held->volume->GetDesc(&desc);
+            if (FAILED(hr)) return hr;
+            front = {0, 0, desc.Width, desc.Height, 0, 1};
+        }
+        hr = held->lock.Lock(block, Level{held->surface.get(), held->volume.get()}, palette,
+                             held->volume && firstSlice ? &front : nullptr, 0, TX_LOCK_READONLY);
         if (FAILED(hr)) return hr;
-        surfaces_.push_back(std::move(held));
-        return S_OK;
-    }
-
-    HRESULT LockVolume(UINT level, bool firstSlice, const PALETTEENTRY* palette,
-                       PixelBlock* block) {
-        auto held = std::unique_ptr<LockedVolume>(new (std::nothrow) LockedVolume);
-        if (!held) return E_OUTOFMEMORY;
-        HRESULT hr = static_cast<IDirect3DVolumeTexture8*>(texture_)->GetVolumeLevel(
-            level, held->volume.Receive());
-        if (FAILED(hr)) return hr;
-        D3DVOLUME_DESC desc;
-        hr = held->volume->GetDesc(&desc);
-        if (FAILED(hr)) return hr;
-        const D3DBOX front = {0, 0, desc.Width, desc.Height, 0, 1};
-        hr = held->lock.Lock(block, held->volume.get(), palette, firstSlice ? &front : nullptr, 0,
-                             TX_LOCK_READONLY);
-        if (FAILED(hr)) return hr;
-        volumes_.push_back(std::move(held));
+        levels_.push_back(std::move(held));
         return S_OK;
     }
 
     IDirect3DBaseTexture8* texture_;
-    std::vector<std::unique_ptr<LockedSurface>> surfaces_;
-    std::vector<std::unique_ptr<LockedVolume>> volumes_;
+    std::vector<std::unique_ptr<LockedLevel>> levels_;
 
 public:
     ImageFile root;
@@ -124,18 +111,27 @@ HRESULT SaveTextureToFileCommon(const void* destFile, TxImageFileFormat destForm
         return txplatform::FailWith(D3DERR_INVALIDCALL, "resource type %u is no kind of texture",
                                     static_cast<unsigned>(type));
 
+    SaveRequest request;
+    request.file = destFile;
+    request.isWide = isWide;
+    request.format = destFormat;
+    request.palette = srcPalette;
+    return SaveTexture(request, srcTexture);
+}
+
+HRESULT SaveTexture(const SaveRequest& request, IDirect3DBaseTexture8* texture) {
     // A bitmap holds one picture: level 0, of a cube texture its first face,
     // of a volume texture its front slice. DDS holds everything; other codes
     // are refused by the save dispatch before anything is locked.
-    const bool everything = destFormat == TX_IFF_DDS;
-    const bool oneImage = destFormat == TX_IFF_BMP || destFormat == TX_IFF_DIB;
-    TextureImage image(srcTexture);
+    const bool everything = request.format == TX_IFF_DDS;
+    const bool oneImage = request.format == TX_IFF_BMP || request.format == TX_IFF_DIB;
+    TextureImage image(texture);
     if (everything || oneImage) {
-        const HRESULT hr = image.Describe(everything ? srcTexture->GetLevelCount() : 1, everything,
-                                          !everything, srcPalette);
+        const HRESULT hr = image.Describe(everything ? texture->GetLevelCount() : 1, everything,
+                                          !everything, request.palette);
         if (FAILED(hr)) return hr;
     }
-    const HRESULT hr = image.root.Save(destFile, destFormat, isWide);
+    const HRESULT hr = image.root.Save(request.file, request.format, request.isWide);
     return FAILED(hr) ? hr : S_OK;
 }
 

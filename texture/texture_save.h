@@ -1,7 +1,8 @@
-// The body of whole-texture saving, for narrow and UTF-16 file names.
+// The checks of whole-texture saving, for narrow and UTF-16 file names,
+// before the core (SaveTexture, texture/requests.h).
 #pragma once
 
-#include "tx/texture.h"
+#include "texture/requests.h"
 
 namespace txlib {
 

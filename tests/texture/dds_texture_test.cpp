@@ -143,10 +143,11 @@ protected:
     IDirect3DBaseTexture8* Create(const Bytes& file, D3DRESOURCETYPE type,
                                   D3DPOOL pool = D3DPOOL_MANAGED, ImageInfo* info = nullptr) {
         IDirect3DBaseTexture8* created = nullptr;
-        EXPECT_EQ(CreateResourceFromFileInMemory(device_, file.data(), UINT(file.size()), kDefault,
-                                                 kDefault, kDefault, kDefault, 0, D3DFMT_UNKNOWN,
-                                                 pool, kDefault, kDefault, 0, info, nullptr, type,
-                                                 &created),
+        ResourceRequest request;
+        request.pool = pool;
+        request.resourceType = type;
+        EXPECT_EQ(CreateResourceFromMemory(device_, file.data(), UINT(file.size()), request, info,
+                                           &created),
                   S_OK);
         return Keep(created);
     }

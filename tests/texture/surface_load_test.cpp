@@ -84,14 +84,14 @@ TEST_F(SurfaceLoadTest, DirectCopyOnlyWhenNothingWouldChangeThePixels) {
         {"Box", D3DFMT_A8R8G8B8, TX_FILTER_BOX, 0, nullptr, nullptr, false, kFour},
         {"ColorKey", D3DFMT_A8R8G8B8, TX_DEFAULT, kFour[0], nullptr, nullptr, false, keyed},
         {"PalettesDiffer", D3DFMT_A8R8G8B8, TX_DEFAULT, 0, one, other, false, kFour},
-        // Tried, refused by the runtime, converted by the blit engine.
+        // Formats differ: not tried, converted by the blit engine.
         {"OtherFormat",
          D3DFMT_X8R8G8B8,
          TX_DEFAULT,
          0,
          nullptr,
          nullptr,
-         true,
+         false,
          {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u}},
     };
     for (const Case& c : cases) {

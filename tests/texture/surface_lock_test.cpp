@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "surface_test_device.h"
-#include "texture/surface_lock.h"
+#include "texture/level_lock.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;

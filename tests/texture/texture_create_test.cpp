@@ -502,10 +502,10 @@ TEST_F(CreateTextureTest, EveryFailureReleasesEverythingAndReturnsNothing) {
 
     // A cube texture needs six faces.
     IDirect3DBaseTexture8* cube = nullptr;
-    EXPECT_EQ(CreateResourceFromFileInMemory(device, file.data(), UINT(file.size()), TX_DEFAULT,
-                                             TX_DEFAULT, TX_DEFAULT, TX_DEFAULT, 0, D3DFMT_UNKNOWN,
-                                             D3DPOOL_MANAGED, TX_DEFAULT, TX_DEFAULT, 0, nullptr,
-                                             nullptr, D3DRTYPE_CUBETEXTURE, &cube),
+    ResourceRequest cubeRequest;
+    cubeRequest.resourceType = D3DRTYPE_CUBETEXTURE;
+    EXPECT_EQ(CreateResourceFromMemory(device, file.data(), UINT(file.size()), cubeRequest, nullptr,
+                                       &cube),
               E_FAIL);
     EXPECT_EQ(cube, nullptr);
     // The fixture checks that no runtime object is left alive.

@@ -83,10 +83,14 @@ protected:
         ComRef<IDirect3DBaseTexture8> texture;
         EXPECT_FALSE(data.empty()) << path;
         if (data.empty()) return texture;
-        const HRESULT hr = CreateResourceFromFileInMemory(
-            device_.device, data.data(), UINT(data.size()), TX_DEFAULT, TX_DEFAULT, TX_DEFAULT,
-            levels, 0, format, D3DPOOL_SCRATCH, TX_FILTER_NONE, TX_DEFAULT, 0, nullptr, nullptr,
-            static_cast<D3DRESOURCETYPE>(TX_DEFAULT), texture.Receive());
+        ResourceRequest request;
+        request.mipLevels = levels;
+        request.format = format;
+        request.pool = D3DPOOL_SCRATCH;
+        request.filter = TX_FILTER_NONE;
+        const HRESULT hr = CreateResourceFromMemory(device_.device, data.data(),
+                                                    UINT(data.size()), request, nullptr,
+                                                    texture.Receive());
         EXPECT_EQ(hr, S_OK) << path << ": " << TxGetLastErrorString();
         return texture;
     }

@@ -6,9 +6,12 @@
 
 #include <sys/stat.h>
 
+#include "errors/failure_words.h"
 #include "texture/com_ref.h"
-// Texture creation of the type a file describes (a DDS cube or volume file
-// stays one); the public entry points ask for plain textures.
+// The cores of the texture operations, with their request records: creation
+// of the type a file describes (a DDS cube or volume file stays one), where
+// the public entry points ask for plain textures.
+#include "texture/requests.h"
 #include "texture/texture_create.h"
 #include "tools/common/tool_support.h"
 
@@ -43,12 +46,36 @@ bool IsPalettized(D3DFORMAT format) {
 }
 
 // Texture creation's defaults, which the cube and volume paths apply
-// themselves: triangle with dithering for the images, box for the levels,
+// themselves: the default filter for the images, box for the levels,
 // mirrored at a cube's face edges.
 DWORD ImageFilter(const ResourceRequest& request, bool cube) {
-    DWORD filter =
-        request.filter == TX_DEFAULT ? (TX_FILTER_TRIANGLE | TX_FILTER_DITHER) : request.filter;
+    const DWORD filter = FilterOrDefault(request.filter);
     return cube ? filter | TX_FILTER_MIRROR : filter;
+}
+
+// Each step of a conversion tells the words of its own failure alone, as a
+// public operation does: the words of the steps before are forgotten.
+HRESULT LoadSurface(IDirect3DSurface8* dest, IDirect3DSurface8* source, DWORD filter) {
+    txplatform::ClearFailure();
+    LoadRequest load;
+    load.dest = Level::Of(dest);
+    load.filter = filter;
+    return LoadFromLevel(load, Level::Of(source), nullptr, nullptr);
+}
+
+HRESULT FilterAllLevels(IDirect3DBaseTexture8* texture, DWORD filter) {
+    txplatform::ClearFailure();
+    FilterRequest levels;
+    levels.texture = texture;
+    levels.sourceLevel = 0;
+    levels.filter = filter;
+    return FilterLevels(levels);
+}
+
+HRESULT CheckTexture(IDirect3DDevice8* device, UINT* width, UINT* height, UINT* depth,
+                     UINT* levels, D3DFORMAT* format, D3DPOOL pool, D3DRESOURCETYPE type) {
+    txplatform::ClearFailure();
+    return CheckRequirements(0, device, width, height, depth, levels, format, pool, type);
 }
 
 DWORD MipFilter(const ResourceRequest& request) {
@@ -60,10 +87,22 @@ DWORD MipFilter(const ResourceRequest& request) {
 Failure DecodeFile(IDirect3DDevice8* device, const std::string& path, UINT width, UINT height,
                    D3DFORMAT format, DWORD filter, D3DCOLOR colorKey,
                    ComRef<IDirect3DTexture8>* texture) {
-    const HRESULT hr = TxCreateTextureFromFileEx(device, path.c_str(), width, height, 1, 0, format,
-                                                 D3DPOOL_SCRATCH, filter, TX_DEFAULT, colorKey,
-                                                 nullptr, nullptr, texture->Receive());
+    txplatform::ClearFailure();
+    ResourceRequest request;
+    request.width = width;
+    request.height = height;
+    request.depth = 1;
+    request.mipLevels = 1;
+    request.format = format;
+    request.pool = D3DPOOL_SCRATCH;
+    request.filter = filter;
+    request.colorKey = colorKey;
+    request.resourceType = D3DRTYPE_TEXTURE;
+    BaseTexture created;
+    const HRESULT hr = CreateResourceFromFile(device, path.c_str(), request, nullptr,
+                                              created.Receive());
     if (FAILED(hr)) return FailedOn(path, hr);
+    texture->Reset(static_cast<IDirect3DTexture8*>(created.Detach()));
     return {};
 }
 
@@ -74,11 +113,13 @@ Failure BuildFromFile(IDirect3DDevice8* device, const std::string& path,
     if (!ReadWholeFile(path, &bytes, &error))
         return FailedWith(TXERR_INVALIDDATA, path + ": " + error);
     ImageInfo info = {};
-    const HRESULT hr = CreateResourceFromFileInMemory(
-        device, bytes.data(), static_cast<UINT>(bytes.size()), request.width, request.height,
-        request.depth, request.mipLevels, 0, request.format, request.pool, request.filter,
-        request.mipFilter, request.colorKey, &info, request.palette,
-        static_cast<D3DRESOURCETYPE>(TX_DEFAULT), texture->Receive());
+    ResourceRequest asFileSays = request;
+    asFileSays.usage = 0;
+    asFileSays.resourceType = static_cast<D3DRESOURCETYPE>(TX_DEFAULT);
+    txplatform::ClearFailure();
+    const HRESULT hr = CreateResourceFromMemory(device, bytes.data(),
+                                                static_cast<UINT>(bytes.size()), asFileSays,
+                                                &info, texture->Receive());
     if (FAILED(hr)) return FailedOn(path, hr);
     // The library makes no palettes: colours without one would all be
     // matched against the palette of opaque white it starts from.
@@ -114,8 +155,8 @@ Failure BuildCube(IDirect3DDevice8* device, const ConvertJob& job, const Resourc
     UINT levels = request.mipLevels;
     D3DFORMAT format = DefaultFormat(request, first.Format);
     if (request.pool != D3DPOOL_SCRATCH) {
-        const HRESULT hr = TxCheckResourceRequirements(0, device, &width, &height, nullptr, &levels,
-                                                       &format, request.pool, D3DRTYPE_CUBETEXTURE);
+        const HRESULT hr = CheckTexture(device, &width, &height, nullptr, &levels, &format,
+                                        request.pool, D3DRTYPE_CUBETEXTURE);
         if (FAILED(hr)) return FailedWith(hr, "cube texture: " + FailureWords(hr));
     }
     const UINT edge = std::max(width, height);
@@ -126,12 +167,11 @@ Failure BuildCube(IDirect3DDevice8* device, const ConvertJob& job, const Resourc
         ComRef<IDirect3DSurface8> source, face;
         faces[f]->GetSurfaceLevel(0, source.Receive());
         cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(f), 0, face.Receive());
-        hr = TxLoadSurfaceFromSurface(face.get(), nullptr, nullptr, source.get(), nullptr, nullptr,
-                                      ImageFilter(request, true), 0);
+        hr = LoadSurface(face.get(), source.get(), ImageFilter(request, true));
         if (FAILED(hr)) return FailedOn(job.inputs[f], hr);
     }
     if (cube->GetLevelCount() > 1) {
-        hr = TxFilterTexture(cube.get(), nullptr, 0, MipFilter(request));
+        hr = FilterAllLevels(cube.get(), MipFilter(request));
         if (FAILED(hr)) return FailedWith(hr, "cube texture levels: " + FailureWords(hr));
     }
     texture->Reset(cube.Detach());
@@ -173,8 +213,7 @@ Failure BuildVolume(IDirect3DDevice8* device, const ConvertJob& job, const Resou
         }
         ComRef<IDirect3DSurface8> source;
         decoded->GetSurfaceLevel(0, source.Receive());
-        hr = TxLoadSurfaceFromSurface(stagingSurface.get(), nullptr, nullptr, source.get(), nullptr,
-                                      nullptr, ImageFilter(request, false), 0);
+        hr = LoadSurface(stagingSurface.get(), source.get(), ImageFilter(request, false));
         if (FAILED(hr)) return FailedOn(job.inputs[z], hr);
         D3DLOCKED_RECT locked = {};
         hr = stagingSurface->LockRect(&locked, nullptr, D3DLOCK_READONLY);
@@ -192,8 +231,8 @@ Failure BuildVolume(IDirect3DDevice8* device, const ConvertJob& job, const Resou
     UINT levels = request.mipLevels;
     D3DFORMAT format = DefaultFormat(request, desc.Format);
     if (request.pool != D3DPOOL_SCRATCH) {
-        hr = TxCheckResourceRequirements(0, device, &width, &height, &depth, &levels, &format,
-                                         request.pool, D3DRTYPE_VOLUMETEXTURE);
+        hr = CheckTexture(device, &width, &height, &depth, &levels, &format, request.pool,
+                          D3DRTYPE_VOLUMETEXTURE);
         if (FAILED(hr)) return FailedWith(hr, "volume texture: " + FailureWords(hr));
     }
     ComRef<IDirect3DVolumeTexture8> volumeTexture;
@@ -203,12 +242,20 @@ Failure BuildVolume(IDirect3DDevice8* device, const ConvertJob& job, const Resou
     ComRef<IDirect3DVolume8> top;
     volumeTexture->GetVolumeLevel(0, top.Receive());
     const D3DBOX sourceBox = {0, 0, sliceWidth, sliceHeight, 0, slices};
-    hr = TxLoadVolumeFromMemory(top.get(), nullptr, nullptr, block.data(), D3DFMT_A8R8G8B8,
-                                static_cast<UINT>(pitch), static_cast<UINT>(slicePitch), nullptr,
-                                &sourceBox, ImageFilter(request, false), 0);
+    txplatform::ClearFailure();
+    LoadRequest load;
+    load.dest = Level::Of(top.get());
+    load.filter = ImageFilter(request, false);
+    SourcePixels stacked;
+    stacked.data = block.data();
+    stacked.format = D3DFMT_A8R8G8B8;
+    stacked.rowPitch = static_cast<UINT>(pitch);
+    stacked.slicePitch = static_cast<UINT>(slicePitch);
+    stacked.box = sourceBox;
+    hr = LoadFromMemory(load, stacked);
     if (FAILED(hr)) return FailedWith(hr, "volume texture: " + FailureWords(hr));
     if (volumeTexture->GetLevelCount() > 1) {
-        hr = TxFilterTexture(volumeTexture.get(), nullptr, 0, MipFilter(request));
+        hr = FilterAllLevels(volumeTexture.get(), MipFilter(request));
         if (FAILED(hr)) return FailedWith(hr, "volume texture levels: " + FailureWords(hr));
     }
     texture->Reset(volumeTexture.Detach());
@@ -353,8 +400,7 @@ Failure Measure(IDirect3DDevice8* device, const ConvertJob& job, const ResourceR
             ComRef<IDirect3DSurface8> from, to;
             face->GetSurfaceLevel(0, from.Receive());
             cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(f), 0, to.Receive());
-            hr = TxLoadSurfaceFromSurface(to.get(), nullptr, nullptr, from.get(), nullptr, nullptr,
-                                          TX_FILTER_NONE, 0);
+            hr = LoadSurface(to.get(), from.get(), TX_FILTER_NONE);
             if (FAILED(hr)) return FailedWith(hr, "metrics: " + FailureWords(hr));
         }
         reference.Reset(cube.Detach());
@@ -432,8 +478,12 @@ ConvertResult Convert(IDirect3DDevice8* device, const ConvertJob& job,
     }
     const TopLevel top = TopLevelOf(texture.get());
     const bool inPlace = ReplacesAnInput(job);
-    const HRESULT hr = TxSaveTextureToFile(job.output.c_str(), options.fileType, texture.get(),
-                                           IsPalettized(top.format) ? palette : nullptr);
+    txplatform::ClearFailure();
+    SaveRequest save;
+    save.file = job.output.c_str();
+    save.format = options.fileType;
+    save.palette = IsPalettized(top.format) ? palette : nullptr;
+    const HRESULT hr = SaveTexture(save, texture.get());
     if (FAILED(hr)) {
         out.message = FailedOn(job.output, hr).words;
         return out;
