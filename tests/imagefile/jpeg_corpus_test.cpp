@@ -12,7 +12,7 @@
 
 #include "decoded_picture.h"
 #include "imagefile/image_file.h"
-#include "mathlib/processor.h"
+#include "tx/processor.h"
 #include "support/png_reference.h"
 #include "support/test_support.h"
 #include "tx/texture.h"

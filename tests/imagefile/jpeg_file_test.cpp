@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "imagefile/image_file.h"
-#include "mathlib/processor.h"
+#include "tx/processor.h"
 #include "mathlib/processor_internal.h"
 #include "tx/win32_system.h"
 #include "support/image_encoders.h"

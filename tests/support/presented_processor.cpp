@@ -18,7 +18,7 @@
 
 #include "mathlib/math_slots.h"
 #include "mathlib/processor_internal.h"
-#include "platform/win32/win32_system.h"
+#include "tx/win32_system.h"
 
 namespace txtest {
 namespace {
