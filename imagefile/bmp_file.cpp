@@ -4,11 +4,12 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "errors/failure_words.h"
 #include "imagefile/byte_reader.h"
 #include "imagefile/file_writer.h"
 #include "imagefile/image_file.h"
+#include "imagefile/image_formats.h"
 #include "platform/pixel_layout.h"
-#include "errors/failure_words.h"
 
 namespace txlib {
 
@@ -369,7 +370,7 @@ HRESULT DecodeDib(ImageFile& image, const ByteReader& file, const DibHeader& hea
 
 // The packed DIB at `data`, for the BMP reader (`reader` "BMP") or the
 // headerless one (null: no words).
-HRESULT ReadDib(ImageFile& image, const BYTE* data, UINT size, const char* reader) {
+HRESULT ReadDibFrom(ImageFile& image, const BYTE* data, UINT size, const char* reader) {
     const ByteReader file(data, size);
     DibHeader header = {};
     DibLayout layout = {};
@@ -389,7 +390,7 @@ HRESULT ReadDib(ImageFile& image, const BYTE* data, UINT size, const char* reade
 
 } // namespace
 
-HRESULT ImageFile::LoadBmp(const BYTE* data, UINT size) {
+HRESULT ReadBmp(ImageFile& image, const BYTE* data, UINT size) {
     ByteReader in(data, size);
     const WORD magic = in.U16();
     const DWORD fileSize = in.U32();
@@ -397,17 +398,17 @@ HRESULT ImageFile::LoadBmp(const BYTE* data, UINT size) {
     if (fileSize > size)
         return Refuse("BMP", E_FAIL, "the header says %u bytes, the file has %u",
                       unsigned(fileSize), unsigned(size));
-    return ReadDib(*this, data + kFileHeaderSize, size - kFileHeaderSize, "BMP");
+    return ReadDibFrom(image, data + kFileHeaderSize, size - kFileHeaderSize, "BMP");
 }
 
-HRESULT ImageFile::LoadDib(const BYTE* data, UINT size) {
-    return ReadDib(*this, data, size, nullptr);
+HRESULT ReadDib(ImageFile& image, const BYTE* data, UINT size) {
+    return ReadDibFrom(image, data, size, nullptr);
 }
 
-HRESULT ImageFile::SaveDib(HANDLE file, BOOL withFileHeader) {
+HRESULT WriteDib(const ImageFile& image, HANDLE file, BOOL withFileHeader) {
     WORD bitCount;
     RGBQUAD table[256];
-    switch (format) {
+    switch (image.format) {
     case D3DFMT_R8G8B8:
         bitCount = 24;
         break;
@@ -415,7 +416,8 @@ HRESULT ImageFile::SaveDib(HANDLE file, BOOL withFileHeader) {
         bitCount = 8;
         for (int i = 0; i < 256; ++i) {
             // A missing palette reads as opaque white, as everywhere else.
-            const PALETTEENTRY e = palette ? palette[i] : PALETTEENTRY{0xFF, 0xFF, 0xFF, 0xFF};
+            const PALETTEENTRY e =
+                image.palette ? image.palette[i] : PALETTEENTRY{0xFF, 0xFF, 0xFF, 0xFF};
             table[i] = RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0};
         }
         break;
@@ -437,14 +439,16 @@ HRESULT ImageFile::SaveDib(HANDLE file, BOOL withFileHeader) {
     default:
         return E_FAIL;
     }
-    if (width > 0x7FFFFFFFu || height > 0x7FFFFFFFu || (!pixels && height > 0)) return E_FAIL;
+    if (image.width > 0x7FFFFFFFu || image.height > 0x7FFFFFFFu ||
+        (!image.pixels && image.height > 0))
+        return E_FAIL;
 
     const UINT bytesPerPixel = bitCount / 8;
-    const UINT64 rowBytes = UINT64(width) * bytesPerPixel;
+    const UINT64 rowBytes = UINT64(image.width) * bytesPerPixel;
     const UINT64 stride = AlignTo4(rowBytes);
     const UINT64 tableBytes = bitCount == 8 ? sizeof(table) : 0;
     const UINT64 headersBytes = kFileHeaderSize + kInfoHeaderSize;
-    const UINT64 total = headersBytes + tableBytes + UINT64(height) * stride;
+    const UINT64 total = headersBytes + tableBytes + UINT64(image.height) * stride;
     const UINT64 fileSize = AlignTo4(total);
     if (fileSize > 0xFFFFFFFFu) return E_FAIL;
 
@@ -456,8 +460,8 @@ HRESULT ImageFile::SaveDib(HANDLE file, BOOL withFileHeader) {
         out.WriteU32(static_cast<DWORD>(headersBytes + tableBytes));
     }
     out.WriteU32(kInfoHeaderSize);
-    out.WriteU32(width);
-    out.WriteU32(height);
+    out.WriteU32(image.width);
+    out.WriteU32(image.height);
     out.WriteU16(1);
     out.WriteU16(bitCount);
     out.WriteU32(kBiRgb);
@@ -468,13 +472,35 @@ HRESULT ImageFile::SaveDib(HANDLE file, BOOL withFileHeader) {
     out.WriteU32(0);
     if (tableBytes) out.Write(table, sizeof(table));
 
-    const BYTE* first = pixels + size_t(box.Top) * rowPitch + size_t(box.Left) * bytesPerPixel;
-    for (UINT y = height; y-- > 0 && !out.Failed();) {
-        out.Write(first + size_t(y) * rowPitch, size_t(rowBytes));
+    const BYTE* first = image.pixels + size_t(image.box.Top) * image.rowPitch +
+                        size_t(image.box.Left) * bytesPerPixel;
+    for (UINT y = image.height; y-- > 0 && !out.Failed();) {
+        out.Write(first + size_t(y) * image.rowPitch, size_t(rowBytes));
         out.WriteZeros(size_t(stride - rowBytes));
     }
     out.WriteZeros(size_t(fileSize - total));
     return out.Result();
 }
+
+HRESULT WriteBmp(const ImageFile& image, HANDLE file) {
+    return WriteDib(image, file, TRUE);
+}
+
+HRESULT WriteDib(const ImageFile& image, HANDLE file) {
+    return WriteDib(image, file, FALSE);
+}
+
+namespace {
+
+// What the BMP and DIB writer can store.
+const D3DFORMAT kBmpSaveFormats[] = {D3DFMT_P8, D3DFMT_L8, D3DFMT_R3G3B2, D3DFMT_R8G8B8,
+                                     D3DFMT_UNKNOWN};
+
+} // namespace
+
+// Bitmap files, and the same without the file header (the headerless DIB
+// is tried last: nothing in it says what it is).
+const ImageFormatRow kBmpFormat = {TX_IFF_BMP, "BMP", ReadBmp, kBmpSaveFormats, WriteBmp};
+const ImageFormatRow kDibFormat = {TX_IFF_DIB, "DIB", ReadDib, kBmpSaveFormats, WriteDib};
 
 } // namespace txlib

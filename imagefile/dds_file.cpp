@@ -10,13 +10,14 @@
 #include <memory>
 #include <new>
 
+#include "errors/failure_words.h"
+#include "format/pixel_format.h"
 #include "imagefile/byte_reader.h"
 #include "imagefile/dds_format.h"
 #include "imagefile/file_writer.h"
 #include "imagefile/image_file.h"
+#include "imagefile/image_formats.h"
 #include "imagefile/tight_layout.h"
-#include "errors/failure_words.h"
-#include "format/pixel_format.h"
 
 namespace txlib {
 
@@ -551,12 +552,12 @@ HRESULT CheckDdsFile(const BYTE* data, UINT64 size, const char** reason) {
     return verdict.code;
 }
 
-HRESULT ImageFile::LoadDds(const BYTE* data, UINT size) {
+HRESULT ReadDds(ImageFile& image, const BYTE* data, UINT size) {
     Layout layout;
     const Verdict verdict = ParseAndCheck(data, size, &layout);
     if (verdict.Failed()) return verdict.code;
-    resourceType = layout.resourceType;
-    return BuildList(*this, data, layout);
+    image.resourceType = layout.resourceType;
+    return BuildList(image, data, layout);
 }
 
 namespace {
@@ -607,16 +608,16 @@ void WritePixels(FileWriter& out, const ImageFile& image) {
 
 } // namespace
 
-HRESULT ImageFile::SaveDds(HANDLE file) {
-    const DdsFormatRow* row = FindDdsFormat(format);
+HRESULT WriteDds(const ImageFile& image, HANDLE file) {
+    const DdsFormatRow* row = FindDdsFormat(image.format);
     UINT faces, levels;
-    if (!row || !IsStorableList(*this, &faces, &levels)) return E_FAIL;
+    if (!row || !IsStorableList(image, &faces, &levels)) return E_FAIL;
 
     const DdsPixelFormat& pf = row->pixelFormat;
-    const bool mipmaps = nextLevel != nullptr;
+    const bool mipmaps = image.nextLevel != nullptr;
     const bool cube = faces == 6;
     // A volume of one slice stays a volume: the depth flag says what it is.
-    const bool volume = depth > 1 || resourceType == D3DRTYPE_VOLUMETEXTURE;
+    const bool volume = image.depth > 1 || image.resourceType == D3DRTYPE_VOLUMETEXTURE;
     const bool palettized = (pf.flags & kDdpfPaletteIndexed8) != 0;
 
     DWORD flags = kDdsdCaps | kDdsdHeight | kDdsdWidth | kDdsdPixelFormat;
@@ -635,10 +636,10 @@ HRESULT ImageFile::SaveDds(HANDLE file) {
     out.WriteU32(kMagic);
     out.WriteU32(kDescriptionSize);
     out.WriteU32(flags);
-    out.WriteU32(height);
-    out.WriteU32(width);
+    out.WriteU32(image.height);
+    out.WriteU32(image.width);
     out.WriteU32(0); // pitch or linear size
-    out.WriteU32(volume ? depth : 0);
+    out.WriteU32(volume ? image.depth : 0);
     out.WriteU32(mipmaps ? levels : 0);
     out.WriteZeros(44);
     for (DWORD field : {pf.size, pf.flags, pf.fourCC, pf.bitCount, pf.redMask, pf.greenMask,
@@ -651,12 +652,14 @@ HRESULT ImageFile::SaveDds(HANDLE file) {
         // A missing palette reads as opaque white, as everywhere else.
         PALETTEENTRY white[256];
         std::fill(std::begin(white), std::end(white), PALETTEENTRY{0xFF, 0xFF, 0xFF, 0xFF});
-        out.Write(palette ? palette : white, kPaletteBytes);
+        out.Write(image.palette ? image.palette : white, kPaletteBytes);
     }
-    for (const ImageFile* face = this; face; face = face->nextFace.get())
+    for (const ImageFile* face = &image; face; face = face->nextFace.get())
         for (const ImageFile* level = face; level; level = level->nextLevel.get())
             WritePixels(out, *level);
     return out.Result();
 }
+
+const ImageFormatRow kDdsFormat = {TX_IFF_DDS, "DDS", ReadDds, DdsSaveFormats.data(), WriteDds};
 
 } // namespace txlib

@@ -42,37 +42,16 @@ public:
     // to an even left edge. Cannot fail.
     HRESULT InitFromBlock(const PixelBlock& block);
 
-    // Reads an image file held in memory, trying each reader in turn (see
-    // image_load.cpp). S_OK, or TXERR_INVALIDDATA when no reader accepts it.
+    // Reads an image file held in memory, trying each reader of the format
+    // table in turn (imagefile/image_formats.h, image_load.cpp). S_OK, or
+    // TXERR_INVALIDDATA when no reader accepts it.
     HRESULT Load(const void* data, UINT size, ImageInfo* info, BOOL loadPixels);
 
-    // Writes the list to a file in a writable format, converting the pixels
-    // in place first when that format cannot hold them (see image_save.cpp).
+    // Writes the list to a file with the writer of the format's row,
+    // converting the pixels in place first when that format cannot hold them
+    // (see image_save.cpp).
     // `name` is narrow, or UTF-16 when `isWide` is set.
     HRESULT Save(const void* name, TxImageFileFormat fileFormat, BOOL isWide);
-
-    // Readers: each fills this image (and allocates chained images where the
-    // format has them) or fails; Load undoes what a failed reader left. The
-    // readers of this library's own parsing read the file through a
-    // ByteReader (imagefile/byte_reader.h); JPEG and PNG go through libjpeg
-    // and libpng.
-    HRESULT LoadBmp(const BYTE* data, UINT size);
-    HRESULT LoadPpm(const BYTE* data, UINT size);
-    HRESULT LoadJpeg(const BYTE* data, UINT size);
-    HRESULT LoadPng(const BYTE* data, UINT size);
-    HRESULT LoadTga(const BYTE* data, UINT size);
-    HRESULT LoadDib(const BYTE* data, UINT size);
-    // Faces and levels point into `data` (and so does the palette), except
-    // where a byte order is converted (imagefile/dds_file.cpp).
-    HRESULT LoadDds(const BYTE* data, UINT size);
-
-    // Writers, to a file open for writing. E_FAIL for a format they cannot
-    // store and for any write that fails. SaveDds writes the whole list; it
-    // refuses, before writing anything, a list that would not load back as
-    // it is (faces other than one or six, faces or levels that differ in
-    // format or from the halving of the root's size).
-    HRESULT SaveDib(HANDLE file, BOOL withFileHeader);
-    HRESULT SaveDds(HANDLE file);
 
     // S_OK when an image of width x height x depth pixels is within the
     // limit of TxSetMaxImagePixels; E_OUTOFMEMORY otherwise. Every reader

@@ -2,32 +2,13 @@
 // offered the data in a fixed order and the first that accepts it wins.
 #include <string>
 
-#include "imagefile/image_file.h"
 #include "errors/failure_words.h"
 #include "format/pixel_format.h"
+#include "imagefile/image_file.h"
+#include "imagefile/image_formats.h"
 #include "tx/tx_codes.h"
 
 namespace txlib {
-
-namespace {
-
-using Reader = HRESULT (ImageFile::*)(const BYTE* data, UINT size);
-
-struct ReaderEntry {
-    TxImageFileFormat fileFormat;
-    Reader read;
-};
-
-// Formats with a signature come first; TGA, which has none but a header
-// that must make sense, follows them, and the headerless DIB comes last.
-const ReaderEntry kReaders[] = {
-    {TX_IFF_BMP, &ImageFile::LoadBmp}, {TX_IFF_PPM, &ImageFile::LoadPpm},
-    {TX_IFF_DDS, &ImageFile::LoadDds}, {TX_IFF_JPG, &ImageFile::LoadJpeg},
-    {TX_IFF_PNG, &ImageFile::LoadPng}, {TX_IFF_TGA, &ImageFile::LoadTga},
-    {TX_IFF_DIB, &ImageFile::LoadDib},
-};
-
-} // namespace
 
 HRESULT ImageFile::Load(const void* data, UINT size, ImageInfo* info, BOOL wantPixels) {
     if (!data) return txplatform::FailWith(TXERR_INVALIDDATA, "no image data");
@@ -38,12 +19,16 @@ HRESULT ImageFile::Load(const void* data, UINT size, ImageInfo* info, BOOL wantP
     // words are the ones told.
     std::string readerWords;
     bool accepted = false;
-    for (const ReaderEntry& reader : kReaders) {
+    size_t count;
+    const ImageFormatRow* const* formats = ImageFormats(&count);
+    for (size_t i = 0; i < count; ++i) {
+        const ImageFormatRow& reader = *formats[i];
+        if (!reader.read) continue;
         loadPixels = wantPixels;
         fileFormat = reader.fileFormat;
         resourceType = D3DRTYPE_TEXTURE;
         txplatform::ClearFailure();
-        if (SUCCEEDED((this->*reader.read)(bytes, size))) {
+        if (SUCCEEDED(reader.read(*this, bytes, size))) {
             accepted = true;
             break;
         }

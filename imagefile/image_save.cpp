@@ -6,22 +6,18 @@
 #include <utility>
 
 #include "blit/blitter.h"
-#include "imagefile/dds_format.h"
-#include "imagefile/file_name.h"
-#include "imagefile/image_file.h"
-#include "imagefile/mapped_file.h"
-#include "imagefile/tight_layout.h"
 #include "errors/failure_words.h"
 #include "format/pixel_format.h"
+#include "imagefile/file_name.h"
+#include "imagefile/image_file.h"
+#include "imagefile/image_formats.h"
+#include "imagefile/mapped_file.h"
+#include "imagefile/tight_layout.h"
 #include "tx/tx_codes.h"
 
 namespace txlib {
 
 namespace {
-
-// What the BMP and DIB writer can store.
-const D3DFORMAT kBmpSaveFormats[] = {D3DFMT_P8, D3DFMT_L8, D3DFMT_R3G3B2, D3DFMT_R8G8B8,
-                                     D3DFMT_UNKNOWN};
 
 // Records that writing `name` failed, with the system's reason, unless the
 // writer said more already; returns `result`.
@@ -202,35 +198,23 @@ HRESULT SaveToName(const FileName& name, WriteFn write) {
 } // namespace
 
 HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isWide) {
-    const D3DFORMAT* candidates;
-    switch (saveFormat) {
-    case TX_IFF_BMP:
-    case TX_IFF_DIB:
-        candidates = kBmpSaveFormats;
-        break;
-    case TX_IFF_DDS:
-        candidates = DdsSaveFormats.data();
-        break;
-    case TX_IFF_JPG:
-    case TX_IFF_TGA:
-    case TX_IFF_PNG:
-    case TX_IFF_PPM:
+    const ImageFormatRow* row = FindImageFormat(saveFormat);
+    if (!row)
+        return txplatform::FailWith(D3DERR_INVALIDCALL, "unknown image file format %u",
+                                    static_cast<unsigned>(saveFormat));
+    // The words name the rows with a writer.
+    if (!row->write)
         return txplatform::FailWith(TXERR_INVALIDDATA,
                                     "no writer for image file format %u (BMP, DIB and DDS are "
                                     "written)",
                                     static_cast<unsigned>(saveFormat));
-    default:
-        return txplatform::FailWith(D3DERR_INVALIDCALL, "unknown image file format %u",
-                                    static_cast<unsigned>(saveFormat));
-    }
     for (const ImageFile* face = this; face; face = face->nextFace.get()) {
         for (const ImageFile* level = face; level; level = level->nextLevel.get())
             if (!level->pixels || level->width == 0 || level->height == 0 || level->depth == 0)
                 return txplatform::FailWith(D3DERR_INVALIDCALL, "an image without pixels");
     }
 
-    const D3DFORMAT target =
-        ClosestFormat(candidates, palette != nullptr, FormatInfoOf(format));
+    const D3DFORMAT target = ClosestFormat(row->storable, palette != nullptr, FormatInfoOf(format));
     if (target == D3DFMT_UNKNOWN) {
         return txplatform::FailWith(TXERR_INVALIDDATA,
                                     "pixel format 0x%X has no counterpart that the file can hold",
@@ -251,9 +235,7 @@ HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isW
     if (hr == D3DERR_INVALIDCALL) return txplatform::FailWith(hr, "no file name");
     if (FAILED(hr)) return txplatform::FailWith(TXERR_INVALIDDATA, "the file name cannot be converted");
 
-    hr = SaveToName(fileName, [&](HANDLE file) {
-        return saveFormat == TX_IFF_DDS ? SaveDds(file) : SaveDib(file, saveFormat == TX_IFF_BMP);
-    });
+    hr = SaveToName(fileName, [&](HANDLE file) { return row->write(*this, file); });
     return FAILED(hr) ? hr : S_OK;
 }
 

@@ -14,9 +14,10 @@
 // After jpeglib.h: the message codes, for the warning of data that end early.
 #include <jerror.h>
 
-#include "imagefile/image_file.h"
-#include "mathlib/processor_internal.h"
 #include "errors/failure_words.h"
+#include "imagefile/image_file.h"
+#include "imagefile/image_formats.h"
+#include "mathlib/processor_internal.h"
 
 #ifndef JCS_EXTENSIONS
 #error "the JPEG reader needs libjpeg-turbo's extended colour spaces"
@@ -209,14 +210,16 @@ HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d
 
 } // namespace
 
-HRESULT ImageFile::LoadJpeg(const BYTE* data, UINT size) {
+HRESULT ReadJpeg(ImageFile& image, const BYTE* data, UINT size) {
     if (!data || size == 0) return E_FAIL;
     JpegDecoder decoder;
     std::memset(&decoder, 0, sizeof(decoder));
     decoder.error.isJpeg = size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
-    const HRESULT hr = DecodeJpeg(*this, data, size, &decoder);
+    const HRESULT hr = DecodeJpeg(image, data, size, &decoder);
     jpeg_destroy_decompress(&decoder.info);
     return hr;
 }
+
+const ImageFormatRow kJpegFormat = {TX_IFF_JPG, "JPEG", ReadJpeg, nullptr, nullptr};
 
 } // namespace txlib

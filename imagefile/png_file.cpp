@@ -12,10 +12,11 @@
 
 #include <png.h>
 
+#include "errors/failure_words.h"
 #include "imagefile/byte_reader.h"
 #include "imagefile/image_file.h"
+#include "imagefile/image_formats.h"
 #include "platform/pixel_layout.h" // the 16-bit-channel formats
-#include "errors/failure_words.h"
 
 namespace txlib {
 
@@ -235,14 +236,16 @@ HRESULT DecodePng(ImageFile& image, PngDecoder* d) {
 
 } // namespace
 
-HRESULT ImageFile::LoadPng(const BYTE* data, UINT size) {
+HRESULT ReadPng(ImageFile& image, const BYTE* data, UINT size) {
     if (!data || size < kSignatureBytes || png_sig_cmp(data, 0, kSignatureBytes) != 0)
         return E_FAIL;
     PngDecoder decoder = {nullptr, nullptr, nullptr, ByteReader(data, size)};
-    const HRESULT hr = DecodePng(*this, &decoder);
+    const HRESULT hr = DecodePng(image, &decoder);
     png_destroy_read_struct(&decoder.png, decoder.info ? &decoder.info : nullptr, nullptr);
     delete[] decoder.rows;
     return hr;
 }
+
+const ImageFormatRow kPngFormat = {TX_IFF_PNG, "PNG", ReadPng, nullptr, nullptr};
 
 } // namespace txlib

@@ -2,9 +2,10 @@
 // X8R8G8B8. The bitmaps and greymaps of the same family are refused.
 #include <cstring>
 
+#include "errors/failure_words.h"
 #include "imagefile/byte_reader.h"
 #include "imagefile/image_file.h"
-#include "errors/failure_words.h"
+#include "imagefile/image_formats.h"
 
 namespace txlib {
 
@@ -120,7 +121,7 @@ HRESULT DecodeBinarySamples(ByteReader& in, BYTE separator, BYTE* out, UINT64 pi
 
 } // namespace
 
-HRESULT ImageFile::LoadPpm(const BYTE* data, UINT size) {
+HRESULT ReadPpm(ImageFile& image, const BYTE* data, UINT size) {
     ByteReader in(data, size);
     const BYTE p = in.U8();
     const BYTE variant = in.U8();
@@ -155,20 +156,22 @@ HRESULT ImageFile::LoadPpm(const BYTE* data, UINT size) {
                                     "PPM: binary samples of two bytes (maximum value %llu) are "
                                     "not read",
                                     static_cast<unsigned long long>(maxValue));
-    if (const HRESULT hr = CheckImageSize(width, height, 1, 4); FAILED(hr)) return hr;
+    if (const HRESULT hr = ImageFile::CheckImageSize(width, height, 1, 4); FAILED(hr)) return hr;
 
     // The pixels are always decoded.
     BYTE* out;
-    if (const HRESULT hr = AllocatePixels(width * height * 4, &out); FAILED(hr)) return hr;
-    format = D3DFMT_X8R8G8B8;
-    this->width = UINT(width);
-    this->height = UINT(height);
-    depth = 1;
-    rowPitch = UINT(width * 4);
-    slicePitch = 0;
+    if (const HRESULT hr = image.AllocatePixels(width * height * 4, &out); FAILED(hr)) return hr;
+    image.format = D3DFMT_X8R8G8B8;
+    image.width = UINT(width);
+    image.height = UINT(height);
+    image.depth = 1;
+    image.rowPitch = UINT(width * 4);
+    image.slicePitch = 0;
 
     if (ascii) return DecodeAsciiSamples(tokens, out, width * height, maxValue);
     return DecodeBinarySamples(in, tokens.LastByte(), out, width * height, maxValue);
 }
+
+const ImageFormatRow kPpmFormat = {TX_IFF_PPM, "PPM", ReadPpm, nullptr, nullptr};
 
 } // namespace txlib

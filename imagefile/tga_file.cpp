@@ -3,9 +3,10 @@
 // format that has one and accepts only a header that makes sense.
 #include <cstring>
 
+#include "errors/failure_words.h"
 #include "imagefile/byte_reader.h"
 #include "imagefile/image_file.h"
-#include "errors/failure_words.h"
+#include "imagefile/image_formats.h"
 
 namespace txlib {
 
@@ -305,7 +306,7 @@ HRESULT DecodeTga(ImageFile& image, const ByteReader& file, const TgaHeader& h,
 
 } // namespace
 
-HRESULT ImageFile::LoadTga(const BYTE* data, UINT size) {
+HRESULT ReadTga(ImageFile& image, const BYTE* data, UINT size) {
     const ByteReader file(data, size);
     TgaHeader header;
     TgaLayout layout = {};
@@ -313,7 +314,9 @@ HRESULT ImageFile::LoadTga(const BYTE* data, UINT size) {
     if (FAILED(hr)) return hr;
     hr = CheckTgaHeader(header, size, &layout);
     if (FAILED(hr)) return hr;
-    return DecodeTga(*this, file, header, layout);
+    return DecodeTga(image, file, header, layout);
 }
+
+const ImageFormatRow kTgaFormat = {TX_IFF_TGA, "TGA", ReadTga, nullptr, nullptr};
 
 } // namespace txlib

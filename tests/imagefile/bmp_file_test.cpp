@@ -7,6 +7,7 @@
 
 #include "dib_builder.h"
 #include "imagefile/image_file.h"
+#include "imagefile/image_formats.h"
 #include "tx/texture.h"
 
 // The project's internals, used unqualified.
@@ -20,7 +21,7 @@ namespace {
 
 HRESULT ReadDib(ImageFile& image, const Bytes& bytes, BOOL loadPixels = TRUE) {
     image.loadPixels = loadPixels;
-    return image.LoadDib(bytes.data(), UINT(bytes.size()));
+    return ReadDib(image, bytes.data(), UINT(bytes.size()));
 }
 
 // The image's pixel bytes, rows top-down, without the row padding.
@@ -533,7 +534,7 @@ TEST(BmpFileHeader, ChecksSignatureAndDeclaredSize) {
     const Bytes dib = Make(1, 1, 24, {1, 2, 3, 0}).Build();
     const Bytes bmp = dibtest::WithFileHeader(dib);
     ImageFile good;
-    ASSERT_EQ(good.LoadBmp(bmp.data(), UINT(bmp.size())), S_OK);
+    ASSERT_EQ(ReadBmp(good, bmp.data(), UINT(bmp.size())), S_OK);
     EXPECT_EQ(good.format, D3DFMT_R8G8B8);
 
     Bytes badSignature = bmp;
@@ -542,12 +543,12 @@ TEST(BmpFileHeader, ChecksSignatureAndDeclaredSize) {
     const Bytes shortFile(bmp.begin(), bmp.begin() + 13);
     for (const Bytes* bytes : {&std::as_const(badSignature), &tooLarge, &shortFile}) {
         ImageFile image;
-        EXPECT_EQ(image.LoadBmp(bytes->data(), UINT(bytes->size())), E_FAIL);
+        EXPECT_EQ(ReadBmp(image, bytes->data(), UINT(bytes->size())), E_FAIL);
     }
     // The declared size may be smaller than the data.
     const Bytes smaller = dibtest::WithFileHeader(dib, 20);
     ImageFile image;
-    EXPECT_EQ(image.LoadBmp(smaller.data(), UINT(smaller.size())), S_OK);
+    EXPECT_EQ(ReadBmp(image, smaller.data(), UINT(smaller.size())), S_OK);
 }
 
 } // namespace

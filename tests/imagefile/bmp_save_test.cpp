@@ -7,6 +7,7 @@
 
 #include "dib_builder.h"
 #include "imagefile/image_file.h"
+#include "imagefile/image_formats.h"
 #include "support/test_support.h"
 
 // The project's internals, used unqualified.
@@ -31,7 +32,7 @@ HRESULT SaveToBytes(ImageFile& image, BOOL withFileHeader, Bytes* bytes) {
         ADD_FAILURE() << "cannot create " << path;
         return E_NOTIMPL;
     }
-    const HRESULT hr = image.SaveDib(file, withFileHeader);
+    const HRESULT hr = WriteDib(image, file, withFileHeader);
     CloseHandle(file);
     *bytes = txtest::ReadFileBytes(path);
     return hr;
@@ -146,7 +147,7 @@ TEST(BmpSave, FailedWritesAreReported) {
     const BYTE pixel[3] = {1, 2, 3};
     ImageFile image;
     Describe(image, D3DFMT_R8G8B8, 1, 1, 3, pixel);
-    EXPECT_EQ(image.SaveDib(full, TRUE), E_FAIL);
+    EXPECT_EQ(WriteDib(image, full, TRUE), E_FAIL);
     CloseHandle(full);
 }
 

@@ -12,6 +12,7 @@
 #include "dds_builder.h"
 #include "imagefile/dds_format.h"
 #include "imagefile/image_file.h"
+#include "imagefile/image_formats.h"
 #include "imagefile/tight_layout.h"
 #include "support/test_support.h"
 #include "tx/texture.h"
@@ -33,7 +34,7 @@ HRESULT SaveToBytes(ImageFile& image, Bytes* bytes) {
         ADD_FAILURE() << "cannot create " << path;
         return E_NOTIMPL;
     }
-    const HRESULT hr = image.SaveDds(file);
+    const HRESULT hr = WriteDds(image, file);
     CloseHandle(file);
     *bytes = txtest::ReadFileBytes(path);
     return hr;

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "imagefile/image_file.h"
-#include "tx/processor.h"
+#include "imagefile/image_formats.h"
 #include "mathlib/processor_internal.h"
-#include "tx/win32_system.h"
 #include "support/image_encoders.h"
+#include "tx/processor.h"
 #include "tx/texture.h"
+#include "tx/win32_system.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;
@@ -103,7 +104,7 @@ Bytes SamplesOf(const ImageFile& image) {
 
 HRESULT ReadJpeg(ImageFile& image, const Bytes& file, BOOL loadPixels = TRUE) {
     image.loadPixels = loadPixels;
-    return image.LoadJpeg(file.data(), UINT(file.size()));
+    return ReadJpeg(image, file.data(), UINT(file.size()));
 }
 
 txtest::JpegSpec Picture(J_COLOR_SPACE space, uint32_t width, uint32_t height) {

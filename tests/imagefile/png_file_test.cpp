@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imagefile/image_file.h"
+#include "imagefile/image_formats.h"
 #include "platform/pixel_layout.h"
 #include "support/image_encoders.h"
 #include "tx/texture.h"
@@ -25,7 +26,7 @@ namespace {
 
 HRESULT ReadPng(ImageFile& image, const Bytes& file, BOOL loadPixels = TRUE) {
     image.loadPixels = loadPixels;
-    return image.LoadPng(file.data(), UINT(file.size()));
+    return ReadPng(image, file.data(), UINT(file.size()));
 }
 
 Bytes PixelBytes(const ImageFile& image) {
@@ -269,8 +270,8 @@ TEST(PngReader, DataThatEndEarlyOrAreDamaged) {
     const Bytes notPng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, 0x0B, 0, 0, 0, 0};
     for (size_t size : {size_t(0), size_t(7), notPng.size()}) {
         ImageFile other;
-        EXPECT_EQ(other.LoadPng(size ? notPng.data() : nullptr, UINT(size)), E_FAIL);
-        EXPECT_EQ(other.LoadPng(file.data(), UINT(size)), E_FAIL);
+        EXPECT_EQ(ReadPng(other, size ? notPng.data() : nullptr, UINT(size)), E_FAIL);
+        EXPECT_EQ(ReadPng(other, file.data(), UINT(size)), E_FAIL);
     }
 }
 

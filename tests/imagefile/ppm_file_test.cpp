@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imagefile/image_file.h"
+#include "imagefile/image_formats.h"
 #include "tx/texture.h"
 
 // The project's internals, used unqualified.
@@ -104,7 +105,7 @@ TEST(PpmReader, RowsInFileOrderAndPixelsEvenWithoutLoadPixels) {
     const Bytes file = Concat("P6 1 3 255 ", {1, 1, 1, 2, 2, 2, 3, 3, 3});
     ImageFile image;
     image.loadPixels = FALSE;
-    ASSERT_EQ(image.LoadPpm(file.data(), UINT(file.size())), S_OK);
+    ASSERT_EQ(ReadPpm(image, file.data(), UINT(file.size())), S_OK);
     ASSERT_NE(image.pixels, nullptr);
     EXPECT_EQ(image.rowPitch, 4u);
     EXPECT_EQ(Pixels(image), (std::vector<DWORD>{0xFF010101, 0xFF020202, 0xFF030303}));
@@ -144,7 +145,7 @@ TEST(PpmReader, RefusedFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ImageFile image;
-        EXPECT_EQ(image.LoadPpm(c.file.data(), UINT(c.file.size())), c.expected);
+        EXPECT_EQ(ReadPpm(image, c.file.data(), UINT(c.file.size())), c.expected);
         ImageFile loaded;
         EXPECT_EQ(loaded.Load(c.file.data(), UINT(c.file.size()), nullptr, TRUE),
                   TXERR_INVALIDDATA);

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "imagefile/image_file.h"
-#include "tx/texture.h"
+#include "imagefile/image_formats.h"
 #include "tga_builder.h"
+#include "tx/texture.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;
@@ -21,7 +22,7 @@ namespace {
 
 HRESULT ReadTga(ImageFile& image, const Bytes& file, BOOL loadPixels = TRUE) {
     image.loadPixels = loadPixels;
-    return image.LoadTga(file.data(), UINT(file.size()));
+    return ReadTga(image, file.data(), UINT(file.size()));
 }
 
 std::vector<DWORD> Pixels32(const ImageFile& image) {
@@ -226,7 +227,7 @@ TEST(TgaReader, HeadersThatAreRefused) {
     const Bytes header = Tga().Build();
     for (size_t size : {size_t(0), size_t(17)}) {
         ImageFile image;
-        EXPECT_EQ(image.LoadTga(header.data(), UINT(size)), E_FAIL) << size;
+        EXPECT_EQ(ReadTga(image, header.data(), UINT(size)), E_FAIL) << size;
     }
 }
 
