@@ -86,6 +86,20 @@ constexpr FormatInfo kFormats[] = {
 };
 // clang-format on
 
+// Every pixel layout has its row here, of the layout's size: a layout added
+// without one does not compile.
+constexpr bool EveryLayoutHasARow() {
+    for (const PixelLayout& layout : kPixelLayouts) {
+        bool found = false;
+        for (const FormatInfo& row : kFormats)
+            found = found || (row.format == static_cast<DWORD>(layout.format) &&
+                              row.bitsPerPixel == 8 * layout.bytesPerPixel);
+        if (!found) return false;
+    }
+    return true;
+}
+static_assert(EveryLayoutHasARow(), "a pixel layout without its row in the format table");
+
 // For every format outside the table: a 32-bit format with alpha when it is
 // wanted; never a candidate (its format is 0).
 constexpr FormatInfo kFallback = {D3DFMT_UNKNOWN, kColor, 32, 0, 8, 8, 8, 8, 0};

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/pixel_layout.h"
 #include "tx/d3d8_types.h"
 
 namespace txlib {
@@ -38,41 +39,89 @@ struct DdsFormatRow {
     DdsPixelFormat pixelFormat;
 };
 
+// The record of a packed format, from its pixel layout: the flags by the
+// kinds of its fields (signed ones make a bump map, with luminance beside
+// them a bump-luminance one; luminance alone, or alpha alone, their own
+// flag; RGB otherwise, each with alpha pixels when an unsigned alpha is
+// stored), the bit count by its bytes, and each mask from its field.
+// Luminance goes in the red mask, or beside signed fields in the blue one;
+// the unused bits of X formats in none.
+constexpr DWORD DdsFieldMask(const txplatform::LayoutField& field) {
+    return field.bits == 0 ? 0 : DWORD(((uint64_t(1) << field.bits) - 1) << field.shift);
+}
+
+constexpr DdsPixelFormat DdsPixelFormatOf(const txplatform::PixelLayout& l) {
+    using txplatform::FieldKind;
+    const bool isSigned = l.red.kind == FieldKind::Signed;
+    const bool luminance = l.luminance.bits != 0;
+    const bool unsignedAlpha = l.alpha.bits != 0 && l.alpha.kind == FieldKind::Unsigned;
+    const bool colour = l.red.bits != 0 || l.green.bits != 0 || l.blue.bits != 0;
+    DWORD flags = isSigned ? (luminance ? kDdpfBumpLuminance : kDdpfBumpDuDv)
+                  : luminance ? kDdpfLuminance
+                  : colour    ? kDdpfRgb
+                              : kDdpfAlpha;
+    if (unsignedAlpha && (colour || luminance)) flags |= kDdpfAlphaPixels;
+    const DWORD lum = DdsFieldMask(l.luminance);
+    return {32,
+            flags,
+            0,
+            8 * l.bytesPerPixel,
+            DdsFieldMask(l.red) | (isSigned ? 0 : lum),
+            DdsFieldMask(l.green),
+            DdsFieldMask(l.blue) | (isSigned ? lum : 0),
+            DdsFieldMask(l.alpha)};
+}
+
+constexpr DdsFormatRow DdsPacked(D3DFORMAT format) {
+    return {format, DdsPixelFormatOf(txplatform::PixelLayoutOf(format))};
+}
+
+// The same with the red and blue masks exchanged.
+constexpr DdsFormatRow DdsPackedRedBlueExchanged(D3DFORMAT format) {
+    DdsPixelFormat pf = DdsPixelFormatOf(txplatform::PixelLayoutOf(format));
+    const DWORD red = pf.redMask;
+    pf.redMask = pf.blueMask;
+    pf.blueMask = red;
+    return {format, pf};
+}
+
 // Every format a DDS file stores as it is, in the order files are matched
 // against the rows (the first match wins) and in which the save dispatch
-// offers them. The A2B10G10R10 and A2W10V10U10 rows name red (U) the high
-// bits and blue (W) the low ones, the other way round from where these
-// formats keep them: files written with these masks exist and load as these
-// formats. (The reader also takes the masks the right way round for
-// A2B10G10R10; see dds_file.cpp.)
+// offers them. The records of the packed formats derive from their pixel
+// layouts (DdsPacked); palette, video, DXT and depth records are written out.
+// The A2B10G10R10 and A2W10V10U10 rows name red (U) the high bits and blue
+// (W) the low ones, the other way round from where these formats keep them:
+// files written with these masks exist and load as these formats. (The
+// reader also takes the masks the right way round for A2B10G10R10; see
+// dds_file.cpp.)
 // clang-format off
 inline constexpr DdsFormatRow DdsFormatTable[] = {
     // format              size flags    FourCC                       bits red         green        blue         alpha
-    {D3DFMT_R8G8B8,        {32, 0x40,    0,                           24, 0xFF0000,    0xFF00,      0xFF,        0}},
-    {D3DFMT_A8R8G8B8,      {32, 0x41,    0,                           32, 0xFF0000,    0xFF00,      0xFF,        0xFF000000}},
-    {D3DFMT_X8R8G8B8,      {32, 0x40,    0,                           32, 0xFF0000,    0xFF00,      0xFF,        0}},
-    {D3DFMT_R5G6B5,        {32, 0x40,    0,                           16, 0xF800,      0x7E0,       0x1F,        0}},
-    {D3DFMT_X1R5G5B5,      {32, 0x40,    0,                           16, 0x7C00,      0x3E0,       0x1F,        0}},
+    DdsPacked(D3DFMT_R8G8B8),
+    DdsPacked(D3DFMT_A8R8G8B8),
+    DdsPacked(D3DFMT_X8R8G8B8),
+    DdsPacked(D3DFMT_R5G6B5),
+    DdsPacked(D3DFMT_X1R5G5B5),
     {D3DFMT_A8P8,          {32, 0x21,    0,                           16, 0,           0,           0,           0xFF00}},
     {D3DFMT_P8,            {32, 0x20,    0,                           8,  0,           0,           0,           0}},
-    {D3DFMT_A1R5G5B5,      {32, 0x41,    0,                           16, 0x7C00,      0x3E0,       0x1F,        0x8000}},
-    {D3DFMT_A4R4G4B4,      {32, 0x41,    0,                           16, 0xF00,       0xF0,        0xF,         0xF000}},
-    {D3DFMT_R3G3B2,        {32, 0x40,    0,                           8,  0xE0,        0x1C,        0x3,         0}},
-    {D3DFMT_A8,            {32, 0x2,     0,                           8,  0,           0,           0,           0xFF}},
-    {D3DFMT_A8R3G3B2,      {32, 0x41,    0,                           16, 0xE0,        0x1C,        0x3,         0xFF00}},
-    {D3DFMT_X4R4G4B4,      {32, 0x40,    0,                           16, 0xF00,       0xF0,        0xF,         0}},
-    {D3DFMT_A2B10G10R10,   {32, 0x41,    0,                           32, 0x3FF00000,  0xFFC00,     0x3FF,       0xC0000000}},
-    {D3DFMT_G16R16,        {32, 0x40,    0,                           32, 0xFFFF,      0xFFFF0000,  0,           0}},
-    {D3DFMT_L8,            {32, 0x20000, 0,                           8,  0xFF,        0,           0,           0}},
-    {D3DFMT_A8L8,          {32, 0x20001, 0,                           16, 0xFF,        0,           0,           0xFF00}},
-    {D3DFMT_A4L4,          {32, 0x20001, 0,                           8,  0xF,         0,           0,           0xF0}},
-    {D3DFMT_V8U8,          {32, 0x80000, 0,                           16, 0xFF,        0xFF00,      0,           0}},
-    {D3DFMT_L6V5U5,        {32, 0x40000, 0,                           16, 0x1F,        0x3E0,       0xFC00,      0}},
-    {D3DFMT_X8L8V8U8,      {32, 0x40000, 0,                           32, 0xFF,        0xFF00,      0xFF0000,    0}},
-    {D3DFMT_Q8W8V8U8,      {32, 0x80000, 0,                           32, 0xFF,        0xFF00,      0xFF0000,    0xFF000000}},
-    {D3DFMT_V16U16,        {32, 0x80000, 0,                           32, 0xFFFF,      0xFFFF0000,  0,           0}},
-    {D3DFMT_W11V11U10,     {32, 0x80000, 0,                           32, 0x3FF,       0x1FFC00,    0xFFE00000,  0}},
-    {D3DFMT_A2W10V10U10,   {32, 0x80001, 0,                           32, 0x3FF00000,  0xFFC00,     0x3FF,       0xC0000000}},
+    DdsPacked(D3DFMT_A1R5G5B5),
+    DdsPacked(D3DFMT_A4R4G4B4),
+    DdsPacked(D3DFMT_R3G3B2),
+    DdsPacked(D3DFMT_A8),
+    DdsPacked(D3DFMT_A8R3G3B2),
+    DdsPacked(D3DFMT_X4R4G4B4),
+    DdsPackedRedBlueExchanged(D3DFMT_A2B10G10R10),
+    DdsPacked(D3DFMT_G16R16),
+    DdsPacked(D3DFMT_L8),
+    DdsPacked(D3DFMT_A8L8),
+    DdsPacked(D3DFMT_A4L4),
+    DdsPacked(D3DFMT_V8U8),
+    DdsPacked(D3DFMT_L6V5U5),
+    DdsPacked(D3DFMT_X8L8V8U8),
+    DdsPacked(D3DFMT_Q8W8V8U8),
+    DdsPacked(D3DFMT_V16U16),
+    DdsPacked(D3DFMT_W11V11U10),
+    DdsPackedRedBlueExchanged(D3DFMT_A2W10V10U10),
     {D3DFMT_UYVY,          {32, 0x4,     DWORD(D3DFMT_UYVY),          0,  0,           0,           0,           0}},
     {D3DFMT_YUY2,          {32, 0x4,     DWORD(D3DFMT_YUY2),          0,  0,           0,           0,           0}},
     {D3DFMT_DXT1,          {32, 0x4,     DWORD(D3DFMT_DXT1),          0,  0,           0,           0,           0}},

@@ -8,8 +8,11 @@
 // because the runtime and the library may both include the platform and
 // nothing else in common (docs/architecture.md).
 //
-// Adding a packed format is one row of kPixelLayouts (and, for the library
-// to convert it, one row of the codec list in codec/packed_codecs.cpp).
+// Adding a packed format is one row of kPixelLayouts: the codec list and the
+// DDS records derive from it, and the format table (format/pixel_format.cpp)
+// and the runtime's table (platform/runtime/format_layout.cpp), which hold
+// what a layout does not say (the kind, the tie order, the name), fail to
+// compile until they have the format's row (docs/codecs.md).
 #pragma once
 
 #include <cstdint>
@@ -78,8 +81,8 @@ constexpr LayoutField None{};
 constexpr LayoutColor kBlack{0, 0, 0, 1}; // opaque black
 constexpr LayoutColor kWhite{1, 1, 1, 1}; // G16R16: blue and alpha 1
 
-// Every packed layout. The runtime reads textures of every row; the library
-// converts the formats of its codec list (codec/packed_codecs.cpp).
+// Every packed layout. The runtime reads textures of every row, and the
+// library converts every row (codec/packed_codecs.cpp).
 // clang-format off
 inline constexpr PixelLayout kTable[] = {
     // format          bytes red        green      blue       alpha      luminance  unused     missing

@@ -65,6 +65,22 @@ constexpr FormatLayout kLayouts[] = {
 // clang-format on
 
 constexpr unsigned kLayoutCount = sizeof kLayouts / sizeof kLayouts[0];
+
+// Every pixel layout of a Direct3D format has its row here, of the layout's
+// size: a layout added without one does not compile. (The library's extended
+// formats are FourCC codes, never created on a device.)
+constexpr bool EveryPixelLayoutHasARow() {
+    for (const PixelLayout& pixel : kPixelLayouts) {
+        if (static_cast<DWORD>(pixel.format) > 0xFF) continue;
+        bool found = false;
+        for (const FormatLayout& row : kLayouts)
+            found = found || (row.format == pixel.format && row.blockWidth == 1 &&
+                              row.blockBytes == pixel.bytesPerPixel);
+        if (!found) return false;
+    }
+    return true;
+}
+static_assert(EveryPixelLayoutHasARow(), "a pixel layout without its row in the runtime's table");
 static_assert(kLayoutCount <= 64, "format sets are 64-bit masks");
 
 uint64_t DivideUp(uint64_t value, uint64_t divisor) {
