@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "tx/processor.h"
+#include "mathlib/processor_internal.h"
 #include "platform/pixel_layout.h"
 
 #if defined(__SSE2__)
@@ -153,7 +153,7 @@ bool SelectX8R8G8B8(BYTE*, const BYTE*, UINT, UINT, UINT, UINT);
 
 BoxPackedRoutine gSlotA8R8G8B8 = SelectA8R8G8B8;
 BoxPackedRoutine gSlotX8R8G8B8 = SelectX8R8G8B8;
-int (*gMmxTest)() = TxIsMMXProcessor;
+int (*gMmxTest)() = txmath::IsMmxProcessor;
 
 void FillBox32Slots() {
     if (gMmxTest()) {
@@ -246,7 +246,7 @@ BoxPackedRoutine FindBoxPackedRoutine(D3DFORMAT format) {
 }
 
 void ResetBox32Slots(int (*mmxTest)()) {
-    gMmxTest = mmxTest ? mmxTest : TxIsMMXProcessor;
+    gMmxTest = mmxTest ? mmxTest : txmath::IsMmxProcessor;
     gSlotA8R8G8B8 = SelectA8R8G8B8;
     gSlotX8R8G8B8 = SelectX8R8G8B8;
 }

@@ -2,6 +2,8 @@
 // at run time.
 #pragma once
 
+#include "mathlib/processor_internal.h"
+
 // SSE2, part of every x86-64 processor, is in the build's baseline.
 #if defined(__SSE2__)
 #define TX_CODEC_SSE2 1
@@ -16,12 +18,10 @@
 
 namespace txlib {
 
-// Whether the processor and the operating system run AVX2 code; asked once.
+// Whether the processor and the operating system run AVX2 code; asked once,
+// of the one processor probe that the math dispatch asks too.
 inline bool CpuHasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
+    static const bool has = txmath::ProcessorRunsAvx2();
     return has;
 }
 #endif

@@ -57,11 +57,36 @@ void ClearMmxState() {
 #endif
 }
 
+// The low word of XCR0: which register states the operating system saves.
+// Only asked after leaf 1 said that the instruction is there (OSXSAVE).
+uint32_t SavedRegisterStates() {
+#if defined(__i386__) || defined(__x86_64__)
+    uint32_t low = 0, high = 0;
+    __asm__ __volatile__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return low;
+#else
+    return 0;
+#endif
+}
+
 } // namespace
 
 } // namespace txlib
 
 using namespace txlib;
+
+bool txmath::ProcessorRunsAvx2() {
+    constexpr uint32_t kOsxsaveBit = 1u << 27; // leaf 1, ECX
+    constexpr uint32_t kAvxBit = 1u << 28;     // leaf 1, ECX
+    constexpr uint32_t kAvx2Bit = 1u << 5;     // leaf 7, EBX
+    constexpr uint32_t kSseAndAvxStates = 0x6; // XCR0: XMM and YMM registers
+    txplatform::CpuidRegisters r{};
+    if (!txplatform::Cpuid(0, &r) || r.eax < 7) return false;
+    if (!txplatform::Cpuid(1, &r)) return false;
+    if ((r.ecx & kOsxsaveBit) == 0 || (r.ecx & kAvxBit) == 0) return false;
+    if ((SavedRegisterStates() & kSseAndAvxStates) != kSseAndAvxStates) return false;
+    return txplatform::Cpuid(7, &r) && (r.ebx & kAvx2Bit) != 0;
+}
 
 int TxProcessorFeature(DWORD feature) {
     if (feature != kFeatureSse && feature != kFeature3dNow && feature != kFeatureSse2) return 0;

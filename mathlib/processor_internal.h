@@ -23,4 +23,11 @@ void ResetProcessorDetection();
 // What TxIsMMXProcessor answers, for the library's own callers.
 int IsMmxProcessor();
 
+// Whether the processor has AVX2 (leaf 7) and AVX with the operating system
+// saving the 256-bit registers (leaf 1's OSXSAVE and AVX bits, then XCR0):
+// the codecs' and converters' AVX2 row loops may run. Asked through the same
+// identification as every other feature (txplatform::Cpuid), so a processor
+// that a test presents counts here too.
+bool ProcessorRunsAvx2();
+
 } // namespace txmath

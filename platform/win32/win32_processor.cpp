@@ -35,10 +35,12 @@ txplatform::ProcessorOverride gOverride{};
 
 bool RealCpuid(uint32_t leaf, txplatform::CpuidRegisters* r) {
 #if TX_HAVE_CPUID
-    // __get_cpuid checks that the leaf is within the range the processor
-    // reports (and, on 32-bit hosts, that the instruction exists at all).
+    // __get_cpuid_count checks that the leaf is within the range the
+    // processor reports (and, on 32-bit hosts, that the instruction exists at
+    // all). Leaves with sub-leaves (7, the extended features) answer their
+    // first one.
     unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid(leaf, &a, &b, &c, &d)) return false;
+    if (!__get_cpuid_count(leaf, 0, &a, &b, &c, &d)) return false;
     *r = {a, b, c, d};
     return true;
 #else
