@@ -193,6 +193,32 @@ TEST_F(DdsTextureTest, DxtLevelsReachTheTextureUnchanged) {
     }
 }
 
+// So do the pairs of the video formats, of any bytes, with the levels of odd
+// width whose last pair holds one pixel.
+TEST_F(DdsTextureTest, VideoLevelsReachTheTextureUnchanged) {
+    for (D3DFORMAT format : {D3DFMT_YUY2, D3DFMT_UYVY}) {
+        SCOPED_TRACE(format);
+        std::vector<Bytes> stored;
+        const Bytes file =
+            DdsFile(ddstest::WithFourCC(DWORD(format)), format, 1, 3, 6, 5, 0, &stored);
+        for (DWORD filter : {kDefault, DWORD(TX_FILTER_NONE)}) {
+            IDirect3DTexture8* texture = nullptr;
+            ASSERT_EQ(TxCreateTextureFromFileInMemoryEx(
+                          device_, file.data(), UINT(file.size()), kDefault, kDefault, kDefault, 0,
+                          D3DFMT_UNKNOWN, D3DPOOL_MANAGED, filter, kDefault, 0, nullptr, nullptr,
+                          &texture),
+                      S_OK);
+            Keep(texture);
+            D3DSURFACE_DESC desc;
+            ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+            EXPECT_EQ(desc.Format, format);
+            ASSERT_EQ(texture->GetLevelCount(), 3u);
+            for (UINT level = 0; level < 3; ++level)
+                EXPECT_EQ(SurfaceBytes(Level(texture, level)), stored[level]) << "level " << level;
+        }
+    }
+}
+
 // A cube file makes a cube texture of its six faces; its levels below the
 // file's are box-filtered from the file's last. As a plain texture it gives
 // its first face.
