@@ -8,6 +8,14 @@
 // and putting the cause into words. The baseline is a well-formed 8 x 8 file
 // of the same reader loaded whole (x_small is the ratio): a refusal is of
 // the order of a small image, not of the size its header claims.
+//
+// Progressive JPEGs of flat greyscale pixels whose scans repeat one another
+// (2000 scans of 4096 x 4096 pixels in 100 to 200 KB, 20000 of 512 x 512):
+// repeated first passes of AC 6 to 63, which visit every block once, and
+// repeated refinements of AC 1 to 63, which visit 63 coefficients of every
+// block. The JPEG reader refuses each at its scan limits; the baseline is
+// the same picture with its own six scans, loaded whole in the same run
+// (x_own is the ratio).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -196,6 +204,56 @@ void BM_Refusal(benchmark::State& state, const Case& c) {
     state.counters["x_small"] = absurdSeconds / smallSeconds;
 }
 
+Bytes FlatProgressiveGrey(uint32_t side) {
+    txtest::JpegSpec spec;
+    spec.width = spec.height = side;
+    spec.inputSpace = JCS_GRAYSCALE;
+    spec.samples.assign(size_t(side) * side, 128);
+    spec.progressive = true;
+    return txtest::EncodeJpeg(spec);
+}
+
+std::vector<Case> ScanCases() {
+    const Bytes large = FlatProgressiveGrey(4096), small = FlatProgressiveGrey(512);
+    return {
+        {"jpeg_4096_2000_scans_first_passes", txtest::WithRepeatedScan(large, 2, 2000), large},
+        {"jpeg_4096_2000_scans_refinements", txtest::WithRepeatedScan(large, 5, 2000), large},
+        {"jpeg_512_20000_scans_first_passes", txtest::WithRepeatedScan(small, 2, 20000), small},
+        {"jpeg_512_20000_scans_refinements", txtest::WithRepeatedScan(small, 5, 20000), small},
+    };
+}
+
+// `c.small` is here the same picture with its own scans.
+void BM_ScanRefusal(benchmark::State& state, const Case& c) {
+    bool accepted = false;
+    LoadOnce(c.small, &accepted);
+    if (!accepted) {
+        state.SkipWithError("the picture with its own scans is not accepted");
+        return;
+    }
+    LoadOnce(c.absurd, &accepted);
+    if (accepted) {
+        state.SkipWithError("the repeated scans were accepted");
+        return;
+    }
+    const int ownRuns = 5;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < ownRuns; ++i)
+        benchmark::DoNotOptimize(LoadOnce(c.small, &accepted));
+    const double ownSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / ownRuns;
+
+    const auto loopStart = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadOnce(c.absurd, &accepted));
+    const double refusalSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count() /
+        double(state.iterations());
+    state.counters["file_kb"] = double(c.absurd.size()) / 1024;
+    state.counters["own_ms"] = ownSeconds * 1e3;
+    state.counters["x_own"] = refusalSeconds / ownSeconds;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -203,6 +261,11 @@ int main(int argc, char** argv) {
     for (const Case& c : cases)
         benchmark::RegisterBenchmark(c.name, BM_Refusal, c)
             ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
+    static const std::vector<Case> scanCases = ScanCases();
+    for (const Case& c : scanCases)
+        benchmark::RegisterBenchmark(c.name, BM_ScanRefusal, c)
+            ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
