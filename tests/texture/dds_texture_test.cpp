@@ -303,6 +303,36 @@ TEST_F(DdsTextureTest, SurfaceRectanglesSaveAsDds) {
     EXPECT_EQ(ImageBytes(reloaded), pixels);
 }
 
+// A palette surface saved without a palette keeps its format and indices in
+// a DDS file, with the opaque white palette that a missing one reads as;
+// with a palette, that one goes along.
+TEST_F(DdsTextureTest, PaletteSurfacesKeepTheirIndices) {
+    std::vector<PALETTEENTRY> palette(256);
+    for (int i = 0; i < 256; ++i)
+        palette[i] = {BYTE(i), BYTE(255 - i), BYTE(i * 3), BYTE(i | 1)};
+    const std::string path = dir_.File("palette.dds");
+    for (D3DFORMAT format : {D3DFMT_P8, D3DFMT_A8P8}) {
+        for (const PALETTEENTRY* given : {static_cast<const PALETTEENTRY*>(nullptr),
+                                          static_cast<const PALETTEENTRY*>(palette.data())}) {
+            SCOPED_TRACE(testing::Message() << format << (given ? " with" : " without"));
+            IDirect3DSurface8* surface = ImageSurface(device_, 5, 3, format);
+            const Bytes pixels = Noise(5 * 3 * (format == D3DFMT_P8 ? 1 : 2), 9);
+            FillSurface(surface, pixels);
+            ASSERT_EQ(TxSaveSurfaceToFile(path.c_str(), TX_IFF_DDS, surface, given, nullptr), S_OK);
+            const Bytes saved = txtest::ReadFileBytes(path);
+            ImageFile image;
+            ASSERT_EQ(image.Load(saved.data(), UINT(saved.size()), nullptr, TRUE), S_OK);
+            EXPECT_EQ(image.format, format);
+            EXPECT_EQ(ImageBytes(image), pixels);
+            ASSERT_NE(image.palette, nullptr);
+            for (int i = 0; i < 256; ++i) {
+                const PALETTEENTRY want = given ? given[i] : PALETTEENTRY{255, 255, 255, 255};
+                EXPECT_EQ(std::memcmp(&image.palette[i], &want, sizeof want), 0) << i;
+            }
+        }
+    }
+}
+
 // Whole textures as DDS: every level (of every face, with every slice)
 // loads back as it was, and a texture made from the file holds the same.
 TEST_F(DdsTextureTest, TexturesSaveWithEveryLevelFaceAndSlice) {
