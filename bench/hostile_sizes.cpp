@@ -174,34 +174,43 @@ double LoadOnce(const Bytes& file, bool* accepted) {
     return image.width;
 }
 
-void BM_Refusal(benchmark::State& state, const Case& c) {
+// How a refusal is measured: the baseline (`Case::small`) loaded `runs`
+// times in the same run, its time per load as the counter `timeName` in
+// units of `timeScale` seconds, and the ratio as `ratioName`.
+struct Baseline {
+    int runs;
+    const char* timeName;
+    double timeScale;
+    const char* ratioName;
+};
+
+void BM_Refusal(benchmark::State& state, const Case& c, const Baseline& baseline) {
     bool accepted = false;
     LoadOnce(c.small, &accepted);
     if (!accepted) {
-        state.SkipWithError("the small file is not accepted");
+        state.SkipWithError("the baseline file is not accepted");
         return;
     }
     LoadOnce(c.absurd, &accepted);
     if (accepted) {
-        state.SkipWithError("the absurd size was accepted");
+        state.SkipWithError("the hostile file was accepted");
         return;
     }
-    // The baseline: the small file, timed in the same run.
-    const int smallRuns = 2000;
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < smallRuns; ++i)
+    for (int i = 0; i < baseline.runs; ++i)
         benchmark::DoNotOptimize(LoadOnce(c.small, &accepted));
-    const double smallSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / smallRuns;
+    const double baselineSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+        baseline.runs;
 
     const auto loopStart = std::chrono::steady_clock::now();
     for (auto _ : state)
         benchmark::DoNotOptimize(LoadOnce(c.absurd, &accepted));
-    const double absurdSeconds =
+    const double refusalSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count() /
         double(state.iterations());
-    state.counters["small_us"] = smallSeconds * 1e6;
-    state.counters["x_small"] = absurdSeconds / smallSeconds;
+    state.counters[baseline.timeName] = baselineSeconds / baseline.timeScale;
+    state.counters[baseline.ratioName] = refusalSeconds / baselineSeconds;
 }
 
 Bytes FlatProgressiveGrey(uint32_t side) {
@@ -223,48 +232,20 @@ std::vector<Case> ScanCases() {
     };
 }
 
-// `c.small` is here the same picture with its own scans.
-void BM_ScanRefusal(benchmark::State& state, const Case& c) {
-    bool accepted = false;
-    LoadOnce(c.small, &accepted);
-    if (!accepted) {
-        state.SkipWithError("the picture with its own scans is not accepted");
-        return;
-    }
-    LoadOnce(c.absurd, &accepted);
-    if (accepted) {
-        state.SkipWithError("the repeated scans were accepted");
-        return;
-    }
-    const int ownRuns = 5;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < ownRuns; ++i)
-        benchmark::DoNotOptimize(LoadOnce(c.small, &accepted));
-    const double ownSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / ownRuns;
-
-    const auto loopStart = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(LoadOnce(c.absurd, &accepted));
-    const double refusalSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count() /
-        double(state.iterations());
-    state.counters["file_kb"] = double(c.absurd.size()) / 1024;
-    state.counters["own_ms"] = ownSeconds * 1e3;
-    state.counters["x_own"] = refusalSeconds / ownSeconds;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     static const std::vector<Case> cases = Cases();
+    static const Baseline small = {2000, "small_us", 1e-6, "x_small"};
     for (const Case& c : cases)
-        benchmark::RegisterBenchmark(c.name, BM_Refusal, c)
+        benchmark::RegisterBenchmark(c.name, BM_Refusal, c, small)
             ->Unit(benchmark::kMicrosecond)
             ->UseRealTime();
+    // `Case::small` is here the same picture with its own scans.
     static const std::vector<Case> scanCases = ScanCases();
+    static const Baseline own = {5, "own_ms", 1e-3, "x_own"};
     for (const Case& c : scanCases)
-        benchmark::RegisterBenchmark(c.name, BM_ScanRefusal, c)
+        benchmark::RegisterBenchmark(c.name, BM_Refusal, c, own)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     benchmark::Initialize(&argc, argv);
