@@ -229,8 +229,12 @@ HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isW
                 return txplatform::FailWith(D3DERR_INVALIDCALL, "an image without pixels");
     }
 
-    const D3DFORMAT target =
-        TxFindClosestFormat(candidates, palette != nullptr, TxGetFormatInfo(format));
+    // The DDS writer stores the opaque white palette that a missing one reads
+    // as, so a palette image without one keeps its format and its indices.
+    const FormatInfo* own = TxGetFormatInfo(format);
+    const bool paletteWritten =
+        palette != nullptr || (saveFormat == TX_IFF_DDS && own->kind == FORMAT_KIND_PALETTIZED);
+    const D3DFORMAT target = TxFindClosestFormat(candidates, paletteWritten, own);
     if (target == D3DFMT_UNKNOWN) {
         return txplatform::FailWith(TXERR_INVALIDDATA,
                                     "pixel format 0x%X has no counterpart that the file can hold",

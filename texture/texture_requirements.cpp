@@ -41,6 +41,12 @@ UINT FullChainLength(UINT largest) {
     return levels;
 }
 
+const char* ResourceTypeWords(D3DRESOURCETYPE type) {
+    return type == D3DRTYPE_CUBETEXTURE     ? "cube texture"
+           : type == D3DRTYPE_VOLUMETEXTURE ? "volume texture"
+                                            : "texture";
+}
+
 UINT ValueOr(const UINT* value, UINT fallback) {
     return value ? *value : fallback;
 }
@@ -141,8 +147,15 @@ HRESULT TxCheckResourceRequirements(DWORD usage, IDirect3DDevice8* device, UINT*
     // The scratch pool is never used by the device, so it is never asked.
     D3DFORMAT chosen = format ? *format : D3DFMT_UNKNOWN;
     if (!scratch) {
-        chosen = TxFindClosestDeviceFormat(device, usage, resourceType, TxGetFormatInfo(chosen));
-        if (chosen == D3DFMT_UNKNOWN) return D3DERR_NOTAVAILABLE;
+        const D3DFORMAT wanted = chosen;
+        chosen = TxFindClosestDeviceFormat(device, usage, resourceType, TxGetFormatInfo(wanted));
+        if (chosen == D3DFMT_UNKNOWN)
+            return txplatform::FailWith(D3DERR_NOTAVAILABLE,
+                                        "the device has no %s format for format 0x%X with usage "
+                                        "0x%X",
+                                        ResourceTypeWords(resourceType),
+                                        static_cast<unsigned>(wanted),
+                                        static_cast<unsigned>(usage));
     } else if (chosen == D3DFMT_UNKNOWN) {
         chosen = D3DFMT_A8R8G8B8;
     }
