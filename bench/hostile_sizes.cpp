@@ -8,6 +8,14 @@
 // and putting the cause into words. The baseline is a well-formed 8 x 8 file
 // of the same reader loaded whole (x_small is the ratio): a refusal is of
 // the order of a small image, not of the size its header claims.
+//
+// Progressive JPEGs of flat greyscale pixels whose scans repeat one another
+// (2000 scans of 4096 x 4096 pixels in 100 to 200 KB, 20000 of 512 x 512):
+// repeated first passes of AC 6 to 63, which visit every block once, and
+// repeated refinements of AC 1 to 63, which visit 63 coefficients of every
+// block. The JPEG reader refuses each at its scan limits; the baseline is
+// the same picture with its own six scans, loaded whole in the same run
+// (x_own is the ratio).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -166,43 +174,79 @@ double LoadOnce(const Bytes& file, bool* accepted) {
     return image.width;
 }
 
-void BM_Refusal(benchmark::State& state, const Case& c) {
+// How a refusal is measured: the baseline (`Case::small`) loaded `runs`
+// times in the same run, its time per load as the counter `timeName` in
+// units of `timeScale` seconds, and the ratio as `ratioName`.
+struct Baseline {
+    int runs;
+    const char* timeName;
+    double timeScale;
+    const char* ratioName;
+};
+
+void BM_Refusal(benchmark::State& state, const Case& c, const Baseline& baseline) {
     bool accepted = false;
     LoadOnce(c.small, &accepted);
     if (!accepted) {
-        state.SkipWithError("the small file is not accepted");
+        state.SkipWithError("the baseline file is not accepted");
         return;
     }
     LoadOnce(c.absurd, &accepted);
     if (accepted) {
-        state.SkipWithError("the absurd size was accepted");
+        state.SkipWithError("the hostile file was accepted");
         return;
     }
-    // The baseline: the small file, timed in the same run.
-    const int smallRuns = 2000;
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < smallRuns; ++i)
+    for (int i = 0; i < baseline.runs; ++i)
         benchmark::DoNotOptimize(LoadOnce(c.small, &accepted));
-    const double smallSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / smallRuns;
+    const double baselineSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+        baseline.runs;
 
     const auto loopStart = std::chrono::steady_clock::now();
     for (auto _ : state)
         benchmark::DoNotOptimize(LoadOnce(c.absurd, &accepted));
-    const double absurdSeconds =
+    const double refusalSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count() /
         double(state.iterations());
-    state.counters["small_us"] = smallSeconds * 1e6;
-    state.counters["x_small"] = absurdSeconds / smallSeconds;
+    state.counters[baseline.timeName] = baselineSeconds / baseline.timeScale;
+    state.counters[baseline.ratioName] = refusalSeconds / baselineSeconds;
+}
+
+Bytes FlatProgressiveGrey(uint32_t side) {
+    txtest::JpegSpec spec;
+    spec.width = spec.height = side;
+    spec.inputSpace = JCS_GRAYSCALE;
+    spec.samples.assign(size_t(side) * side, 128);
+    spec.progressive = true;
+    return txtest::EncodeJpeg(spec);
+}
+
+std::vector<Case> ScanCases() {
+    const Bytes large = FlatProgressiveGrey(4096), small = FlatProgressiveGrey(512);
+    return {
+        {"jpeg_4096_2000_scans_first_passes", txtest::WithRepeatedScan(large, 2, 2000), large},
+        {"jpeg_4096_2000_scans_refinements", txtest::WithRepeatedScan(large, 5, 2000), large},
+        {"jpeg_512_20000_scans_first_passes", txtest::WithRepeatedScan(small, 2, 20000), small},
+        {"jpeg_512_20000_scans_refinements", txtest::WithRepeatedScan(small, 5, 20000), small},
+    };
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     static const std::vector<Case> cases = Cases();
+    static const Baseline small = {2000, "small_us", 1e-6, "x_small"};
     for (const Case& c : cases)
-        benchmark::RegisterBenchmark(c.name, BM_Refusal, c)
+        benchmark::RegisterBenchmark(c.name, BM_Refusal, c, small)
             ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
+    // `Case::small` is here the same picture with its own scans.
+    static const std::vector<Case> scanCases = ScanCases();
+    static const Baseline own = {5, "own_ms", 1e-3, "x_own"};
+    for (const Case& c : scanCases)
+        benchmark::RegisterBenchmark(c.name, BM_Refusal, c, own)
+            ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

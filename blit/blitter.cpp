@@ -24,6 +24,18 @@ bool IsPalettized(D3DFORMAT format) {
     return format == D3DFMT_P8 || format == D3DFMT_A8P8;
 }
 
+// Formats stored in blocks of pixels: DXT's 4 x 4 blocks and the pairs of
+// the video formats; 0 bytes for any other format.
+struct BlockShape {
+    UINT width, height, bytes;
+};
+
+BlockShape BlockShapeOf(D3DFORMAT format) {
+    if (const UINT bytes = D3DDxtBlockBytes(format)) return {4, 4, bytes};
+    if (D3DIsYuvFormat(format)) return {2, 1, 4};
+    return {1, 1, 0};
+}
+
 bool SamePalette(const PixelCodec& a, const PixelCodec& b) {
     for (int i = 0; i < 256; ++i) {
         const ColorF& p = a.palette[i];
@@ -134,7 +146,7 @@ HRESULT Blitter::TryIdentical() {
     // Formats without whole bytes per pixel: DXT blocks, and the YUV pairs
     // whose two pixels share their chroma, so that a box starting at an odd
     // column cannot be copied as bytes even by a codec that addresses the
-    // pairs byte-wise.
+    // pairs byte-wise. Both are copied as whole blocks (or pairs).
     if (!dst.byteAddressable || !src.byteAddressable || D3DIsYuvFormat(dst.format))
         return TryIdenticalBlocks();
     // The same indices mean the same colours only under the same palette.
@@ -150,6 +162,13 @@ HRESULT Blitter::TryIdentical() {
 HRESULT Blitter::TryIdenticalBlocks() {
     const PixelCodec& src = *sourceCodec;
     PixelCodec& dst = *destCodec;
+    // The boxes are in the blocks' own coordinates only for codecs without
+    // whole bytes per pixel (the base class rebases the others).
+    if (src.byteAddressable || dst.byteAddressable) return E_FAIL;
+    const BlockShape shape = BlockShapeOf(dst.format);
+    if (shape.bytes == 0) return E_FAIL;
+    const UINT w = shape.width;
+    const UINT h = shape.height;
     const D3DBOX& sb = src.box;
     const D3DBOX& db = dst.box;
     // Whole blocks only: a box that cuts through a block has to be decoded.
@@ -158,24 +177,23 @@ HRESULT Blitter::TryIdenticalBlocks() {
     // blocks is no pixel of the image, and the source's blocks go over as
     // they are. The extents are equal, so the source's box is aligned
     // wherever the destination's is.
-    if (((sb.Left | sb.Top | db.Left | db.Top) & 3) != 0) return E_FAIL;
-    if ((db.Right & 3) != 0 && db.Right != destBounds.Right) return E_FAIL;
-    if ((db.Bottom & 3) != 0 && db.Bottom != destBounds.Bottom) return E_FAIL;
-    const UINT blockBytes = D3DDxtBlockBytes(dst.format);
-    if (blockBytes == 0) return E_FAIL;
+    if (sb.Left % w != 0 || db.Left % w != 0 || sb.Top % h != 0 || db.Top % h != 0)
+        return E_FAIL;
+    if (db.Right % w != 0 && db.Right != destBounds.Right) return E_FAIL;
+    if (db.Bottom % h != 0 && db.Bottom != destBounds.Bottom) return E_FAIL;
     if (dst.depth == 0) return S_OK;
 
-    const BYTE* srcSlice = src.bits + static_cast<size_t>(sb.Top / 4) * src.rowPitch +
+    const BYTE* srcSlice = src.bits + static_cast<size_t>(sb.Top / h) * src.rowPitch +
                            static_cast<size_t>(sb.Front) * src.slicePitch +
-                           static_cast<size_t>(sb.Left / 4) * blockBytes;
-    BYTE* dstSlice = dst.bits + static_cast<size_t>(db.Top / 4) * dst.rowPitch +
+                           static_cast<size_t>(sb.Left / w) * shape.bytes;
+    BYTE* dstSlice = dst.bits + static_cast<size_t>(db.Top / h) * dst.rowPitch +
                      static_cast<size_t>(db.Front) * dst.slicePitch +
-                     static_cast<size_t>(db.Left / 4) * blockBytes;
-    const size_t rowBytes = static_cast<size_t>((dst.width + 3) / 4) * blockBytes;
+                     static_cast<size_t>(db.Left / w) * shape.bytes;
+    const size_t rowBytes = static_cast<size_t>((UINT64(dst.width) + w - 1) / w) * shape.bytes;
     for (UINT z = 0; z < dst.depth; ++z) {
         const BYTE* s = srcSlice;
         BYTE* d = dstSlice;
-        for (UINT y = 0; y < dst.height; y += 4) {
+        for (UINT y = 0; y < dst.height; y += h) {
             std::memmove(d, s, rowBytes);
             s += src.rowPitch;
             d += dst.rowPitch;

@@ -337,6 +337,10 @@ void EncodeInterpolatedAlphaBlock(BYTE* block, const ColorF* in) {
                 index = table[Clamp(DxtRound(t), 0, int32_t(n - 1))];
             else
                 index = (n == 6 && v >= (last + 1.0f) * 0.5f) ? 7 : 1;
+        } else if (n == 6 && last == first && v >= (last + 1.0f) * 0.5f) {
+            // One value between 0 and 1 makes both endpoints: t is 0 for
+            // every pixel, and 1 keeps its own code.
+            index = 7;
         } else {
             index = (n == 6 && v <= first * 0.5f) ? 6 : 0;
         }

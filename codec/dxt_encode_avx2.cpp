@@ -649,8 +649,12 @@ TX_TARGET_AVX2 void EncodeInterpolatedAlpha(const Group& in, BYTE* out, size_t s
                                       _mm256_permutevar8x32_epi32(table8, step));
             const VI beyond = Select(_mm256_and_ps(six, _mm256_cmp_ps(v, highCut, _CMP_GE_OQ)),
                                      _mm256_set1_epi32(7), _mm256_set1_epi32(1));
-            const VI before = Select(_mm256_and_ps(six, _mm256_cmp_ps(v, lowCut, _CMP_LE_OQ)),
-                                     _mm256_set1_epi32(6), zero);
+            VI before = Select(_mm256_and_ps(six, _mm256_cmp_ps(v, lowCut, _CMP_LE_OQ)),
+                               _mm256_set1_epi32(6), zero);
+            // One inner value for both endpoints: 1 keeps its own code.
+            before = Select(_mm256_and_ps(_mm256_and_ps(six, equal),
+                                          _mm256_cmp_ps(v, highCut, _CMP_GE_OQ)),
+                            _mm256_set1_epi32(7), before);
             const V positive = Greater(t, zeroV);
             VI index = Select(Less(t, steps), inTable, beyond);
             index = Select(positive, index, before);

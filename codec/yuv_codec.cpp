@@ -8,6 +8,7 @@
 #include "codec/rounding_scope.h"
 #include "codec/simd_support.h"
 #include "codec/yuv_pairs.h"
+#include "errors/failure_words.h"
 #if TX_CODEC_SSE2
 #include "codec/yuv_sse2.h"
 #endif
@@ -108,7 +109,11 @@ std::unique_ptr<PixelCodec> CreateYuvCodec(const PixelBlock& block, HRESULT* res
     // it, which a row that ends at the box does not hold.
     if (block.box.Right > block.box.Left && (block.box.Right & 1) != 0 &&
         2 * (UINT64(block.box.Right) + 1) > block.rowPitch) {
-        *result = D3DERR_INVALIDCALL;
+        *result = txplatform::FailWith(
+            D3DERR_INVALIDCALL,
+            "rows of %u bytes end inside the pair of pixels %u and %u of format 0x%X",
+            block.rowPitch, block.box.Right - 1, block.box.Right,
+            static_cast<unsigned>(block.format));
         return nullptr;
     }
     std::unique_ptr<YuvCodec> codec;

@@ -500,7 +500,7 @@ const D3DFORMAT kBmpSaveFormats[] = {D3DFMT_P8, D3DFMT_L8, D3DFMT_R3G3B2, D3DFMT
 
 // Bitmap files, and the same without the file header (the headerless DIB
 // is tried last: nothing in it says what it is).
-const ImageFormatRow kBmpFormat = {TX_IFF_BMP, "BMP", ReadBmp, kBmpSaveFormats, WriteBmp};
-const ImageFormatRow kDibFormat = {TX_IFF_DIB, "DIB", ReadDib, kBmpSaveFormats, WriteDib};
+const ImageFormatRow kBmpFormat = {TX_IFF_BMP, "BMP", ReadBmp, kBmpSaveFormats, WriteBmp, false};
+const ImageFormatRow kDibFormat = {TX_IFF_DIB, "DIB", ReadDib, kBmpSaveFormats, WriteDib, false};
 
 } // namespace txlib

@@ -357,6 +357,8 @@ Verdict ResolveShape(const Header& h, Layout* l, UINT* depth) {
                       __builtin_popcount(faceBits));
     }
     if (h.flags & kDdsdDepth) {
+        if (l->faces == 6)
+            return Refuse(E_FAIL, "DDS cube of volumes", "a volume texture cannot be a cube");
         *depth = std::max<DWORD>(h.depth, 1);
         l->resourceType = D3DRTYPE_VOLUMETEXTURE;
     }
@@ -562,30 +564,35 @@ HRESULT ReadDds(ImageFile& image, const BYTE* data, UINT size) {
 
 namespace {
 
-// Whether the list is one that a DDS file holds and that loads back as it
-// is: one face or six, each with the root's format and the same chain of
-// levels, each level half the one before (none below 1), no level beyond a
-// full chain, and pixels everywhere.
-bool IsStorableList(const ImageFile& root, UINT* faces, UINT* levels) {
+// Why the list is not one that a DDS file holds and that loads back as it
+// is (null when it is): one face or six, each with the root's format and the
+// same chain of levels, each level half the one before (none below 1), no
+// level beyond a full chain, pixels everywhere, and no cube of volumes.
+const char* WhyNotStorable(const ImageFile& root, UINT* faces, UINT* levels) {
     const UINT64 largest = std::max({root.width, root.height, root.depth});
     *levels = 0;
     for (const ImageFile* level = &root; level; level = level->nextLevel.get())
         ++*levels;
-    if (*levels > FullChainLength(largest)) return false;
+    if (*levels > FullChainLength(largest)) return "more levels than a full chain";
     *faces = 0;
     for (const ImageFile* face = &root; face; face = face->nextFace.get()) {
         ++*faces;
         UINT i = 0;
         for (const ImageFile* level = face; level; level = level->nextLevel.get(), ++i) {
-            if (i >= *levels || level->format != root.format || !level->pixels ||
-                level->width != std::max<UINT>(root.width >> i, 1) ||
+            if (i >= *levels) return "faces of different level counts";
+            if (level->format != root.format) return "levels or faces of different formats";
+            if (!level->pixels) return "a level without pixels";
+            if (level->width != std::max<UINT>(root.width >> i, 1) ||
                 level->height != std::max<UINT>(root.height >> i, 1) ||
                 level->depth != std::max<UINT>(root.depth >> i, 1))
-                return false;
+                return "a level that is not the halving of the one above";
         }
-        if (i != *levels) return false;
+        if (i != *levels) return "faces of different level counts";
     }
-    return *faces == 1 || *faces == 6;
+    if (*faces != 1 && *faces != 6) return "a number of faces other than one or six";
+    if (*faces == 6 && (root.depth > 1 || root.resourceType == D3DRTYPE_VOLUMETEXTURE))
+        return "a cube of volumes";
+    return nullptr;
 }
 
 // Writes one image's pixels from its box: rows of pixels, or rows of blocks
@@ -610,8 +617,12 @@ void WritePixels(FileWriter& out, const ImageFile& image) {
 
 HRESULT WriteDds(const ImageFile& image, HANDLE file) {
     const DdsFormatRow* row = FindDdsFormat(image.format);
+    if (!row)
+        return txplatform::FailWith(E_FAIL, "DDS: pixel format 0x%X has no pixel-format record",
+                                    static_cast<unsigned>(image.format));
     UINT faces, levels;
-    if (!row || !IsStorableList(image, &faces, &levels)) return E_FAIL;
+    if (const char* why = WhyNotStorable(image, &faces, &levels))
+        return txplatform::FailWith(E_FAIL, "DDS: the images would not load back: %s", why);
 
     const DdsPixelFormat& pf = row->pixelFormat;
     const bool mipmaps = image.nextLevel != nullptr;
@@ -660,6 +671,7 @@ HRESULT WriteDds(const ImageFile& image, HANDLE file) {
     return out.Result();
 }
 
-const ImageFormatRow kDdsFormat = {TX_IFF_DDS, "DDS", ReadDds, DdsSaveFormats.data(), WriteDds};
+const ImageFormatRow kDdsFormat = {TX_IFF_DDS, "DDS", ReadDds, DdsSaveFormats.data(), WriteDds,
+                                   true};
 
 } // namespace txlib

@@ -31,6 +31,9 @@ struct ImageFormatRow {
     // the format is not written.
     const D3DFORMAT* storable;
     ImageWriter write; // null when the format is not written
+    // The writer stores a palette image without a palette as it is, with the
+    // opaque white palette that a missing one reads as.
+    bool storesMissingPalette;
 };
 
 // Each format's row, in its own file.

@@ -214,7 +214,13 @@ HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isW
                 return txplatform::FailWith(D3DERR_INVALIDCALL, "an image without pixels");
     }
 
-    const D3DFORMAT target = ClosestFormat(row->storable, palette != nullptr, FormatInfoOf(format));
+    // A writer that stores the opaque white palette a missing one reads as
+    // (the row says so) keeps a palette image without one in its format and
+    // its indices.
+    const FormatInfo* own = FormatInfoOf(format);
+    const bool paletteWritten =
+        palette != nullptr || (row->storesMissingPalette && own->kind == FORMAT_KIND_PALETTIZED);
+    const D3DFORMAT target = ClosestFormat(row->storable, paletteWritten, own);
     if (target == D3DFMT_UNKNOWN) {
         return txplatform::FailWith(TXERR_INVALIDDATA,
                                     "pixel format 0x%X has no counterpart that the file can hold",

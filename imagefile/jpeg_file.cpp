@@ -60,11 +60,66 @@ void NoteMessage(j_common_ptr info, int level) {
         reinterpret_cast<JpegErrorManager*>(info->err)->dataEnded = true;
 }
 
-// The decompressor and its error manager, for one call.
+// What the scans of a file may ask: a few hundred kilobytes can hold
+// thousands of scans, and each one goes over every block of its components,
+// so their work is not bounded by the pixels. At most kMaxScans scans (as
+// libjpeg-turbo's own tools allow), and at most kMaxStepsPerBlock steps per
+// block of the image, where a scan takes kStepsPerPass steps for each block
+// it goes over (about what refining that many coefficients takes) and a
+// refinement scan one more for each coefficient of its band in each block.
+// libjpeg's own progression takes 174 steps per block of a greyscale image;
+// beyond the limit lie scans that repeat one another.
+constexpr int kMaxScans = 500;
+constexpr UINT64 kStepsPerPass = 8;
+constexpr UINT64 kMaxStepsPerBlock = 1024;
+
+// The work of the scans seen so far, counted by the progress monitor.
+struct ScanWork {
+    jpeg_progress_mgr base;
+    int countedScans;
+    UINT64 steps;
+};
+
+// The decompressor, its error manager and its progress monitor, for one
+// call.
 struct JpegDecoder {
     jpeg_decompress_struct info;
     JpegErrorManager error;
+    ScanWork scans;
 };
+
+UINT64 Blocks(const jpeg_component_info& component) {
+    return UINT64(component.width_in_blocks) * component.height_in_blocks;
+}
+
+// libjpeg calls this before every step of its reading, the first step of
+// each scan included; a refusal leaves through the jump buffer as libjpeg's
+// own errors do.
+void CountScans(j_common_ptr common) {
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    auto* d = static_cast<JpegDecoder*>(info->client_data);
+    ScanWork& work = d->scans;
+    if (info->input_scan_number <= work.countedScans) return;
+    work.countedScans = info->input_scan_number;
+    if (work.countedScans > kMaxScans) {
+        txplatform::FailWith(E_FAIL, "JPEG: more than %d scans", kMaxScans);
+        std::longjmp(d->error.jump, 1);
+    }
+    const int bandEnd = std::min(info->Se, 63);
+    const bool refinesBand = info->Ss > 0 && info->Ah > 0 && bandEnd >= info->Ss;
+    const UINT64 perBlock = kStepsPerPass + (refinesBand ? UINT64(bandEnd - info->Ss + 1) : 0);
+    UINT64 scanBlocks = 0, imageBlocks = 0;
+    for (int c = 0; c < info->comps_in_scan; ++c)
+        scanBlocks += Blocks(*info->cur_comp_info[c]);
+    for (int c = 0; c < info->num_components; ++c)
+        imageBlocks += Blocks(info->comp_info[c]);
+    work.steps += scanBlocks * perBlock;
+    if (work.steps > kMaxStepsPerBlock * imageBlocks) {
+        txplatform::FailWith(E_FAIL, "JPEG: its first %d scans take more than %llu steps per block",
+                             work.countedScans, static_cast<unsigned long long>(kMaxStepsPerBlock));
+        std::longjmp(d->error.jump, 1);
+    }
+}
 
 // Kept out of line: inlined, its call among the setjmp's frames makes the
 // compiler fear for the locals of DecodeJpeg.
@@ -131,6 +186,9 @@ HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d
     if (setjmp(d->error.jump)) return E_FAIL;
 
     jpeg_create_decompress(&info);
+    info.client_data = d;
+    d->scans.base.progress_monitor = CountScans;
+    info.progress = &d->scans.base;
     // Where libjpeg honours it (the reader checks the largest part itself,
     // CoefficientBytes), its memory is limited as an image's pixels are.
     info.mem->max_memory_to_use = long(ImageFile::MaxPixelBytes);
@@ -220,6 +278,6 @@ HRESULT ReadJpeg(ImageFile& image, const BYTE* data, UINT size) {
     return hr;
 }
 
-const ImageFormatRow kJpegFormat = {TX_IFF_JPG, "JPEG", ReadJpeg, nullptr, nullptr};
+const ImageFormatRow kJpegFormat = {TX_IFF_JPG, "JPEG", ReadJpeg, nullptr, nullptr, false};
 
 } // namespace txlib

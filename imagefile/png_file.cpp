@@ -246,6 +246,6 @@ HRESULT ReadPng(ImageFile& image, const BYTE* data, UINT size) {
     return hr;
 }
 
-const ImageFormatRow kPngFormat = {TX_IFF_PNG, "PNG", ReadPng, nullptr, nullptr};
+const ImageFormatRow kPngFormat = {TX_IFF_PNG, "PNG", ReadPng, nullptr, nullptr, false};
 
 } // namespace txlib

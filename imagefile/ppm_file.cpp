@@ -172,6 +172,6 @@ HRESULT ReadPpm(ImageFile& image, const BYTE* data, UINT size) {
     return DecodeBinarySamples(in, tokens.LastByte(), out, width * height, maxValue);
 }
 
-const ImageFormatRow kPpmFormat = {TX_IFF_PPM, "PPM", ReadPpm, nullptr, nullptr};
+const ImageFormatRow kPpmFormat = {TX_IFF_PPM, "PPM", ReadPpm, nullptr, nullptr, false};
 
 } // namespace txlib

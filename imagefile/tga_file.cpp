@@ -317,6 +317,6 @@ HRESULT ReadTga(ImageFile& image, const BYTE* data, UINT size) {
     return DecodeTga(image, file, header, layout);
 }
 
-const ImageFormatRow kTgaFormat = {TX_IFF_TGA, "TGA", ReadTga, nullptr, nullptr};
+const ImageFormatRow kTgaFormat = {TX_IFF_TGA, "TGA", ReadTga, nullptr, nullptr, false};
 
 } // namespace txlib

@@ -41,15 +41,21 @@ HRESULT CollectFaces(const ImageFile& image, D3DRESOURCETYPE type, FileFaces* fi
     if (type != D3DRTYPE_CUBETEXTURE) return S_OK;
 
     UINT count = 0;
-    for (const ImageFile* face = &image; face; face = face->nextFace.get()) {
-        if (count == 6) return E_FAIL;
+    for (const ImageFile* face = &image; face; face = face->nextFace.get())
+        ++count;
+    if (count != 6)
+        return txplatform::FailWith(
+            E_FAIL, "a cube texture needs an image of six faces; this one has %u", count);
+    count = 0;
+    for (const ImageFile* face = &image; face; face = face->nextFace.get())
         file->faces[count++] = face;
-    }
-    if (count != 6) return E_FAIL;
     // Faces are filled level by level alike; one with a shorter chain would
     // leave levels of its own unfilled.
     for (const ImageFile* face : file->faces)
-        if (ChainLength(face) != file->levelCount) return E_FAIL;
+        if (ChainLength(face) != file->levelCount)
+            return txplatform::FailWith(E_FAIL,
+                                        "the six faces of the image have chains of different "
+                                        "lengths");
     file->faceCount = 6;
     return S_OK;
 }

@@ -42,6 +42,12 @@ UINT FullChainLength(UINT largest) {
     return levels;
 }
 
+const char* ResourceTypeWords(D3DRESOURCETYPE type) {
+    return type == D3DRTYPE_CUBETEXTURE     ? "cube texture"
+           : type == D3DRTYPE_VOLUMETEXTURE ? "volume texture"
+                                            : "texture";
+}
+
 UINT ValueOr(const UINT* value, UINT fallback) {
     return value ? *value : fallback;
 }
@@ -137,8 +143,15 @@ HRESULT CheckRequirements(DWORD usage, IDirect3DDevice8* device, UINT* width, UI
     // The scratch pool is never used by the device, so it is never asked.
     D3DFORMAT chosen = format ? *format : D3DFMT_UNKNOWN;
     if (!scratch) {
-        chosen = ClosestDeviceFormat(device, usage, resourceType, FormatInfoOf(chosen));
-        if (chosen == D3DFMT_UNKNOWN) return D3DERR_NOTAVAILABLE;
+        const D3DFORMAT wanted = chosen;
+        chosen = ClosestDeviceFormat(device, usage, resourceType, FormatInfoOf(wanted));
+        if (chosen == D3DFMT_UNKNOWN)
+            return txplatform::FailWith(D3DERR_NOTAVAILABLE,
+                                        "the device has no %s format for format 0x%X with usage "
+                                        "0x%X",
+                                        ResourceTypeWords(resourceType),
+                                        static_cast<unsigned>(wanted),
+                                        static_cast<unsigned>(usage));
     } else if (chosen == D3DFMT_UNKNOWN) {
         chosen = D3DFMT_A8R8G8B8;
     }

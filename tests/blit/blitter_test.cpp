@@ -313,28 +313,53 @@ TEST(BlitterIdenticalBlocks, DeclinesBoxesThatCutBlocks) {
     }
 }
 
-// YUV pixels come in pairs sharing their chroma: they are never copied raw,
-// neither as blocks (they have none) nor as bytes, even by a codec that
-// addresses them two bytes per pixel.
+// The video formats' pairs are blocks of 2 x 1 pixels: between boxes that
+// start on pairs they are copied as they are, whatever their bytes (a decode
+// and encode would take each pair's chroma from its first pixel and clip).
+TEST(BlitterIdenticalBlocks, CopiesVideoPairsBetweenBoxesOnPairs) {
+    for (D3DFORMAT format : {D3DFMT_YUY2, D3DFMT_UYVY}) {
+        SCOPED_TRACE(format);
+        TestImage src(kGuarded, format, 2, 6, 3, 1, 2), dst(kGuarded, format, 2, 6, 3, 1, 2);
+        blittest::FillRandom(src, 11);
+        Blitter blitter;
+        ASSERT_EQ(blitter.Execute(dst.block, src.block, TX_FILTER_NONE), S_OK);
+        EXPECT_EQ(dst.BoxBytes(), src.BoxBytes());
+        EXPECT_TRUE(dst.MarginIntact());
+    }
+}
+
+// A box that starts inside a pair, or ends inside one within the image,
+// shares that pair with a pixel outside it: no raw copy. Nor by a codec that
+// addresses the pairs two bytes a pixel, whose box no longer tells where the
+// pairs begin.
 class RawYuvCodec : public PixelCodec {
 public:
     RawYuvCodec(const PixelBlock& block, UINT bitsPerPixel)
         : PixelCodec(block, bitsPerPixel, ChannelType::Unsigned) {}
 };
 
-TEST(BlitterIdenticalBlocks, DeclinesYuvFormats) {
+TEST(BlitterIdenticalBlocks, DeclinesBoxesThatCutVideoPairs) {
+    struct Case {
+        D3DBOX srcBox, dstBox;
+        UINT bitsPerPixel;
+    };
     for (D3DFORMAT format : {D3DFMT_YUY2, D3DFMT_UYVY}) {
-        for (UINT bitsPerPixel : {0u, 16u}) {
-            SCOPED_TRACE(testing::Message() << format << " " << bitsPerPixel);
-            // Boxes on 4-pixel boundaries, so only the format can decline.
-            DxtImage src(2, 1, 1, 1), dst(2, 1, 1, 100);
+        for (Case c : {Case{{1, 0, 5, 1, 0, 1}, {1, 0, 5, 1, 0, 1}, 0},
+                       Case{{0, 0, 3, 1, 0, 1}, {2, 0, 5, 1, 0, 1}, 0},
+                       Case{{0, 0, 4, 1, 0, 1}, {0, 0, 4, 1, 0, 1}, 16}}) {
+            SCOPED_TRACE(testing::Message() << format << " " << c.dstBox.Left << " "
+                                            << c.dstBox.Right << " " << c.bitsPerPixel);
+            DxtImage src(2, 1, 1, 1), dst(2, 1, 1, 100); // 16 bytes: four pairs
             src.block.format = dst.block.format = format;
-            src.block.box.Right = dst.block.box.Right = 4;
+            src.block.bounds = dst.block.bounds = {0, 0, 8, 1, 0, 1};
+            src.block.box = c.srcBox;
+            dst.block.box = c.dstBox;
             const std::vector<BYTE> before = dst.bytes;
-            auto run = RunStrategy(
-                &Blitter::TryIdentical, std::make_unique<RawYuvCodec>(dst.block, bitsPerPixel),
-                std::make_unique<RawYuvCodec>(src.block, bitsPerPixel), TX_FILTER_NONE);
-            EXPECT_EQ(run.result, E_FAIL);
+            Blitter blitter;
+            blitter.destCodec = std::make_unique<RawYuvCodec>(dst.block, c.bitsPerPixel);
+            blitter.sourceCodec = std::make_unique<RawYuvCodec>(src.block, c.bitsPerPixel);
+            blitter.destBounds = dst.block.bounds;
+            EXPECT_EQ(blitter.TryIdentical(), E_FAIL);
             EXPECT_EQ(dst.bytes, before);
         }
     }

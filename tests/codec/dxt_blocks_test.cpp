@@ -338,6 +338,43 @@ TEST(DxtBlocks, AlphaZeroAndOneUseTheSixValueMode) {
         EXPECT_NEAR(d.pixels[i].a, in.pixels[i].a, 0.6 / 7) << i; // one step
 }
 
+// One alpha strictly between 0 and 1 beside 1 (and at times 0): both
+// endpoints become that value, and 1 must still be stored as 1 (code 7),
+// never as the inner value. Single blocks and block rows alike.
+TEST(DxtBlocks, OneInnerAlphaBesideOneKeepsOpaquePixelsOpaque) {
+    const struct {
+        BYTE inner;
+        bool withZero;
+    } cases[] = {{128, false}, {128, true}, {1, false}, {254, false}, {254, true}, {77, false}};
+    const DxtFormatRow* row = FindDxtFormat(D3DFMT_DXT5);
+    ASSERT_NE(row, nullptr);
+    for (const auto& c : cases) {
+        const float inner = c.inner * kUnorm8Factor;
+        Block in = Filled({0.5f, 0.5f, 0.5f, 1.0f});
+        for (int i = 0; i < 16; ++i) {
+            if (i % 3 == 1) in.pixels[i].a = inner;
+            if (c.withZero && i % 5 == 4) in.pixels[i].a = 0.0f;
+        }
+        // Eight copies, so that the vector path compresses them too.
+        std::vector<ColorF> pixels;
+        for (int b = 0; b < 8; ++b)
+            pixels.insert(pixels.end(), in.pixels, in.pixels + 16);
+        for (bool avx2 : {true, false}) {
+            codectest::Avx2Paths paths(avx2);
+            Bytes many(8 * 16);
+            EncodeDxtBlocks(*row, many.data(), pixels.data(), 8);
+            const Bytes b(many.begin(), many.begin() + 16);
+            EXPECT_EQ(b, Encode(EncodeDxt5Block, in, 16));
+            EXPECT_EQ(Bytes(many.begin() + 112, many.end()), b);
+            EXPECT_LE(b[0], b[1]) << "six-value mode, inner " << int(c.inner);
+            const Block d = Decode(DecodeDxt5Block, b);
+            for (int i = 0; i < 16; ++i)
+                EXPECT_EQ(d.pixels[i].a, in.pixels[i].a)
+                    << "inner " << int(c.inner) << " pixel " << i << " avx2 " << avx2;
+        }
+    }
+}
+
 TEST(DxtBlocks, ExplicitAlphaIsDitheredToFourBits) {
     Block in = Filled({0.5f, 0.5f, 0.5f, 7.5f / 15.0f});
     const Bytes b = Encode(EncodeDxt3Block, in, 16);

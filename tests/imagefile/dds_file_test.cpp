@@ -3,6 +3,7 @@
 // sizes do not fit the data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -197,6 +198,21 @@ TEST(DdsLoad, CubeMapsHoldSixFacesOrNone) {
     ASSERT_EQ(Load(single, flagOnly.Build()), S_OK);
     EXPECT_EQ(single.nextFace, nullptr);
     EXPECT_EQ(single.resourceType, D3DRTYPE_TEXTURE);
+
+    // Six faces with the depth flag: a cube of volumes, which no texture
+    // is, whatever the depth (the extended header's path says the same).
+    for (uint32_t depth : {2u, 1u, 0u}) {
+        SCOPED_TRACE(depth);
+        Dds volumes = dds;
+        volumes.SetDepth(depth);
+        volumes.pixels = ddstest::Counting(6 * 80 * std::max(depth, 1u) * 2);
+        const Bytes volumesFile = volumes.Build();
+        EXPECT_EQ(CheckDdsFile(volumesFile.data(), volumesFile.size(), &reason), E_FAIL);
+        EXPECT_STREQ(reason, "DDS cube of volumes");
+        ImageFile cubeOfVolumes;
+        EXPECT_EQ(Load(cubeOfVolumes, volumesFile), TXERR_INVALIDDATA);
+        EXPECT_STREQ(TxGetLastErrorString(), "DDS: a volume texture cannot be a cube");
+    }
 
     // Five faces of data for six: refused.
     Dds shortCube = dds;

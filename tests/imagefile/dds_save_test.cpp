@@ -14,6 +14,7 @@
 #include "imagefile/image_file.h"
 #include "imagefile/image_formats.h"
 #include "imagefile/tight_layout.h"
+#include "errors/failure_words.h"
 #include "support/test_support.h"
 #include "tx/texture.h"
 
@@ -290,6 +291,15 @@ TEST(DdsSave, ListsThatWouldNotLoadBackAreRefused) {
          }},
         {"FormatWithoutRow",
          [](ImageFile& root, Buffers& b) { BuildList(root, D3DFMT_D24S8, 1, 1, 4, 4, 1, b); }},
+        // Six volumes: no texture is a cube of volumes, and the file would
+        // be refused when read.
+        {"CubeOfVolumes",
+         [](ImageFile& root, Buffers& b) { BuildList(root, D3DFMT_A8R8G8B8, 6, 1, 4, 4, 2, b); }},
+        {"CubeOfVolumesOfOneSlice",
+         [](ImageFile& root, Buffers& b) {
+             BuildList(root, D3DFMT_A8R8G8B8, 6, 1, 4, 4, 1, b);
+             root.resourceType = D3DRTYPE_VOLUMETEXTURE;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,8 +307,11 @@ TEST(DdsSave, ListsThatWouldNotLoadBackAreRefused) {
         ImageFile root;
         c.build(root, buffers);
         Bytes saved;
+        txplatform::ClearFailure();
         EXPECT_EQ(SaveToBytes(root, &saved), E_FAIL);
         EXPECT_TRUE(saved.empty());
+        EXPECT_NE(std::string(txplatform::FailureWords()).find("DDS: "), std::string::npos)
+            << txplatform::FailureWords();
     }
 }
 

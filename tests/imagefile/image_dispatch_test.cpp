@@ -200,7 +200,9 @@ TEST_F(ImageSave, ConversionIsDithered) {
     }
 }
 
-TEST_F(ImageSave, PalettizedWithoutPaletteIsNotStoredAsIndices) {
+// A bitmap stores no indices without a palette; a DDS file keeps them, with
+// the opaque white palette that a missing one reads as.
+TEST_F(ImageSave, PalettizedWithoutPaletteIsColourInBitmapsAndIndicesInDds) {
     BYTE indices[4] = {1, 2, 3, 4};
     PixelBlock block = {};
     block.data = indices;
@@ -217,18 +219,20 @@ TEST_F(ImageSave, PalettizedWithoutPaletteIsNotStoredAsIndices) {
     EXPECT_EQ(bytes[0], 40); // no file header
     EXPECT_EQ(bytes[14], 24);
 
-    // As DDS: converted the same way, into a format that loads back.
     ImageFile again;
     again.InitFromBlock(block);
     ASSERT_EQ(again.Save(dir_.File("p8.dds").c_str(), TX_IFF_DDS, FALSE), S_OK);
-    EXPECT_NE(again.format, D3DFMT_P8);
-    EXPECT_TRUE(again.ownsPixels);
+    EXPECT_EQ(again.format, D3DFMT_P8);
+    EXPECT_FALSE(again.ownsPixels); // nothing converted
     const Bytes dds = txtest::ReadFileBytes(dir_.File("p8.dds"));
     ImageFile loaded;
     ASSERT_EQ(LoadBytes(loaded, dds), S_OK);
     EXPECT_EQ(loaded.fileFormat, TX_IFF_DDS);
-    EXPECT_EQ(loaded.format, again.format);
-    EXPECT_EQ(loaded.palette, nullptr);
+    EXPECT_EQ(loaded.format, D3DFMT_P8);
+    EXPECT_EQ(Bytes(loaded.pixels, loaded.pixels + 4), Bytes(indices, indices + 4));
+    ASSERT_NE(loaded.palette, nullptr);
+    EXPECT_EQ(loaded.palette[200].peRed, 255);
+    EXPECT_EQ(loaded.palette[200].peFlags, 255);
 }
 
 TEST_F(ImageSave, FormatsWithoutWriterCreateNoFile) {

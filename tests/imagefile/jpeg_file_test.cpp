@@ -12,6 +12,7 @@
 #include "imagefile/image_file.h"
 #include "imagefile/image_formats.h"
 #include "mathlib/processor_internal.h"
+#include "errors/failure_words.h"
 #include "support/image_encoders.h"
 #include "tx/processor.h"
 #include "tx/texture.h"
@@ -357,6 +358,51 @@ TEST(JpegReader, SizesBeyondTheLimitsAreRefused) {
     const Bytes sequential = WithFrameSize(txtest::EncodeJpeg(spec), 16000, 16000);
     ImageFile described;
     EXPECT_EQ(ReadJpeg(described, sequential, FALSE), S_OK);
+}
+
+// Scans are not bounded by the pixels: a few hundred kilobytes can hold
+// thousands that each go over the whole image. At most 500 scans, and at
+// most 1024 steps per block: 8 for each scan over it, 1 more for each
+// coefficient a scan refines. Files within both decode.
+TEST(JpegReader, ScansBeyondTheLimitsAreRefused) {
+    txtest::JpegSpec spec = Picture(JCS_RGB, 16, 16);
+    spec.progressive = true;
+    const Bytes colour = txtest::EncodeJpeg(spec); // 4 + 1 + 1 blocks
+    spec = Picture(JCS_GRAYSCALE, 16, 16);
+    spec.progressive = true;
+    const Bytes grey = txtest::EncodeJpeg(spec); // 4 blocks
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* words; // null: accepted
+    } cases[] = {
+        // A first pass over the blue chroma's one block of six: only the
+        // count stops them.
+        {"500 scans", txtest::WithRepeatedScan(colour, 3, 500), nullptr},
+        {"501 scans", txtest::WithRepeatedScan(colour, 3, 501), "JPEG: more than 500 scans"},
+        // Refinements of AC 1 to 63 take 71 steps a block; the file's own
+        // six scans 174.
+        {"17 scans", txtest::WithRepeatedScan(grey, 5, 17), nullptr},
+        {"18 scans", txtest::WithRepeatedScan(grey, 5, 18),
+         "JPEG: its first 18 scans take more than 1024 steps per block"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (BOOL loadPixels : {TRUE, FALSE}) {
+            ImageFile image;
+            txplatform::ClearFailure();
+            const HRESULT hr = ReadJpeg(image, c.file, loadPixels);
+            if (!c.words || !loadPixels) {
+                // The header alone reads no scan beyond the first.
+                EXPECT_EQ(hr, S_OK);
+                EXPECT_EQ(image.width, 16u);
+            } else {
+                EXPECT_EQ(hr, E_FAIL);
+                EXPECT_EQ(image.pixels, nullptr);
+                EXPECT_STREQ(txplatform::FailureWords(), c.words);
+            }
+        }
+    }
 }
 
 } // namespace

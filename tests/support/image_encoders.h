@@ -266,6 +266,47 @@ inline Bytes EncodeJpeg(const JpegSpec& spec) {
     return file;
 }
 
+// Where each scan of a JPEG file ends: the position of the marker after its
+// entropy-coded data, in scan order. Segments are skipped by their lengths,
+// so bytes of tables are never taken for markers.
+inline std::vector<size_t> JpegScanEnds(const Bytes& file) {
+    std::vector<size_t> ends;
+    size_t i = 2;
+    while (i + 3 < file.size() && file[i] == 0xFF) {
+        const uint8_t code = file[i + 1];
+        if (code == 0xD9) break;
+        i += 2 + (size_t(file[i + 2]) << 8 | file[i + 3]);
+        if (code != 0xDA) continue;
+        // Entropy-coded data: up to a marker other than a stuffed byte or a
+        // restart marker.
+        while (i + 1 < file.size() &&
+               !(file[i] == 0xFF && file[i + 1] != 0 && (file[i + 1] & 0xF8) != 0xD0))
+            ++i;
+        ends.push_back(i);
+    }
+    return ends;
+}
+
+// `file` with its scan number `scan` (from 1; scan 0 would run with tables
+// that later ones replaced) repeated before the end-of-image marker until it
+// holds `total` scans, each with the tables written before it: scans that
+// code again bits already coded, which libjpeg warns about and reads, each
+// costing what the scan costs. Empty when the file has no such scan. A
+// greyscale file of libjpeg's simple progression has the scans 0 DC, 1 AC
+// 1-5, 2 AC 6-63 (first passes), 3 AC 1-63 refined to bit 1, 4 DC and 5 AC
+// 1-63 refined to bit 0.
+inline Bytes WithRepeatedScan(const Bytes& file, int scan, int total) {
+    const std::vector<size_t> ends = JpegScanEnds(file);
+    const int scans = int(ends.size());
+    if (scan < 1 || scan >= scans || ends.back() + 2 > file.size() || file[ends.back() + 1] != 0xD9)
+        return {};
+    Bytes out(file.begin(), file.begin() + ends.back());
+    for (int i = scans; i < total; ++i)
+        out.insert(out.end(), file.begin() + ends[scan - 1], file.begin() + ends[scan]);
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
 // A smooth picture with some detail: 8-bit samples of `components` channels.
 inline Bytes GradientSamples(uint32_t width, uint32_t height, int components) {
     Bytes samples(size_t(width) * height * components);

@@ -194,6 +194,32 @@ TEST_F(DdsTextureTest, DxtLevelsReachTheTextureUnchanged) {
     }
 }
 
+// So do the pairs of the video formats, of any bytes, with the levels of odd
+// width whose last pair holds one pixel.
+TEST_F(DdsTextureTest, VideoLevelsReachTheTextureUnchanged) {
+    for (D3DFORMAT format : {D3DFMT_YUY2, D3DFMT_UYVY}) {
+        SCOPED_TRACE(format);
+        std::vector<Bytes> stored;
+        const Bytes file =
+            DdsFile(ddstest::WithFourCC(DWORD(format)), format, 1, 3, 6, 5, 0, &stored);
+        for (DWORD filter : {kDefault, DWORD(TX_FILTER_NONE)}) {
+            IDirect3DTexture8* texture = nullptr;
+            ASSERT_EQ(TxCreateTextureFromFileInMemoryEx(
+                          device_, file.data(), UINT(file.size()), kDefault, kDefault, kDefault, 0,
+                          D3DFMT_UNKNOWN, D3DPOOL_MANAGED, filter, kDefault, 0, nullptr, nullptr,
+                          &texture),
+                      S_OK);
+            Keep(texture);
+            D3DSURFACE_DESC desc;
+            ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+            EXPECT_EQ(desc.Format, format);
+            ASSERT_EQ(texture->GetLevelCount(), 3u);
+            for (UINT level = 0; level < 3; ++level)
+                EXPECT_EQ(SurfaceBytes(Level(texture, level)), stored[level]) << "level " << level;
+        }
+    }
+}
+
 // A cube file makes a cube texture of its six faces; its levels below the
 // file's are box-filtered from the file's last. As a plain texture it gives
 // its first face.
@@ -276,6 +302,36 @@ TEST_F(DdsTextureTest, SurfaceRectanglesSaveAsDds) {
     ASSERT_EQ(reloaded.Load(again.data(), UINT(again.size()), nullptr, TRUE), S_OK);
     EXPECT_EQ(reloaded.format, D3DFMT_A1R5G5B5);
     EXPECT_EQ(ImageBytes(reloaded), pixels);
+}
+
+// A palette surface saved without a palette keeps its format and indices in
+// a DDS file, with the opaque white palette that a missing one reads as;
+// with a palette, that one goes along.
+TEST_F(DdsTextureTest, PaletteSurfacesKeepTheirIndices) {
+    std::vector<PALETTEENTRY> palette(256);
+    for (int i = 0; i < 256; ++i)
+        palette[i] = {BYTE(i), BYTE(255 - i), BYTE(i * 3), BYTE(i | 1)};
+    const std::string path = dir_.File("palette.dds");
+    for (D3DFORMAT format : {D3DFMT_P8, D3DFMT_A8P8}) {
+        for (const PALETTEENTRY* given : {static_cast<const PALETTEENTRY*>(nullptr),
+                                          static_cast<const PALETTEENTRY*>(palette.data())}) {
+            SCOPED_TRACE(testing::Message() << format << (given ? " with" : " without"));
+            IDirect3DSurface8* surface = ImageSurface(device_, 5, 3, format);
+            const Bytes pixels = Noise(5 * 3 * (format == D3DFMT_P8 ? 1 : 2), 9);
+            FillSurface(surface, pixels);
+            ASSERT_EQ(TxSaveSurfaceToFile(path.c_str(), TX_IFF_DDS, surface, given, nullptr), S_OK);
+            const Bytes saved = txtest::ReadFileBytes(path);
+            ImageFile image;
+            ASSERT_EQ(image.Load(saved.data(), UINT(saved.size()), nullptr, TRUE), S_OK);
+            EXPECT_EQ(image.format, format);
+            EXPECT_EQ(ImageBytes(image), pixels);
+            ASSERT_NE(image.palette, nullptr);
+            for (int i = 0; i < 256; ++i) {
+                const PALETTEENTRY want = given ? given[i] : PALETTEENTRY{255, 255, 255, 255};
+                EXPECT_EQ(std::memcmp(&image.palette[i], &want, sizeof want), 0) << i;
+            }
+        }
+    }
 }
 
 // Whole textures as DDS: every level (of every face, with every slice)

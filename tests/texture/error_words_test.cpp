@@ -11,7 +11,9 @@
 #include "../imagefile/dds_builder.h"
 #include "../imagefile/dib_builder.h"
 #include "../imagefile/tga_builder.h"
+#include "errors/failure_words.h"
 #include "support/image_encoders.h"
+#include "texture/texture_create.h"
 #include "tx/texture.h"
 #include "texture_test_device.h"
 
@@ -288,6 +290,60 @@ TEST_F(ErrorWordsTest, LoadingAndFilteringNameWhatTheyRefuse) {
     Keep(texture);
     EXPECT_EQ(TxFilterTexture(texture, nullptr, 5, TX_FILTER_BOX), D3DERR_INVALIDCALL);
     EXPECT_EQ(Words(), "source level 5 is beyond the texture's 1 levels");
+}
+
+// Refusals of texture creation that once came without words: a format that
+// no device format can stand for with the usage asked (render targets of a
+// signed format, on every profile), a cube asked of an image of one face,
+// and video pixels whose rows end before the last pair.
+TEST_F(ErrorWordsTest, TextureCreationNamesWhatItCannotMake) {
+    for (unsigned i = 0; txplatform::AdapterProfileName(i); ++i) {
+        const std::string profile = txplatform::AdapterProfileName(i);
+        SCOPED_TRACE(profile);
+        IDirect3DDevice8* device = Device(profile.c_str());
+        ASSERT_NE(device, nullptr);
+        D3DFORMAT format = D3DFMT_X8L8V8U8;
+        EXPECT_EQ(TxCheckResourceRequirements(D3DUSAGE_RENDERTARGET, device, nullptr, nullptr,
+                                              nullptr, nullptr, &format, D3DPOOL_DEFAULT,
+                                              D3DRTYPE_TEXTURE),
+                  D3DERR_NOTAVAILABLE);
+        EXPECT_EQ(Words(), "the device has no texture format for format 0x3E with usage 0x1");
+    }
+
+    dibtest::Dib dib;
+    dib.width = 4;
+    dib.height = 4;
+    dib.pixels.assign(4 * 12, 0x40);
+    const Bytes bitmap = dibtest::WithFileHeader(dib.Build());
+    IDirect3DTexture8* texture = nullptr;
+    EXPECT_EQ(TxCreateTextureFromFileInMemoryEx(device_, bitmap.data(), UINT(bitmap.size()), 4, 4,
+                                                1, D3DUSAGE_RENDERTARGET, D3DFMT_X8L8V8U8,
+                                                D3DPOOL_DEFAULT, TX_DEFAULT, TX_DEFAULT, 0, nullptr,
+                                                nullptr, &texture),
+              D3DERR_NOTAVAILABLE);
+    Keep(texture);
+    EXPECT_EQ(Words(), "the device has no texture format for format 0x3E with usage 0x1");
+
+    txplatform::ClearFailure();
+    IDirect3DBaseTexture8* cube = nullptr;
+    EXPECT_EQ(CreateResourceFromFileInMemory(
+                  device_, bitmap.data(), UINT(bitmap.size()), TX_DEFAULT, TX_DEFAULT, TX_DEFAULT,
+                  TX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, TX_DEFAULT, TX_DEFAULT, 0,
+                  nullptr, nullptr, D3DRTYPE_CUBETEXTURE, &cube),
+              E_FAIL);
+    Keep(cube);
+    EXPECT_EQ(Words(), "a cube texture needs an image of six faces; this one has 1");
+
+    IDirect3DSurface8* surface = nullptr;
+    ASSERT_EQ(device_->CreateImageSurface(3, 1, D3DFMT_X8R8G8B8, &surface), D3D_OK);
+    Keep(surface);
+    const BYTE yuy2[8] = {};
+    const RECT three = {0, 0, 3, 1};
+    EXPECT_EQ(TxLoadSurfaceFromMemory(surface, nullptr, nullptr, yuy2, D3DFMT_YUY2, 6, nullptr,
+                                      &three, TX_FILTER_NONE, 0),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(Words(),
+              "rows of 6 bytes end inside the pair of pixels 2 and 3 of format 0x32595559");
 }
 
 TEST_F(ErrorWordsTest, AnOperationForgetsTheWordsOfTheCallsBeforeIt) {

@@ -608,6 +608,35 @@ TEST_F(ToolsTest, InfoOfPalettesHeadersAndFailures) {
     EXPECT_NE(text.out.find("pixelFormat.flags"), std::string::npos);
 }
 
+// File names are bytes, not always UTF-8 (a Latin-1 "café"): the JSON stays
+// valid, with U+FFFD for each byte that is no UTF-8, for every file, and
+// words that hold such a name (a file compared against) too.
+TEST_F(ToolsTest, InfoJsonOfNamesThatAreNotUtf8) {
+    const std::string latin1 = File("caf\xE9.png"), shown = File("caf\xEF\xBF\xBD.png");
+    WritePng(latin1, 4, 4);
+    WritePng(File("plain.png"), 4, 4);
+    const ToolRun run =
+        RunTool("txinfo", {"--json", latin1, File("plain.png"), File("gr\xFCn.png")});
+    EXPECT_EQ(run.status, 1) << run.err;
+    const json info = json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(info.is_array()) << run.out;
+    ASSERT_EQ(info.size(), 3u);
+    EXPECT_EQ(info[0]["file"], shown);
+    EXPECT_EQ(info[0]["width"], 4);
+    EXPECT_EQ(info[1]["file"], File("plain.png"));
+    EXPECT_EQ(info[2]["file"], File("gr\xEF\xBF\xBDn.png"));
+    EXPECT_TRUE(info[2].contains("error"));
+
+    const ToolRun compared =
+        RunTool("txinfo", {"--json", "--compare", File("gr\xFCn.png"), File("plain.png")});
+    EXPECT_EQ(compared.status, 1);
+    const json against = json::parse(compared.out, nullptr, false);
+    ASSERT_TRUE(against.is_array()) << compared.out;
+    EXPECT_NE(against[0]["error"].get<std::string>().find(File("gr\xEF\xBF\xBDn.png")),
+              std::string::npos)
+        << against[0]["error"];
+}
+
 TEST_F(ToolsTest, InfoOfCorpusCubeDescribesWithoutDecoding) {
     const std::string cube = CorpusPath("dds/grit/cube.dds");
     if (cube.empty()) GTEST_SKIP() << "corpus absent";

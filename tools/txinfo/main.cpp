@@ -37,7 +37,8 @@ const char* const kFooter = R"(Output:
   height, depth, levels, faces, format, pixelBytes, fileBytes, and for DDS
   files "ddsHeader" (each field with its value, and its flags in words);
   "palette" (256 [red, green, blue, alpha] entries) with --palette; "metrics"
-  with --compare. A file that cannot be read has "error" instead.
+  with --compare. A file that cannot be read has "error" instead. Bytes of
+  file names that are not UTF-8 are written as U+FFFD.
 
 Exit status:
   0  every file was described
@@ -277,6 +278,9 @@ int main(int argc, char** argv) {
             PrintText(path, d, header);
         }
     }
-    if (asJson) std::printf("%s\n", all.dump(2).c_str());
+    // File names are bytes, and the words of a failure may hold one: each
+    // byte that is no UTF-8 becomes U+FFFD, so that the JSON stays valid.
+    if (asJson)
+        std::printf("%s\n", all.dump(2, ' ', false, json::error_handler_t::replace).c_str());
     return status;
 }
