@@ -24,9 +24,10 @@ struct Level {
     explicit operator bool() const { return surface || volume; }
 };
 
-// The box of a surface's rectangle (null: null). D3DERR_INVALIDCALL, with
-// words, for a rectangle with a negative corner, which no box holds; the
-// rest of the checking is the lock's.
+// The box of a surface's rectangle (a null rectangle leaves `box` alone: the
+// whole surface). D3DERR_INVALIDCALL, with the lock's words, for a rectangle
+// that is not within the surface, one with a negative corner (which no box
+// holds) included.
 HRESULT BoxOfRect(IDirect3DSurface8* surface, const RECT* rect, D3DBOX* box);
 
 // Locks a box of a level. Surfaces that cannot be locked (levels of

@@ -23,7 +23,7 @@ uint32_t U32At(const Bytes& b, size_t offset) {
            uint32_t(b[offset + 3]) << 24;
 }
 
-// Writes the image with SaveDib into a fresh file and returns its bytes.
+// Writes the image with WriteDib into a fresh file and returns its bytes.
 HRESULT SaveToBytes(ImageFile& image, BOOL withFileHeader, Bytes* bytes) {
     txtest::TempDir dir;
     const std::string path = dir.File("image.bmp");

@@ -26,7 +26,7 @@ using ddstest::Bytes;
 
 namespace {
 
-// Writes the list with SaveDds into a fresh file and returns its bytes.
+// Writes the list with WriteDds into a fresh file and returns its bytes.
 HRESULT SaveToBytes(ImageFile& image, Bytes* bytes) {
     txtest::TempDir dir;
     const std::string path = dir.File("image.dds");

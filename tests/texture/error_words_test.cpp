@@ -326,10 +326,10 @@ TEST_F(ErrorWordsTest, TextureCreationNamesWhatItCannotMake) {
 
     txplatform::ClearFailure();
     IDirect3DBaseTexture8* cube = nullptr;
-    EXPECT_EQ(CreateResourceFromFileInMemory(
-                  device_, bitmap.data(), UINT(bitmap.size()), TX_DEFAULT, TX_DEFAULT, TX_DEFAULT,
-                  TX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, TX_DEFAULT, TX_DEFAULT, 0,
-                  nullptr, nullptr, D3DRTYPE_CUBETEXTURE, &cube),
+    ResourceRequest cubeRequest;
+    cubeRequest.resourceType = D3DRTYPE_CUBETEXTURE;
+    EXPECT_EQ(CreateResourceFromMemory(device_, bitmap.data(), UINT(bitmap.size()), cubeRequest,
+                                       nullptr, &cube),
               E_FAIL);
     Keep(cube);
     EXPECT_EQ(Words(), "a cube texture needs an image of six faces; this one has 1");
