@@ -1,6 +1,7 @@
 // The varnek program as a user starts it: --help and --version print and
-// exit, an unknown argument is refused, and a start without any display says
-// so once on standard error before the viewer runs on without one.
+// exit, an unknown argument is refused, and a start without any display, or
+// away from its bitmaps, says so once on standard error before the viewer
+// runs on.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -80,6 +81,24 @@ TEST(VarnekCommandLineTest, AChosenOffScreenDriverIsNoCauseForTheNotice) {
             kVarnek + " 2>&1 >/dev/null");
     EXPECT_EQ(outcome.exitCode, 124) << outcome.output;
     EXPECT_EQ(Count(outcome.output, "no display"), 0u) << outcome.output;
+}
+
+TEST(VarnekCommandLineTest, AStartAwayFromItsBitmapsSaysOnceWhereItLooked) {
+    const Outcome outcome = RunCommand(
+        "folder=$(mktemp -d) && cd \"$folder\" && env -u DISPLAY -u WAYLAND_DISPLAY "
+        "SDL_VIDEODRIVER=dummy ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+        "timeout 2 " +
+        kVarnek + " 2>&1 >/dev/null; echo \"folder $PWD\"; cd / && rmdir \"$folder\"");
+    const size_t folderAt = outcome.output.rfind("folder ");
+    ASSERT_NE(folderAt, std::string::npos) << outcome.output;
+    const std::string folder =
+        outcome.output.substr(folderAt + 7, outcome.output.find('\n', folderAt) - folderAt - 7);
+    EXPECT_EQ(Count(outcome.output, "varnek: Black.bmp: cannot open: No such file or directory "
+                                    "(it looks for Black.bmp and White.bmp in the working "
+                                    "directory, " +
+                                        folder + ";"),
+              1u)
+        << outcome.output;
 }
 
 #else
