@@ -74,6 +74,20 @@ TEST(VarnekCommandLineTest, StartWithoutADisplaySaysSoOnceAndRunsOn) {
     EXPECT_EQ(Count(outcome.output, "no display could be opened"), 1u) << outcome.output;
 }
 
+// SDL2 is loaded when the window is made: where it cannot be, the viewer
+// still runs, and says why it shows nothing.
+TEST(VarnekCommandLineTest, WithoutALoadableSdlItSaysWhyAndRunsOn) {
+    const Outcome outcome = RunCommand(
+        "folder=$(mktemp -d) && : > \"$folder/libSDL2-2.0.so.0\" && cd /tmp && "
+        "env -u SDL_VIDEODRIVER LD_LIBRARY_PATH=\"$folder\" "
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" timeout 2 " +
+        kVarnek + " 2>&1 >/dev/null; status=$?; rm -r \"$folder\"; exit $status");
+    EXPECT_EQ(outcome.exitCode, 124) << outcome.output;
+    EXPECT_EQ(Count(outcome.output, "varnek: no window can be shown: "), 1u) << outcome.output;
+    EXPECT_NE(outcome.output.find("libSDL2-2.0.so.0"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("running without one"), std::string::npos);
+}
+
 TEST(VarnekCommandLineTest, AChosenOffScreenDriverIsNoCauseForTheNotice) {
     const Outcome outcome =
         RunCommand("cd /tmp && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy "
