@@ -4,12 +4,17 @@
 // decides the signs and whether the two swap.
 //
 // The SSE and 3DNow! sets evaluate this in single precision, within an ulp
-// or two of the processor's own sine and cosine. The SSE2 set uses SSE2's
-// double precision with longer polynomials and rounds once, which gives the
-// plain variants' bits: the viewer's rotations about X and Y run through it
-// on most processors, and its frames stay exactly as the plain variants
-// draw them.
+// or two of a correctly rounded sine and cosine. The plain variants and the
+// SSE2 set evaluate it in double precision with longer polynomials and round
+// once: the plain variants through SinCosDouble below, the SSE2 set in two
+// lanes at a time with the same operations in the same order. Neither goes
+// through the C library, whose sine takes other code paths on other
+// processors (with and without fused multiply-add), so the two agree bit for
+// bit on every processor, and the viewer's rotations about X and Y are the
+// same whichever of the two sets draws them.
 #pragma once
+
+#include <cmath>
 
 namespace txmath::sincos {
 
@@ -22,9 +27,10 @@ constexpr float kHalfPi1 = 1.5703125f;
 constexpr float kHalfPi2 = 4.837512969970703125e-4f;
 constexpr float kHalfPi3 = 7.54979012640433e-8f;
 
-// Beyond this (and for infinities and NaN) the variants fall back to the
-// processor's own sine and cosine: k times the first two parts would no
-// longer be exact.
+// Beyond this (and for infinities and NaN) every variant falls back to the
+// C library's sine and cosine in double precision, rounded once: k times the
+// first two single-precision parts would no longer be exact, and reducing
+// huge angles well takes more than a few parts of π/2.
 constexpr float kReducedRangeLimit = 8192.0f;
 
 // sin r ≈ r + r·z·(S1 + z·(S2 + z·S3)) and
@@ -49,5 +55,31 @@ constexpr double kSinDouble[6] = {-1.66666666666666324348e-01, 8.333333333322489
 constexpr double kCosDouble[6] = {4.16666666666666019037e-02, -1.38888888888741095749e-03,
                                   2.48015872894767294178e-05, -2.75573143513906633035e-07,
                                   2.08757232129817482790e-09, -1.13596475577881948265e-11};
+
+// Sine and cosine of an angle within ±kReducedRangeLimit, in double
+// precision. The SSE2 set's packed version repeats these operations in this
+// order: k is rounded to nearest (ties to even, as the conversion
+// instruction does), bit 0 of k swaps sine and cosine, bit 1 of k (of k + 1
+// for the cosine) gives the sign; a zero remainder is its own sine.
+inline void SinCosDouble(double a, double* sine, double* cosine) {
+    // Through the integer, as the packed version goes, so that k = 0 is +0
+    // and the sine of −0 stays −0.
+    const int k = static_cast<int>(std::nearbyint(a * kTwoOverPiDouble));
+    const double kd = k;
+    const double r = (a - kd * kHalfPiHead) - kd * kHalfPiTail;
+    const double z = r * r;
+    double ps = kSinDouble[5], pc = kCosDouble[5];
+    for (int i = 4; i >= 0; --i) {
+        ps = kSinDouble[i] + z * ps;
+        pc = kCosDouble[i] + z * pc;
+    }
+    // r + (r·z)·ps would make the sine of −0 +0.
+    const double sinR = r == 0.0 ? r : r + (r * z) * ps;
+    const double cosR = (1.0 - z * 0.5) + (z * z) * pc;
+    const double s = (k & 1) ? cosR : sinR;
+    const double c = (k & 1) ? sinR : cosR;
+    *sine = (k & 2) ? -s : s;
+    *cosine = ((k + 1) & 2) ? -c : c;
+}
 
 } // namespace txmath::sincos

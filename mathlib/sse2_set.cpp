@@ -41,9 +41,10 @@ __m128 OnlyLane(int lane) {
                                            lane == 2 ? -1 : 0, lane == 3 ? -1 : 0));
 }
 
-// Sine and cosine of two angles in double precision. k mod 4 is two bits
-// of the integer k: bit 0 swaps sine and cosine, bit 1 (for the cosine, bit
-// 1 of k + 1) gives the sign.
+// Sine and cosine of two angles in double precision, with the operations of
+// sincos::SinCosDouble in its order, so that each lane gives the plain
+// variants' bits. k mod 4 is two bits of the integer k: bit 0 swaps sine and
+// cosine, bit 1 (for the cosine, bit 1 of k + 1) gives the sign.
 void SinCosDouble(__m128d a, __m128d* s, __m128d* c) {
     using namespace sincos;
     const __m128i k = _mm_cvtpd_epi32(_mm_mul_pd(a, _mm_set1_pd(kTwoOverPiDouble)));
@@ -56,7 +57,9 @@ void SinCosDouble(__m128d a, __m128d* s, __m128d* c) {
         ps = _mm_add_pd(_mm_set1_pd(kSinDouble[i]), _mm_mul_pd(z, ps));
         pc = _mm_add_pd(_mm_set1_pd(kCosDouble[i]), _mm_mul_pd(z, pc));
     }
-    const __m128d sinR = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, z), ps));
+    const __m128d zeroR = _mm_cmpeq_pd(r, _mm_setzero_pd());
+    const __m128d sinR = _mm_or_pd(_mm_and_pd(zeroR, r),
+                                   _mm_andnot_pd(zeroR, _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, z), ps))));
     const __m128d cosR = _mm_add_pd(_mm_sub_pd(_mm_set1_pd(1.0), _mm_mul_pd(z, _mm_set1_pd(0.5))),
                                     _mm_mul_pd(_mm_mul_pd(z, z), pc));
     // k of each angle in both halves of its 64-bit lane.

@@ -2,15 +2,22 @@
 # Builds libtx and runs the whole test suite in three builds, all with
 # warnings as errors: a normal GCC build, a GCC build under AddressSanitizer
 # and UndefinedBehaviorSanitizer, and a normal Clang build (library, viewer
-# and tests, no benchmarks). Then the fuzz stage: the libFuzzer targets of
+# and tests, no benchmarks). After the normal build, the processors stage
+# runs its tests again as on other processors: with each processor the
+# library may meet presented to it (TX_TEST_PROCESSOR, which decides the math
+# sets, the box filter's routines and the JPEG transform), and with the C
+# library's maths on its paths for processors without FMA and AVX2. Then the
+# fuzz stage: the libFuzzer targets of
 # fuzz/ built with Clang and run for a fixed time each (scripts/fuzz.sh;
 # TX_FUZZ_SECONDS, 60 by default), failing on any finding; skipped, with a
 # note, where Clang is missing. Installs missing Debian packages first (as
 # root; TX_SKIP_SETUP=1 skips that).
 #
-#   scripts/run-tests.sh              all three builds and the fuzz stage
+#   scripts/run-tests.sh              all three builds, processors and fuzz
 #   TX_TEST_BUILDS=release scripts/run-tests.sh   only the normal build
 #   TX_TEST_BUILDS="release clang fuzz" scripts/run-tests.sh   any list of them
+#   TX_TEST_BUILDS="release processors" scripts/run-tests.sh   (processors
+#     needs the normal build made, in this run or before)
 #   TX_TEST_BUILDS=nowindows scripts/run-tests.sh   a build without SDL2
 #     (TX_WITH_WINDOWS=OFF), not among the default three
 set -euo pipefail
@@ -19,9 +26,38 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 
 jobs=$(nproc)
-builds=${TX_TEST_BUILDS:-"release sanitize clang fuzz"}
+builds=${TX_TEST_BUILDS:-"release processors sanitize clang fuzz"}
 
 for build in $builds; do
+  if [ "$build" = processors ]; then
+    dir="$root/build/release"
+    if [ ! -f "$dir/CTestTestfile.cmake" ]; then
+      echo "the processors stage runs the normal build's tests: build it first (TX_TEST_BUILDS=\"release processors\")" >&2
+      exit 2
+    fi
+    start=$SECONDS
+    # The install and layer checks do not depend on the processor.
+    skip='^(install_consumer|layer_order)$'
+    log=$(mktemp)
+    for presented in x86 mmx sse sse2 3dnow 3dnow-sse no-cpuid "C library without FMA"; do
+      if [ "$presented" = "C library without FMA" ]; then
+        settings=(GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA,-AVX2,-AVX512F)
+      else
+        settings=(TX_TEST_PROCESSOR=$presented)
+      fi
+      if ! env "${settings[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
+          --timeout 600 -E "$skip" > "$log" 2>&1; then
+        cat "$log"
+        echo "=== processors stage: failed as $presented ===" >&2
+        rm -f "$log"
+        exit 1
+      fi
+      echo "as $presented: $(grep -E 'tests passed' "$log")"
+    done
+    rm -f "$log"
+    echo "=== processors stage: $((SECONDS - start)) s ==="
+    continue
+  fi
   if [ "$build" = fuzz ]; then
     if command -v clang++ > /dev/null; then
       start=$SECONDS

@@ -12,6 +12,7 @@
 
 #include "decoded_picture.h"
 #include "imagefile/image_file.h"
+#include "mathlib/processor.h"
 #include "support/png_reference.h"
 #include "support/test_support.h"
 #include "texture/texture.h"
@@ -85,6 +86,9 @@ TEST_F(JpegCorpus, FilesLoadOrAreRefusedAsListed) {
 }
 
 TEST_F(JpegCorpus, FilesWithReferencesMatchThemWithinTheTolerance) {
+    // The references hold libjpeg's accurate transform, which the reader asks
+    // for wherever MMX may be used (every x86-64 processor).
+    if (!TxIsMMXProcessor()) GTEST_SKIP() << "the processor presented has no MMX";
     int compared = 0;
     for (const std::string& name : names_) {
         std::string referencePath = dir_ + "/" + name;

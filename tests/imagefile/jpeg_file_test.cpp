@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imagefile/image_file.h"
+#include "mathlib/processor.h"
 #include "mathlib/processor_internal.h"
 #include "platform/win32/win32_system.h"
 #include "support/image_encoders.h"
@@ -66,7 +67,13 @@ bool DecodeInto(const Bytes& file, J_DCT_METHOD method, PlainState* s, PlainDeco
     return true;
 }
 
-PlainDecode DecodeWithLibjpeg(const Bytes& file, J_DCT_METHOD method = JDCT_ISLOW) {
+// The inverse DCT the reader asks libjpeg for on the processor the library
+// sees: libjpeg's default where MMX may be used, else the fast integer one.
+J_DCT_METHOD ReadersTransform() {
+    return TxIsMMXProcessor() ? JDCT_ISLOW : JDCT_IFAST;
+}
+
+PlainDecode DecodeWithLibjpeg(const Bytes& file, J_DCT_METHOD method = ReadersTransform()) {
     PlainState state;
     std::memset(&state.info, 0, sizeof(state.info));
     PlainDecode decoded;
@@ -177,9 +184,14 @@ TEST(JpegReader, WithoutLoadPixelsOnlyTheHeaderIsRead) {
 
 class JpegDctChoice : public ::testing::Test {
 protected:
-    void SetUp() override { txmath::ResetProcessorDetection(); }
+    // An x86-64 processor, whatever processor the test program presents.
+    void SetUp() override {
+        txplatform::SetProcessorOverride({true, true, true, false, false});
+        txmath::ResetProcessorDetection();
+    }
     void TearDown() override {
         txplatform::RegistryRemoveValue(HKEY_LOCAL_MACHINE, "Software\\Direct3D", "DisableMMX");
+        txplatform::ClearProcessorOverride();
         txmath::ResetProcessorDetection();
     }
 };

@@ -10,6 +10,7 @@
 
 #include "decoded_picture.h"
 #include "imagefile/image_file.h"
+#include "mathlib/processor.h"
 #include "support/png_reference.h"
 #include "support/test_support.h"
 #include "texture/texture.h"
@@ -84,6 +85,9 @@ TEST_F(PpmCorpus, BothVariantsMatchTheReference) {
 TEST_F(PpmCorpus, TheSourceOfAJpegIsCloseToItsDecoding) {
     const std::string jpegPath = txtest::CorpusPath("jpeg/libjpeg-turbo/testorig.jpg");
     if (jpegPath.empty()) GTEST_SKIP() << "JPEG corpus absent";
+    // Up to 3 with libjpeg's accurate transform, which the reader asks for
+    // wherever MMX may be used (every x86-64 processor).
+    if (!TxIsMMXProcessor()) GTEST_SKIP() << "the processor presented has no MMX";
     const std::vector<unsigned char> ppm =
         txtest::ReadFileBytes(dir_ + "/libjpeg-turbo/testorig.ppm");
     const std::vector<unsigned char> jpeg = txtest::ReadFileBytes(jpegPath);

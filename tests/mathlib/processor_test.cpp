@@ -151,6 +151,7 @@ TEST_F(ProcessorDetectionTest, DisableMmxFromTheRegistryFile) {
 
 #if defined(__x86_64__)
 TEST_F(ProcessorDetectionTest, RealX8664ProcessorHasMmxSseAndSse2) {
+    if (txtest::PresentedProcessor()) GTEST_SKIP() << "another processor is presented";
     // No overrides: what an NT-family host with a real processor reports.
     EXPECT_EQ(TxIsMMXProcessor(), 1);
     EXPECT_NE(TxProcessorFeature(kSse), 0);

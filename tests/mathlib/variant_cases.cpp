@@ -138,6 +138,11 @@ Outcome Unary(T* (*op)(T*, const T*), const T& input, Placement placement) {
 
 } // namespace
 
+// The SSE and SSE2 bounds of everything that normalises hold for any
+// processor: the reciprocal square root estimate is the processor model's own
+// (Intel's and AMD's differ), and the architecture promises only a relative
+// error within 1.5 × 2^-12. The bounds were found with estimates at both ends
+// of that error put in place of the instruction, not from one processor's.
 const std::vector<VariantCase>& VariantCases() {
     using K = InputKind;
     static const std::vector<VariantCase> cases = {
@@ -332,7 +337,7 @@ const std::vector<VariantCase>& VariantCases() {
         {28,
          "MatrixReflect",
          K::kGeneral,
-         {kNotReplaced, 8, 8, 4},
+         {kNotReplaced, 12, 12, 4},
          [](const MathTable& t, const Inputs& in, Placement) {
              const Plane plane = P(in, 0);
              D3DMATRIX out = Sentinel<D3DMATRIX>();

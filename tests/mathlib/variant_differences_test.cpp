@@ -13,6 +13,7 @@
 #include "mathlib/amd3dnow_emulation.h"
 #include "mathlib/math_slots.h"
 #include "mathlib/rsqrt_table.h"
+#include "mathlib/sincos_poly.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;
@@ -253,11 +254,11 @@ TEST(Amd3dNowEmulation, EstimatesAndTheirRefinement) {
 }
 
 // The sine and cosine that the SSE2 and 3DNow! sets compute themselves,
-// against the processor's own (the plain variants'), over many turns and
-// past the reduced range, where they fall back to it. The 3DNow! set works in
-// single precision and stays within an ulp of 1 (two ulps of the values just
-// below it); the SSE2 set works in double precision and rounds once, giving
-// the plain bits.
+// against the plain variants', over many turns and past the reduced range,
+// where all fall back to the C library. The 3DNow! set works in single
+// precision and stays within an ulp of 1 (two ulps of the values just below
+// it); the SSE2 set repeats the plain variants' double-precision steps two
+// lanes at a time and gives their bits.
 TEST_F(VariantDifferences, OwnSineAndCosine) {
     struct Sweep {
         const char* name;
@@ -306,6 +307,54 @@ TEST_F(VariantDifferences, OwnSineAndCosine) {
     }
     EXPECT_LE(worst, std::exp2(-23));
     EXPECT_GT(worst, 0.0);
+}
+
+// The plain variants and the SSE2 set share one sine and cosine, so their
+// rotations agree bit for bit on every processor, whatever path the C
+// library's own sine would take there: over a spread of bit patterns through
+// the whole reduced range (every mantissa pattern class, both signs, zeros
+// and the smallest numbers), and over every float of the quarter turns where
+// the quadrant changes.
+TEST_F(VariantDifferences, Sse2RotationsCarryThePlainBitsThroughoutTheReducedRange) {
+    if (!HaveSse()) GTEST_SKIP() << "no SSE2";
+    const MathTable& sse2 = Set(VariantSet::kSse2);
+    size_t differing = 0, compared = 0;
+    auto compare = [&](float angle) {
+        for (auto rotation : {&MathTable::MatrixRotationX, &MathTable::MatrixRotationY}) {
+            D3DMATRIX mine, plain;
+            (sse2.*rotation)(&mine, angle);
+            (txmath::PlainTable().*rotation)(&plain, angle);
+            if (std::memcmp(&mine, &plain, sizeof mine) != 0 && ++differing <= 5)
+                ADD_FAILURE() << "angle " << std::hexfloat << angle;
+            ++compared;
+        }
+    };
+    uint32_t limitBits;
+    const float limit = txmath::sincos::kReducedRangeLimit;
+    std::memcpy(&limitBits, &limit, sizeof limitBits);
+    for (uint32_t sign : {0u, 0x80000000u}) {
+        for (uint32_t bits = 0; bits <= limitBits; bits += 1021) {
+            const uint32_t pattern = bits | sign;
+            float angle;
+            std::memcpy(&angle, &pattern, sizeof angle);
+            compare(angle);
+        }
+    }
+    for (int quarter = -8; quarter <= 8; ++quarter) {
+        float angle = static_cast<float>(quarter * 0.78539816339744830962);
+        for (int i = 0; i < 2048; ++i) angle = std::nextafter(angle, -INFINITY);
+        for (int i = 0; i < 4096; ++i, angle = std::nextafter(angle, INFINITY)) compare(angle);
+    }
+    EXPECT_EQ(differing, 0u) << "of " << compared;
+    EXPECT_GT(compared, 4000000u);
+    // The sine of −0 is −0 in both.
+    for (const MathTable* table : {&txmath::PlainTable(), &sse2}) {
+        D3DMATRIX m;
+        table->MatrixRotationX(&m, -0.0f);
+        EXPECT_TRUE(std::signbit(m.m[1][2]));
+        EXPECT_FALSE(std::signbit(m.m[2][1]));
+        EXPECT_EQ(m.m[1][1], 1.0f);
+    }
 }
 
 } // namespace

@@ -123,6 +123,7 @@ TEST_F(PresentedSystemTest, FaultingIdentificationMeansNoFeatures) {
 }
 
 TEST(Processor, RealFeaturesFollowTheHost) {
+    if (txtest::PresentedProcessor()) GTEST_SKIP() << "another processor is presented";
     txplatform::CpuidRegisters r{};
     EXPECT_FALSE(txplatform::Cpuid(0, nullptr));
 #if defined(__x86_64__)

@@ -17,6 +17,11 @@ namespace txtest {
 
 namespace fs = std::filesystem;
 
+const char* PresentedProcessor() {
+    const char* name = std::getenv("TX_TEST_PROCESSOR");
+    return name && *name ? name : nullptr;
+}
+
 std::string CorpusDir() {
     const char* fromEnv = std::getenv("TX_CORPUS_DIR");
     const std::string dir = (fromEnv && *fromEnv) ? fromEnv : TX_SOURCE_CORPUS_DIR;

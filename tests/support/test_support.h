@@ -23,6 +23,11 @@ std::string TestDataPath(const std::string& relative);
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 
+// The processor that TX_TEST_PROCESSOR presents to the library in every
+// test (support/presented_processor.cpp), or null when the tests run on the
+// real one. Tests of what the real processor reports skip under it.
+const char* PresentedProcessor();
+
 // The names in a folder (not "." and ".."), sorted; empty when it cannot be
 // read.
 std::vector<std::string> FilesIn(const std::string& folder);

@@ -398,21 +398,27 @@ TEST_F(FramePixelsTest, MagnifiedViewShowsEachBackBufferPixelAsAFourByFourBlock)
 }
 
 // The viewer's rotations and products run through the math dispatch table,
-// so the variant set depends on the processor; the frames must not. The sets
-// that processors without 3DNow! get (SSE, SSE2) draw the same spinning
-// frames, pixel for pixel, as the plain variants. The x86 set (left alone by
-// "DisableV3ODUVAR" = 1) normalises the camera through its unrefined table
-// and the 3DNow! set takes single-precision sines: each moves an edge sample
-// now and then, never more than two pixels of a frame.
+// so the variant set depends on the processor; the frames must not, beyond
+// what a set may do differently. The SSE and SSE2 sets give the plain bits in
+// every slot the viewer uses but the camera's normalisation, which takes the
+// processor's reciprocal square root estimate: its bits are the processor
+// model's own (Intel's and AMD's differ), and a camera an ulp away moves a
+// snapped corner now and then. So those sets must draw exactly what the plain
+// variants draw with that one normalisation, on any processor. The x86 set
+// (left alone by "DisableV3ODUVAR" = 1) normalises through its own table and
+// sums products in pairs, and the 3DNow! set takes single-precision sines;
+// both are portable code with the same bits everywhere, and each moves an
+// edge sample now and then, never more than two pixels of a frame.
 TEST_F(FramePixelsTest, EveryMathSetDrawsTheSameFrames) {
     const struct {
         const char* name;
         txplatform::ProcessorOverride processor;
+        bool processorEstimate; // compared with plain using the set's normalisation
         size_t pixelsThatMayDiffer;
-    } sets[] = {{"SSE", {true, true, false, false, false}, 0},
-                {"SSE2", {true, true, true, false, false}, 0},
-                {"x86", {false, false, false, false, false}, 2},
-                {"3DNow!", {true, false, false, true, false}, 2}};
+    } sets[] = {{"SSE", {true, true, false, false, false}, true, 0},
+                {"SSE2", {true, true, true, false, false}, true, 0},
+                {"x86", {false, false, false, false, false}, false, 2},
+                {"3DNow!", {true, false, false, true, false}, false, 2}};
     auto spin = [&](std::vector<Picture>* frames) {
         viewerState.angleX = 0.3f;
         viewerState.angleY = 0.0f;
@@ -437,12 +443,20 @@ TEST_F(FramePixelsTest, EveryMathSetDrawsTheSameFrames) {
             txplatform::SetProcessorOverride(set.processor);
             TxCpuOptimizations(0);
             TxCpuOptimizations(1);
+            const auto setNormalize = txmath::gDispatch.Vec3Normalize;
             std::vector<Picture> frames;
             spin(&frames);
+            std::vector<Picture> reference;
+            if (set.processorEstimate) {
+                TxCpuOptimizations(0);
+                txmath::gDispatch.Vec3Normalize = setNormalize;
+                spin(&reference);
+            }
+            const std::vector<Picture>& expected = set.processorEstimate ? reference : plain;
             for (size_t f = 0; f < frames.size(); ++f) {
                 size_t differing = 0;
-                for (size_t i = 0; i < plain[f].pixels.size(); ++i)
-                    differing += frames[f].pixels[i] != plain[f].pixels[i];
+                for (size_t i = 0; i < expected[f].pixels.size(); ++i)
+                    differing += frames[f].pixels[i] != expected[f].pixels[i];
                 EXPECT_LE(differing, set.pixelsThatMayDiffer) << "frame " << f;
             }
         }
