@@ -23,7 +23,6 @@ namespace ui {
     X(SDL_FreeSurface)                                                                             \
     X(SDL_GetCurrentVideoDriver)                                                                   \
     X(SDL_GetDisplayBounds)                                                                        \
-    X(SDL_GetError)                                                                                \
     X(SDL_GetModState)                                                                             \
     X(SDL_GetWindowBordersSize)                                                                    \
     X(SDL_GetWindowID)                                                                             \

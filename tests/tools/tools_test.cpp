@@ -627,6 +627,14 @@ TEST_F(ToolsTest, UpdateConvertsOnlyWhatIsOutOfDate) {
     for (int f = 0; f < 6; ++f)
         expected += " \\\n  " + File("a.png");
     EXPECT_EQ(std::string(cubeRule.begin(), cubeRule.end()), expected + "\n");
+
+    // A folder in the output's place is no output that is up to date.
+    fs::create_directories(File("d.dds"));
+    fs::copy_file(File("a.png"), File("d.png"));
+    fs::last_write_time(File("d.png"), fs::last_write_time(File("d.dds")) - std::chrono::hours(1));
+    const ToolRun folder = RunTool("txconv", {"--update", File("d.png")});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_NE(folder.err.find(File("d.dds") + ": Is a folder"), std::string::npos) << folder.err;
 }
 
 // The same inputs with the same options make the same bytes, run after run

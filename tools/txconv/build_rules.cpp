@@ -11,10 +11,11 @@ namespace txtools {
 
 namespace {
 
-// Modification time in nanoseconds; false when the file cannot be looked at.
+// Modification time in nanoseconds of a file (not a folder); false when
+// there is none.
 bool ModifiedAt(const std::string& path, long long* nanoseconds) {
     struct stat status = {};
-    if (stat(path.c_str(), &status) != 0) return false;
+    if (stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return false;
     *nanoseconds =
         static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec;
     return true;

@@ -11,7 +11,8 @@
 namespace txtools {
 
 // True when the output exists and is not older than any of its inputs (all
-// of which exist), as make decides.
+// of which exist), as make decides. A folder is no output: it is converted
+// and fails as such.
 bool IsUpToDate(const ConvertJob& job);
 
 // "out.dds: in.png\n", one rule per job with every input it reads, names
