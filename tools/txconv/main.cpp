@@ -59,11 +59,11 @@ Output:
   bar or --quiet that goes to standard error.
 
 Build systems:
-  --update converts only the outputs that are missing or older than one of
-  their inputs, as make decides, and replaces those without --force.
-  --depfile FILE writes a Makefile rule per output naming every file read for
-  it, as compilers do with -MD, for make's include and Ninja's depfile. The
-  same inputs with the same options give the same bytes.
+  With --update only the outputs that are missing or older than one of their
+  inputs are converted, as make decides, and those are replaced without
+  --force. With --depfile FILE a Makefile rule per output names every file
+  read for it, as compilers write with -MD, for make's include and Ninja's
+  depfile. The same inputs with the same options give the same bytes.
 
 Metrics:
   --metrics reads the written file back and compares its top level (every face
