@@ -11,10 +11,9 @@
 #     the archive and against the shared library, and with pkg-config (tx and
 #     tx-static), runs; no build needs SDL2, and `ldd` of the windowless
 #     programs on the shared library shows none (libtx loads SDL2 when a
-#     window is made). The
-#     consumer defines CreateFileA, GetLastError and RegOpenKeyExA itself,
-#     so each of these builds checks that the library's names do not collide
-#     with a program's own Win32-style layer.
+#     window is made). The consumer defines CreateFileA, GetLastError and
+#     RegOpenKeyExA itself, so each of these builds checks that the
+#     library's names do not collide with a program's own Win32-style layer.
 #
 #   tests/install/run-install-test.sh <build tree> [work folder]
 #
