@@ -24,8 +24,9 @@
 // whole suite (the best of TX_BENCH_REPEATS runs, 3 by default), as
 // megapixels per second and as a ratio to stb_dxt's normal mode in the
 // same run. The goals of the levels are checked against these figures at
-// the end of the table. The Google Benchmark entries that follow time the
-// same work again (BM_Compress, BM_StbDxt, BM_Squish) and DXT1
+// the end of the table (TX_BENCH_TABLE=0 leaves the table out,
+// TX_BENCH_ONLY=<part of a name> measures only those encoders and
+// stb_dxt). The Google Benchmark entries that follow time the same work again (BM_Compress, BM_StbDxt, BM_Squish) and DXT1
 // decompression of a 2048 x 2048 level (BM_Decompress) against memcpy in
 // the same cache state.
 #include <benchmark/benchmark.h>
@@ -140,8 +141,8 @@ using Blocks = std::vector<BYTE>;
 // The library's compression of a picture through a texture level.
 class LibraryCompressor {
 public:
-    LibraryCompressor(D3DFORMAT format, TxCompressionLevel level)
-        : format_(format), level_(level) {}
+    LibraryCompressor(D3DFORMAT format, TxCompressionLevel level, DWORD flags = 0)
+        : format_(format), level_(level), flags_(flags) {}
     ~LibraryCompressor() {
         if (surface_) surface_->Release();
         if (texture_) texture_->Release();
@@ -160,7 +161,7 @@ public:
             width_ = p.width;
             height_ = p.height;
         }
-        const TxCompressionOptions options = {level_, {1.0f, 1.0f, 1.0f}};
+        const TxCompressionOptions options = {level_, {1.0f, 1.0f, 1.0f}, flags_};
         TxSetCompressionOptions(&options);
         const RECT rect = {0, 0, LONG(p.width), LONG(p.height)};
         const HRESULT hr = TxLoadSurfaceFromMemory(surface_, nullptr, nullptr, p.bgra.data(),
@@ -185,6 +186,7 @@ public:
 private:
     D3DFORMAT format_;
     TxCompressionLevel level_;
+    DWORD flags_;
     txbench::OffscreenDevice device_;
     IDirect3DTexture8* texture_ = nullptr;
     IDirect3DSurface8* surface_ = nullptr;
@@ -228,6 +230,7 @@ struct Encoder {
     TxCompressionLevel level; // for the library's
     bool library;
     std::function<BlockFunction(D3DFORMAT)> peer;
+    DWORD flags = 0; // for the library's
 };
 
 const std::vector<Encoder>& Encoders() {
@@ -242,6 +245,8 @@ const std::vector<Encoder>& Encoders() {
             {"stb_dxt highqual", TX_COMPRESSION_LEGACY, false,
              [](D3DFORMAT f) { return StbBlock(f, STB_DXT_HIGHQUAL); }},
         };
+        all.push_back({"libtx max +black", TX_COMPRESSION_MAX, true, nullptr,
+                       TX_COMPRESSION_DXT1_BLACK});
 #if TX_HAVE_SQUISH
         all.push_back({"squish range fit", TX_COMPRESSION_LEGACY, false,
                        [](D3DFORMAT f) { return SquishBlock(f, squish::kColourRangeFit); }});
@@ -260,7 +265,7 @@ bool CompressSet(const Encoder& e, D3DFORMAT format, const std::vector<Picture>&
                  std::vector<Blocks>* out) {
     out->resize(set.size());
     if (e.library) {
-        LibraryCompressor library(format, e.level);
+        LibraryCompressor library(format, e.level, e.flags);
         for (size_t i = 0; i < set.size(); ++i) {
             if (!library.Compress(set[i])) return false;
             (*out)[i] = library.Read();
@@ -408,6 +413,8 @@ void Goal(const char* what, bool met) {
 }
 
 void PrintTable() {
+    const char* table = std::getenv("TX_BENCH_TABLE");
+    if (table && std::strcmp(table, "0") == 0) return;
     if (Kodak().empty()) {
         std::printf("The Kodak suite is not in the corpus: no quality table.\n");
         return;
@@ -418,15 +425,20 @@ void PrintTable() {
                 Repeats());
     std::printf("%-20s %9s %9s %9s %9s %9s %9s\n", "encoder", "RGB hw", "RGB libtx", "A hw",
                 "A libtx", "MP/s", "x stb");
+    const char* only = std::getenv("TX_BENCH_ONLY");
     std::vector<Point> points;
     for (const Encoder& e : Encoders()) {
+        if (only && e.name.find(only) == std::string::npos && &e != &Encoders()[kStbNormal]) {
+            points.emplace_back();
+            continue;
+        }
         points.push_back(Measure(e));
         const Point& p = points.back();
         if (!p.ok) {
-            std::printf("%-20s failed\n", e.name.c_str());
+            if (!only) std::printf("%-20s failed\n", e.name.c_str());
             continue;
         }
-        std::printf("%-20s %9.3f %9.3f %9.3f %9.3f %9.2f", e.name.c_str(), p.rgbHw, p.rgbLib,
+        std::printf("%-20s %9.4f %9.4f %9.4f %9.4f %9.2f", e.name.c_str(), p.rgbHw, p.rgbLib,
                     p.alphaHw, p.alphaLib, p.megapixels);
         if (points.size() > kStbNormal)
             std::printf(" %9.2f", p.megapixels / points[kStbNormal].megapixels);
@@ -489,8 +501,8 @@ BENCHMARK_CAPTURE(BM_Compress, DXT1_max, TX_COMPRESSION_MAX)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_Peer, DXT1_stb_normal, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Peer, DXT1_stb_highqual, 5)->Unit(benchmark::kMillisecond);
 #if TX_HAVE_SQUISH
-BENCHMARK_CAPTURE(BM_Peer, DXT1_squish_range, 6)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Peer, DXT1_squish_cluster, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Peer, DXT1_squish_range, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Peer, DXT1_squish_cluster, 8)->Unit(benchmark::kMillisecond);
 #endif
 
 // ---------------------------------------------------------------------------

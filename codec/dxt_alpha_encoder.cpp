@@ -9,7 +9,8 @@ namespace txlib {
 
 namespace {
 
-constexpr size_t kChunkBlocks = 64;
+constexpr size_t kChunkGroups = 8;
+constexpr size_t kChunkBlocks = kChunkGroups * dxtq::kGroupBlocks;
 
 float ToLevels(float v) {
     v = v == v ? v : 0.0f;
@@ -33,13 +34,17 @@ void EncodeChannelBlocks(DxtLevel level, const float* values, size_t count, BYTE
         return;
     }
     const dxtq::LevelPath& path = dxtq::ChosenLevelPath();
-    float scaled[kChunkBlocks * 16];
+    float lanes[kChunkGroups][16][dxtq::kGroupBlocks];
     for (size_t done = 0; done < count; done += kChunkBlocks) {
         const size_t n = count - done < kChunkBlocks ? count - done : kChunkBlocks;
-        for (size_t i = 0; i < n * 16; ++i)
-            scaled[i] = ToLevels(values[done * 16 + i]);
-        const dxtq::AlphaJob job = {scaled, n, out + done * stride, stride,
-                                    &DxtLevelSettings(level)};
+        const size_t filled = (n + dxtq::kGroupBlocks - 1) / dxtq::kGroupBlocks * dxtq::kGroupBlocks;
+        for (size_t b = 0; b < filled; ++b) {
+            const float* in = values + (done + (b < n ? b : n - 1)) * 16;
+            for (int i = 0; i < 16; ++i)
+                lanes[b / dxtq::kGroupBlocks][i][b % dxtq::kGroupBlocks] = ToLevels(in[i]);
+        }
+        const dxtq::AlphaJob job = {&lanes[0][0][0], 16 * dxtq::kGroupBlocks, n,
+                                    out + done * stride, stride, &DxtLevelSettings(level)};
         path.encodeAlpha(job);
     }
 }

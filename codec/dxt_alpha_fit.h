@@ -24,16 +24,12 @@ public:
     using M = typename L::M;
     static constexpr int kWidth = L::kWidth;
 
+    // Blocks first .. first + kWidth - 1 (first a multiple of kWidth).
     AlphaFit(const AlphaJob& job, size_t first) : job_(job) {
-        float lanes[kWidth];
-        for (int i = 0; i < 16; ++i) {
-            for (int k = 0; k < kWidth; ++k) {
-                size_t b = first + size_t(k);
-                if (b >= job.count) b = job.count - 1;
-                lanes[k] = job.values[b * 16 + size_t(i)];
-            }
-            v_[i] = L::Load(lanes);
-        }
+        const float* group = job.values + (first / kGroupBlocks) * job.groupStride;
+        const size_t lane = first % kGroupBlocks;
+        for (int i = 0; i < 16; ++i)
+            v_[i] = L::Load(group + size_t(i) * kGroupBlocks + lane);
     }
 
     void Run(size_t first) {

@@ -14,9 +14,16 @@ constexpr int kThreeCuts = 153; // (16 + 2 choose 2)
 // a square (three steps: 1, 1/2, 0 squared and multiplied are in quarters).
 ClusterCut Coefficients(double a, double b, double c) {
     const double det = a * b - c * c;
-    if (det <= 1e-9) return {0.0f, 0.0f, 0.0f};
-    return {static_cast<float>(b / det), static_cast<float>(2.0 * c / det),
-            static_cast<float>(a / det)};
+    if (det <= 1e-9) return {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, float(a), float(b), float(c)};
+    return {static_cast<float>((b + 2.0 * c + a) / det),
+            static_cast<float>((2.0 * c + 2.0 * a) / det),
+            static_cast<float>(a / det),
+            static_cast<float>(a / det),
+            static_cast<float>(b / det),
+            static_cast<float>(c / det),
+            float(a),
+            float(b),
+            float(c)};
 }
 
 struct FourTable {

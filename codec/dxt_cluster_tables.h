@@ -20,11 +20,17 @@ namespace dxtq {
 // per channel, the least-squares endpoints are (X B - Y C) / det and
 // (Y A - X C) / det, and the squared error they leave is the sum of the
 // squares of the points less (B X^2 - 2 C X Y + A Y^2) / det: the cut that
-// maximises that quantity fits best.
+// maximises that quantity fits best. With Y = T - X for the sum T of the
+// points, it is (B + 2C + A) / det X^2 - (2C + 2A) / det X T + A / det T^2,
+// the form the search uses (`ofXX`, `ofXT`, `ofTT`).
 struct ClusterCut {
-    float overDetB;
-    float overDet2C;
+    float ofXX;
+    float ofXT;
+    float ofTT;
     float overDetA;
+    float overDetB;
+    float overDetC;
+    float a, b, c;
 };
 
 struct ClusterTable {

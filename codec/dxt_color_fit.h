@@ -7,7 +7,10 @@
 //
 // Distances are in 8-bit levels: endpoints expand by bit replication and the
 // steps between them are exact thirds (or halves), so the error minimised is
-// the one a decoder of current hardware shows. Every candidate is scored by
+// the one a decoder of current hardware shows. Each channel is multiplied by
+// the square root of its weight (1 by default), so that plain squared
+// distances are the weighted error; endpoints are scaled back before they
+// are rounded to their fields. Every candidate is scored by
 // that error with its best indices, and a block keeps the best; lanes never
 // branch apart, so every block takes the same steps on both paths.
 #pragma once
@@ -63,26 +66,26 @@ public:
         F error;
         I indices; // 2 bits per pixel, pixel 0 lowest; step k in the order first,
                    // second, then the steps between
-        F alpha[16]; // weight of the first endpoint in each pixel's step
+        // Weight of the first endpoint in each pixel's step; -1 for pixels
+        // off the line (transparent, or black in the three-colour mode).
+        F alpha[16];
     };
 
+    // Blocks first .. first + kWidth - 1 (first a multiple of kWidth).
     ColorFit(const ColorJob& job, size_t first) : job_(job) {
-        float lanes[kWidth];
-        int32_t flags[kWidth];
-        for (int c = 0; c < 3; ++c) {
-            w_[c] = L::Set(job.weights[c]);
+        const PreparedGroup& group = job.groups[first / kGroupBlocks];
+        const size_t lane = first % kGroupBlocks;
+        for (int c = 0; c < 3; ++c)
             s_[c] = L::Set(job.scales[c]);
-        }
         for (int i = 0; i < 16; ++i) {
-            for (int c = 0; c < 3; ++c) {
-                for (int k = 0; k < kWidth; ++k)
-                    lanes[k] = Block(first, k).rgb[c][i];
-                x_[c][i] = L::Load(lanes);
-            }
-            for (int k = 0; k < kWidth; ++k)
-                flags[k] = job.dxt1 ? Block(first, k).transparent[i] : 0;
-            opaque_[i] = L::AndNot(L::LoadMask(flags), L::True());
+            for (int c = 0; c < 3; ++c)
+                x_[c][i] = L::Mul(L::Load(&group.channel[c][i][lane]), s_[c]);
+            opaque_[i] = job.dxt1 ? L::AndNot(L::LoadMask(&group.transparent[i][lane]), L::True())
+                                  : L::True();
+            darkness_[i] = L::Add(L::Add(L::Mul(x_[0][i], x_[0][i]), L::Mul(x_[1][i], x_[1][i])),
+                                  L::Mul(x_[2][i], x_[2][i]));
         }
+        black_ = job.dxt1 && job.black;
         anyTransparent_ = L::AndNot(opaque_[0], L::True());
         allTransparent_ = anyTransparent_;
         for (int i = 1; i < 16; ++i) {
@@ -98,11 +101,18 @@ public:
         F mean[3], axis[3];
         PrincipalAxis(mean, axis, set.axisIterations);
 
-        Solution best4 = FitFour(mean, axis, set);
+        Sorted sorted;
+        if (set.clusterFit) SortAlong(mean, axis, sorted);
+
+        Solution best4 = Fit<false>(mean, axis, sorted, set);
         Solution best = best4;
         M three = L::AndNot(L::True(), L::True());
         if (job_.dxt1 && (set.threeColorSearch || L::Any(anyTransparent_))) {
-            const Solution best3 = FitThree(mean, axis, set);
+            // Blocks with transparent pixels need this mode even where the
+            // level searches only the other.
+            LevelSettings threeSet = set;
+            threeSet.clusterFit = set.clusterFit && set.threeColorSearch;
+            const Solution best3 = Fit<true>(mean, axis, sorted, threeSet);
             three = L::Or(anyTransparent_, L::Less(best3.error, best4.error));
             Keep(three, best, best3);
         }
@@ -110,12 +120,6 @@ public:
     }
 
 private:
-    const PreparedBlock& Block(size_t first, int lane) const {
-        size_t b = first + static_cast<size_t>(lane);
-        if (b >= job_.count) b = job_.count - 1; // idle lanes repeat the last block
-        return job_.blocks[b];
-    }
-
     static F Zero() { return L::Set(0.0f); }
     static int Top(int c) { return c == 1 ? 63 : 31; }
 
@@ -124,6 +128,10 @@ private:
                            : L::OrI(L::template ShiftLeft<3>(q), L::template ShiftRight<2>(q));
         return L::ToFloat(e);
     }
+    // The stored field as a level of the scaled space the fits work in.
+    F Level(I q, int c) const { return L::Mul(Expand(q, c), s_[c]); }
+    // A value of the scaled space back in 8-bit levels.
+    F Unscaled(F v, int c) const { return L::Div(v, s_[c]); }
 
     // The grid value at or below v (in 8-bit levels), within the field.
     static I FloorToGrid(F v, int c) {
@@ -137,51 +145,68 @@ private:
         return L::Truncate(L::Min(L::Max(scaled, Zero()), L::Set(top)));
     }
 
-    F Distance(int i, const F* p) const {
-        const F dr = L::Sub(x_[0][i], p[0]);
-        const F dg = L::Sub(x_[1][i], p[1]);
-        const F db = L::Sub(x_[2][i], p[2]);
-        return L::Add(L::Add(L::Mul(w_[0], L::Mul(dr, dr)), L::Mul(w_[1], L::Mul(dg, dg))),
-                      L::Mul(w_[2], L::Mul(db, db)));
-    }
-
-    // Error, indices and step weights of the endpoints.
+    // Error, indices and step weights of the endpoints. The palette's
+    // points lie on the line from the first endpoint to the second at the
+    // fractions 0, 1/3, 2/3, 1 (three colours: 0, 1/2, 1), so a pixel's
+    // nearest point is the fraction nearest to its projection on the line,
+    // and its squared distance |e|^2 - 2 f (e . d) + f^2 |d|^2 for e = pixel -
+    // first and d = second - first. Ties go to the fraction nearer the first
+    // endpoint.
     template <bool kThree>
     void Score(Solution& s) const {
-        constexpr int n = kThree ? 3 : 4;
-        const float alphas[4] = {1.0f, 0.0f, kThree ? 0.5f : 0.6666667f, 0.33333334f};
-        F p[4][3];
+        F p0[3], d[3];
+        F dd = Zero();
         for (int c = 0; c < 3; ++c) {
-            const F e0 = Expand(s.e.q[0][c], c);
-            const F e1 = Expand(s.e.q[1][c], c);
-            p[0][c] = e0;
-            p[1][c] = e1;
-            if (kThree) {
-                p[2][c] = L::Mul(L::Add(e0, e1), L::Set(0.5f));
-            } else {
-                p[2][c] = L::Div(L::Add(L::Add(e0, e0), e1), L::Set(3.0f));
-                p[3][c] = L::Div(L::Add(e0, L::Add(e1, e1)), L::Set(3.0f));
-            }
+            p0[c] = Level(s.e.q[0][c], c);
+            d[c] = L::Sub(Level(s.e.q[1][c], c), p0[c]);
+            dd = L::Add(dd, L::Mul(d[c], d[c]));
         }
+        const float steps = kThree ? 2.0f : 3.0f;
+        const M line = L::Greater(dd, Zero());
+        const F scale = L::Select(line, L::Div(L::Set(steps), L::Select(line, dd, L::Set(1.0f))), Zero());
         F error = Zero();
         I indices = L::SetI(0);
         for (int i = 15; i >= 0; --i) {
-            F best = Distance(i, p[0]);
-            I index = L::SetI(0);
-            F alpha = L::Set(1.0f);
-            for (int k = 1; k < n; ++k) {
-                const F d = Distance(i, p[k]);
-                const M closer = L::Less(d, best);
-                best = L::Select(closer, d, best);
-                index = L::Select(closer, L::SetI(k), index);
-                alpha = L::Select(closer, L::Set(alphas[k]), alpha);
+            const F er = L::Sub(x_[0][i], p0[0]);
+            const F eg = L::Sub(x_[1][i], p0[1]);
+            const F eb = L::Sub(x_[2][i], p0[2]);
+            const F dot = L::Add(L::Add(L::Mul(er, d[0]), L::Mul(eg, d[1])), L::Mul(eb, d[2]));
+            const F norm = L::Add(L::Add(L::Mul(er, er), L::Mul(eg, eg)), L::Mul(eb, eb));
+            const F t = L::Mul(dot, scale);
+            F f;
+            I index;
+            const M past1 = L::Greater(t, L::Set(0.5f));
+            const M past2 = L::Greater(t, L::Set(1.5f));
+            if (kThree) {
+                f = L::Select(past2, L::Set(1.0f), L::Select(past1, L::Set(0.5f), Zero()));
+                index = L::Select(past2, L::SetI(1), L::Select(past1, L::SetI(2), L::SetI(0)));
+            } else {
+                const M past3 = L::Greater(t, L::Set(2.5f));
+                f = L::Select(past3, L::Set(1.0f),
+                              L::Select(past2, L::Set(0.6666667f),
+                                        L::Select(past1, L::Set(0.33333334f), Zero())));
+                index = L::Select(past3, L::SetI(1),
+                                  L::Select(past2, L::SetI(3), L::Select(past1, L::SetI(2), L::SetI(0))));
             }
-            // Transparent pixels take the transparent step and count nothing.
-            best = L::Select(opaque_[i], best, Zero());
-            if (kThree) index = L::Select(opaque_[i], index, L::SetI(3));
-            error = L::Add(error, best);
+            const F along = L::Mul(L::Mul(f, L::Set(2.0f)), dot);
+            F distance = L::Max(L::Add(L::Sub(norm, along), L::Mul(L::Mul(f, f), dd)), Zero());
+            M onLine = opaque_[i];
+            if (kThree) {
+                if (black_) {
+                    // Black (step 3) where it is nearer, in blocks that store
+                    // no transparent pixel.
+                    const M dark = L::AndNot(anyTransparent_, L::Less(darkness_[i], distance));
+                    distance = L::Select(dark, darkness_[i], distance);
+                    index = L::Select(dark, L::SetI(3), index);
+                    onLine = L::AndNot(dark, onLine);
+                }
+                // Transparent pixels take the transparent step.
+                index = L::Select(opaque_[i], index, L::SetI(3));
+            }
+            // Transparent pixels count nothing.
+            error = L::Add(error, L::Select(opaque_[i], distance, Zero()));
             indices = L::OrI(L::template ShiftLeft<2>(indices), index);
-            s.alpha[i] = alpha;
+            s.alpha[i] = L::Select(onLine, L::Sub(L::Set(1.0f), f), L::Set(-1.0f));
         }
         s.error = error;
         s.indices = indices;
@@ -204,15 +229,16 @@ private:
     };
 
     // The least-squares endpoints of points with step weights `alpha`
-    // (pixels outside `use` left out), into first and second; false in the
+    // (pixels of weight -1 left out), into first and second; false in the
     // lanes where every pixel has the same step, which fixes nothing.
-    static M LeastSquares(const F (*points)[16], const F* alpha, const M* use, F* first,
-                          F* second, Sums* sums) {
+    static M LeastSquares(const F (*points)[16], const F* alpha, F* first, F* second,
+                          Sums* sums) {
         F a = Zero(), b = Zero(), c = Zero();
         F x[3] = {Zero(), Zero(), Zero()}, y[3] = {Zero(), Zero(), Zero()};
         for (int i = 0; i < 16; ++i) {
-            const F al = L::Select(use[i], alpha[i], Zero());
-            const F be = L::Select(use[i], L::Sub(L::Set(1.0f), alpha[i]), Zero());
+            const M use = L::Greater(alpha[i], L::Set(-0.5f));
+            const F al = L::Select(use, alpha[i], Zero());
+            const F be = L::Select(use, L::Sub(L::Set(1.0f), alpha[i]), Zero());
             a = L::Add(a, L::Mul(al, al));
             b = L::Add(b, L::Mul(be, be));
             c = L::Add(c, L::Mul(al, be));
@@ -241,20 +267,22 @@ private:
     // Of the grid values around the least-squares endpoints, the pair that
     // leaves the least error with the same step weights: the error is
     // separable by channel, so each channel picks its own of four pairs.
-    static Endpoints RoundForSteps(const F* first, const F* second, const Sums& s) {
+    Endpoints RoundForSteps(const F* first, const F* second, const Sums& s) const {
         Endpoints e;
         for (int ch = 0; ch < 3; ++ch) {
             const I top = L::SetI(Top(ch));
-            const I f0 = FloorToGrid(first[ch], ch);
-            const I f1 = FloorToGrid(second[ch], ch);
+            const I f0 = FloorToGrid(Unscaled(first[ch], ch), ch);
+            const I f1 = FloorToGrid(Unscaled(second[ch], ch), ch);
             const I c0[2] = {f0, L::MinI(L::AddI(f0, L::SetI(1)), top)};
             const I c1[2] = {f1, L::MinI(L::AddI(f1, L::SetI(1)), top)};
+            const F l0[2] = {Level(c0[0], ch), Level(c0[1], ch)};
+            const F l1[2] = {Level(c1[0], ch), Level(c1[1], ch)};
             F best = Zero();
             I b0 = f0, b1 = f1;
             for (int u = 0; u < 2; ++u) {
                 for (int v = 0; v < 2; ++v) {
-                    const F e0 = Expand(c0[u], ch);
-                    const F e1 = Expand(c1[v], ch);
+                    const F e0 = l0[u];
+                    const F e1 = l1[v];
                     const F quadratic =
                         L::Add(L::Add(L::Mul(L::Mul(e0, e0), s.a), L::Mul(L::Mul(e1, e1), s.b)),
                                L::Mul(L::Mul(L::Mul(e0, e1), s.c), L::Set(2.0f)));
@@ -292,7 +320,7 @@ private:
         for (int pass = 0; pass < passes; ++pass) {
             F first[3], second[3];
             Sums sums;
-            const M ok = LeastSquares(x_, best.alpha, opaque_, first, second, &sums);
+            const M ok = LeastSquares(x_, best.alpha, first, second, &sums);
             Solution c;
             c.e = SelectEndpoints(ok, RoundForSteps(first, second, sums), best.e);
             Score<kThree>(c);
@@ -300,8 +328,7 @@ private:
         }
     }
 
-    // Mean and principal axis (in channels scaled by the square roots of the
-    // weights) of the pixels that count.
+    // Mean and principal axis of the pixels that count, in the scaled space.
     void PrincipalAxis(F* mean, F* axis, int iterations) const {
         F count = Zero();
         F sum[3] = {Zero(), Zero(), Zero()};
@@ -317,7 +344,7 @@ private:
         for (int i = 0; i < 16; ++i) {
             F d[3];
             for (int c = 0; c < 3; ++c)
-                d[c] = L::Select(opaque_[i], L::Mul(L::Sub(x_[c][i], mean[c]), s_[c]), Zero());
+                d[c] = L::Select(opaque_[i], L::Sub(x_[c][i], mean[c]), Zero());
             cov[0] = L::Add(cov[0], L::Mul(d[0], d[0]));
             cov[1] = L::Add(cov[1], L::Mul(d[0], d[1]));
             cov[2] = L::Add(cov[2], L::Mul(d[0], d[2]));
@@ -355,11 +382,11 @@ private:
             axis[c] = v[c];
     }
 
-    // Position of pixel i along the axis (scaled channels, not normalised).
+    // Position of pixel i along the axis (not normalised).
     F Project(int i, const F* mean, const F* axis) const {
         F t = Zero();
         for (int c = 0; c < 3; ++c)
-            t = L::Add(t, L::Mul(L::Mul(L::Sub(x_[c][i], mean[c]), s_[c]), axis[c]));
+            t = L::Add(t, L::Mul(L::Sub(x_[c][i], mean[c]), axis[c]));
         return t;
     }
 
@@ -378,9 +405,11 @@ private:
         const F inv = L::Div(L::Set(1.0f), L::Select(some, length, L::Set(1.0f)));
         Endpoints e;
         for (int c = 0; c < 3; ++c) {
-            const F step = L::Div(L::Mul(axis[c], inv), s_[c]);
-            e.q[0][c] = NearestGrid(L::Select(some, L::Add(mean[c], L::Mul(hi, step)), mean[c]), c);
-            e.q[1][c] = NearestGrid(L::Select(some, L::Add(mean[c], L::Mul(lo, step)), mean[c]), c);
+            const F step = L::Mul(axis[c], inv);
+            const F first = L::Select(some, L::Add(mean[c], L::Mul(hi, step)), mean[c]);
+            const F second = L::Select(some, L::Add(mean[c], L::Mul(lo, step)), mean[c]);
+            e.q[0][c] = NearestGrid(Unscaled(first, c), c);
+            e.q[1][c] = NearestGrid(Unscaled(second, c), c);
         }
         return e;
     }
@@ -391,7 +420,8 @@ private:
         const SingleColorTables& t = *job_.single;
         Endpoints e;
         for (int c = 0; c < 3; ++c) {
-            const F v = L::Min(L::Max(L::Add(mean[c], L::Set(0.5f)), Zero()), L::Set(255.0f));
+            const F level = L::Add(Unscaled(mean[c], c), L::Set(0.5f));
+            const F v = L::Min(L::Max(level, Zero()), L::Set(255.0f));
             const int32_t* table = kThree ? (c == 1 ? t.half6 : t.half5)
                                           : (c == 1 ? t.third6 : t.third5);
             const I entry = L::Gather(table, L::Truncate(v));
@@ -401,16 +431,54 @@ private:
         return e;
     }
 
-    // The cluster fit along `axis`: the best cut of the sorted pixels, its
-    // least-squares endpoints rounded for its steps. Only for blocks whose
-    // pixels all count (the others take another candidate).
-    template <bool kThree>
-    Endpoints ClusterFit(const F* mean, const F* axis) const {
-        F key[16], p[3][16];
+    static constexpr int kMaxCuts = 4;
+
+    // The error (less the constant sum of the squared points) that a cut
+    // leaves with its least-squares endpoints rounded for its steps, from
+    // X' = f X and Y' = f Y per channel.
+    F RoundedCutError(const ClusterCut& cut, const F* xs, const F* ys, float overF) const {
+        F total = Zero();
+        const F a = L::Set(cut.a), b = L::Set(cut.b), c2 = L::Set(2.0f * cut.c);
+        for (int ch = 0; ch < 3; ++ch) {
+            const F x = L::Mul(xs[ch], L::Set(overF));
+            const F y = L::Mul(ys[ch], L::Set(overF));
+            const F first = L::Sub(L::Mul(x, L::Set(cut.overDetB)), L::Mul(y, L::Set(cut.overDetC)));
+            const F second = L::Sub(L::Mul(y, L::Set(cut.overDetA)), L::Mul(x, L::Set(cut.overDetC)));
+            const I top = L::SetI(Top(ch));
+            const I f0 = FloorToGrid(Unscaled(first, ch), ch);
+            const I f1 = FloorToGrid(Unscaled(second, ch), ch);
+            const F lo0 = Level(f0, ch), hi0 = Level(L::MinI(L::AddI(f0, L::SetI(1)), top), ch);
+            const F lo1 = Level(f1, ch), hi1 = Level(L::MinI(L::AddI(f1, L::SetI(1)), top), ch);
+            const F x2 = L::Add(x, x), y2 = L::Add(y, y);
+            F best = L::Set(3.0e38f);
+            for (int u = 0; u < 2; ++u) {
+                const F e0 = u ? hi0 : lo0;
+                const F p0 = L::Sub(L::Mul(L::Mul(e0, e0), a), L::Mul(e0, x2));
+                for (int v = 0; v < 2; ++v) {
+                    const F e1 = v ? hi1 : lo1;
+                    const F error = L::Add(L::Add(p0, L::Mul(L::Mul(e1, e1), b)),
+                                           L::Sub(L::Mul(L::Mul(e0, e1), c2), L::Mul(e1, y2)));
+                    best = L::Min(best, error);
+                }
+            }
+            total = L::Add(total, best);
+        }
+        return total;
+    }
+
+    // The pixels sorted along an axis, and the prefix sums of the sorted
+    // points, from which every cut's sums follow.
+    struct Sorted {
+        F p[3][16];
+        F prefix[17][3];
+    };
+
+    void SortAlong(const F* mean, const F* axis, Sorted& s) const {
+        F key[16];
         for (int i = 0; i < 16; ++i) {
             key[i] = Project(i, mean, axis);
             for (int c = 0; c < 3; ++c)
-                p[c][i] = x_[c][i];
+                s.p[c][i] = x_[c][i];
         }
         for (int n = 0; n < kSortNetwork16.count; ++n) {
             const int a = kSortNetwork16.low[n], b = kSortNetwork16.high[n];
@@ -419,85 +487,180 @@ private:
             key[a] = L::Select(swap, key[b], ka);
             key[b] = L::Select(swap, ka, key[b]);
             for (int c = 0; c < 3; ++c) {
-                const F pa = p[c][a];
-                p[c][a] = L::Select(swap, p[c][b], pa);
-                p[c][b] = L::Select(swap, pa, p[c][b]);
+                const F pa = s.p[c][a];
+                s.p[c][a] = L::Select(swap, s.p[c][b], pa);
+                s.p[c][b] = L::Select(swap, pa, s.p[c][b]);
             }
         }
-        // Prefix sums of the scaled points; X' = f X and Y' = f Y for the
-        // step count's denominator f, which scales every cut alike.
-        F prefix[17][3];
         for (int c = 0; c < 3; ++c)
-            prefix[0][c] = Zero();
+            s.prefix[0][c] = Zero();
         for (int i = 0; i < 16; ++i)
             for (int c = 0; c < 3; ++c)
-                prefix[i + 1][c] = L::Add(prefix[i][c], L::Mul(p[c][i], s_[c]));
+                s.prefix[i + 1][c] = L::Add(s.prefix[i][c], s.p[c][i]);
+    }
+
+    // The kKeep best cuts of the sorted pixels, best first: ranked by the
+    // error their least-squares endpoints leave, or with kRounded by the
+    // error those endpoints leave once rounded for the cut's steps. With X'
+    // = f X and Y' = f Y for the steps' denominator f, which scales every
+    // cut alike.
+    template <bool kThree, int kKeep, bool kRounded>
+    void SearchCuts(const Sorted& s, I* out) const {
         const float f = kThree ? 2.0f : 3.0f;
         F total[3];
-        for (int c = 0; c < 3; ++c)
-            total[c] = L::Mul(prefix[16][c], L::Set(f));
-
+        F tt = Zero();
+        for (int c = 0; c < 3; ++c) {
+            total[c] = L::Mul(s.prefix[16][c], L::Set(f));
+            tt = L::Add(tt, L::Mul(total[c], total[c]));
+        }
         const ClusterTable& table = kThree ? *job_.three : *job_.four;
-        F bestQ = L::Set(-1.0f);
-        I bestCut = L::SetI(0);
+        // The ranking of cut t, whose first sums are `pair`.
+        auto rank = [&](int t, const F* pair, int k) {
+            F xs[3];
+            for (int c = 0; c < 3; ++c)
+                xs[c] = kThree ? pair[c] : L::Add(pair[c], s.prefix[k][c]);
+            const ClusterCut& cut = table.cuts[t];
+            if (kRounded) {
+                F ys[3];
+                for (int c = 0; c < 3; ++c)
+                    ys[c] = L::Sub(total[c], xs[c]);
+                return L::Sub(Zero(), RoundedCutError(cut, xs, ys, 1.0f / f));
+            }
+            const F xx = L::Add(L::Add(L::Mul(xs[0], xs[0]), L::Mul(xs[1], xs[1])), L::Mul(xs[2], xs[2]));
+            const F xt = L::Add(L::Add(L::Mul(xs[0], total[0]), L::Mul(xs[1], total[1])),
+                                L::Mul(xs[2], total[2]));
+            return L::Add(L::Sub(L::Mul(L::Set(cut.ofXX), xx), L::Mul(L::Set(cut.ofXT), xt)),
+                          L::Mul(L::Set(cut.ofTT), tt));
+        };
+        // kKeep lists, each sorted, that take the cuts in turn, so that the
+        // comparisons of neighbouring cuts do not wait for each other with
+        // a single list; merged at the end with ties to the earlier cut.
+        constexpr int kLists = kKeep == 1 ? 2 : 1;
+        F bestQ[kLists][kKeep];
+        I bestCut[kLists][kKeep];
+        for (int l = 0; l < kLists; ++l) {
+            for (int n = 0; n < kKeep; ++n) {
+                bestQ[l][n] = L::Set(-3.0e38f);
+                bestCut[l][n] = L::SetI(0);
+            }
+        }
+        auto insert = [&](int l, F q, int t) {
+            I cut = L::SetI(t);
+            for (int n = 0; n < kKeep; ++n) {
+                const M better = L::Greater(q, bestQ[l][n]);
+                const F q0 = bestQ[l][n];
+                const I c0 = bestCut[l][n];
+                bestQ[l][n] = L::Select(better, q, q0);
+                bestCut[l][n] = L::Select(better, cut, c0);
+                if (n + 1 < kKeep) {
+                    q = L::Select(better, q0, q);
+                    cut = L::Select(better, c0, cut);
+                }
+            }
+        };
         int t = 0;
         for (int i = 0; i <= 16; ++i) {
             for (int j = i; j <= 16; ++j) {
                 F pair[3];
                 for (int c = 0; c < 3; ++c)
-                    pair[c] = L::Add(prefix[i][c], prefix[j][c]);
-                const int kFirst = kThree ? 16 : j;
-                for (int k = kFirst; k <= 16; ++k, ++t) {
-                    F xx = Zero(), xy = Zero(), yy = Zero();
-                    for (int c = 0; c < 3; ++c) {
-                        const F x = kThree ? pair[c] : L::Add(pair[c], prefix[k][c]);
-                        const F y = L::Sub(total[c], x);
-                        xx = L::Add(xx, L::Mul(x, x));
-                        xy = L::Add(xy, L::Mul(x, y));
-                        yy = L::Add(yy, L::Mul(y, y));
-                    }
-                    const ClusterCut& cut = table.cuts[t];
-                    const F q = L::Add(L::Sub(L::Mul(L::Set(cut.overDetB), xx),
-                                              L::Mul(L::Set(cut.overDet2C), xy)),
-                                       L::Mul(L::Set(cut.overDetA), yy));
-                    const M better = L::Greater(q, bestQ);
-                    bestQ = L::Select(better, q, bestQ);
-                    bestCut = L::Select(better, L::SetI(t), bestCut);
+                    pair[c] = L::Add(s.prefix[i][c], s.prefix[j][c]);
+                int k = kThree ? 16 : j;
+                for (; k + 1 <= 16; k += 2, t += 2) {
+                    const F a = rank(t, pair, k);
+                    const F b = rank(t + 1, pair, k + 1);
+                    insert(0, a, t);
+                    insert(kLists - 1, b, t + 1);
+                }
+                if (k <= 16) {
+                    insert(0, rank(t, pair, k), t);
+                    ++t;
                 }
             }
         }
-        const I bounds = L::Gather(table.bounds, bestCut);
+        if (kLists == 2) {
+            const M second = L::Or(L::Greater(bestQ[1][0], bestQ[0][0]),
+                                   L::And(L::LessEqual(bestQ[1][0], bestQ[0][0]),
+                                          L::And(L::LessEqual(bestQ[0][0], bestQ[1][0]),
+                                                 L::LessI(bestCut[1][0], bestCut[0][0]))));
+            out[0] = L::Select(second, bestCut[1][0], bestCut[0][0]);
+            return;
+        }
+        for (int n = 0; n < kKeep; ++n)
+            out[n] = bestCut[0][n];
+    }
+
+    template <bool kThree, bool kRounded>
+    void SearchCuts(const Sorted& s, int keep, I* cuts) const {
+        if (keep <= 1)
+            SearchCuts<kThree, 1, kRounded>(s, cuts);
+        else if (keep == 2)
+            SearchCuts<kThree, 2, kRounded>(s, cuts);
+        else
+            SearchCuts<kThree, kMaxCuts, kRounded>(s, cuts);
+    }
+
+    // A cut's least-squares endpoints rounded for its steps (the fallback
+    // where its points all take one step).
+    template <bool kThree>
+    Endpoints CutEndpoints(const Sorted& s, I cut, const Endpoints& fallback) const {
+        const ClusterTable& table = kThree ? *job_.three : *job_.four;
+        const I bounds = L::Gather(table.bounds, cut);
         const I first = L::template ShiftRight<24>(L::template ShiftLeft<24>(bounds));
         const I second = L::template ShiftRight<24>(L::template ShiftLeft<16>(bounds));
         const I third = L::template ShiftRight<16>(bounds);
         F alpha[16];
-        M all[16];
         for (int i = 0; i < 16; ++i) {
             const I at = L::SetI(i);
             const F late = L::Select(L::LessI(at, third), L::Set(0.33333334f), Zero());
             const F middle = L::Set(kThree ? 0.5f : 0.6666667f);
             alpha[i] = L::Select(L::LessI(at, first), L::Set(1.0f),
                                  L::Select(L::LessI(at, second), middle, late));
-            all[i] = L::True();
         }
         F a[3], b[3];
         Sums sums;
-        const M ok = LeastSquares(p, alpha, all, a, b, &sums);
-        const Endpoints fallback = Extremes(mean, axis);
+        const M ok = LeastSquares(s.p, alpha, a, b, &sums);
         return SelectEndpoints(ok, RoundForSteps(a, b, sums), fallback);
     }
 
-    // +-1 on each endpoint field in turn, kept where the error falls.
+    // The cluster fit on sorted pixels: the best cuts (by both rankings
+    // where the level asks), each refined and scored, kept where better.
+    // Blocks with transparent pixels keep the other candidates: their cuts
+    // would count pixels that do not.
+    template <bool kThree>
+    void TryCuts(const Sorted& s, const Endpoints& fallback, const LevelSettings& set,
+                 Solution& best) const {
+        const int keep = set.clusterCuts < kMaxCuts ? set.clusterCuts : kMaxCuts;
+        for (int ranking = 0; ranking < (set.clusterRounded ? 2 : 1); ++ranking) {
+            I cuts[kMaxCuts];
+            if (ranking == 0)
+                SearchCuts<kThree, false>(s, keep, cuts);
+            else
+                SearchCuts<kThree, true>(s, keep, cuts);
+            for (int n = 0; n < keep; ++n) {
+                Solution c;
+                c.e = CutEndpoints<kThree>(s, cuts[n], fallback);
+                Score<kThree>(c);
+                Refine<kThree>(c, set.refinePasses);
+                Keep(L::AndNot(anyTransparent_, L::Less(c.error, best.error)), best, c);
+            }
+        }
+    }
+
+    // Each channel's two fields moved by -1, 0 or +1 together (the eight
+    // moves but none), channel after channel; kept where the error falls.
     template <bool kThree>
     void Nudge(Solution& best, int passes) const {
         for (int pass = 0; pass < passes; ++pass) {
             for (int c = 0; c < 3; ++c) {
-                for (int end = 0; end < 2; ++end) {
-                    for (int d = -1; d <= 1; d += 2) {
+                const I top = L::SetI(Top(c));
+                const I at0 = best.e.q[0][c], at1 = best.e.q[1][c];
+                for (int d0 = -1; d0 <= 1; ++d0) {
+                    for (int d1 = -1; d1 <= 1; ++d1) {
+                        if (d0 == 0 && d1 == 0) continue;
                         Solution s;
                         s.e = best.e;
-                        const I moved = L::AddI(best.e.q[end][c], L::SetI(d));
-                        s.e.q[end][c] = L::MinI(L::MaxI(moved, L::SetI(0)), L::SetI(Top(c)));
+                        s.e.q[0][c] = L::MinI(L::MaxI(L::AddI(at0, L::SetI(d0)), L::SetI(0)), top);
+                        s.e.q[1][c] = L::MinI(L::MaxI(L::AddI(at1, L::SetI(d1)), L::SetI(0)), top);
                         Score<kThree>(s);
                         Keep(L::Less(s.error, best.error), best, s);
                     }
@@ -506,14 +669,17 @@ private:
         }
     }
 
-    // The direction from the second endpoint to the first, scaled.
+    // The direction from the second endpoint to the first.
     void AxisOf(const Solution& s, F* axis) const {
         for (int c = 0; c < 3; ++c)
-            axis[c] = L::Mul(L::Sub(Expand(s.e.q[0][c], c), Expand(s.e.q[1][c], c)), s_[c]);
+            axis[c] = L::Sub(Level(s.e.q[0][c], c), Level(s.e.q[1][c], c));
     }
 
+    // The best solution of one mode. `sorted` is the pixels sorted along
+    // `startAxis` (used only with the cluster fit).
     template <bool kThree>
-    Solution Fit(const F* mean, const F* startAxis, const LevelSettings& set) const {
+    Solution Fit(const F* mean, const F* startAxis, const Sorted& sorted,
+                 const LevelSettings& set) const {
         Solution best;
         best.e = Extremes(mean, startAxis);
         Score<kThree>(best);
@@ -525,13 +691,9 @@ private:
         if (set.clusterFit) {
             F axis[3] = {startAxis[0], startAxis[1], startAxis[2]};
             for (int round = 0; round < set.clusterRounds; ++round) {
-                Solution c;
-                c.e = ClusterFit<kThree>(mean, axis);
-                Score<kThree>(c);
-                Refine<kThree>(c, set.refinePasses);
-                // Blocks with transparent pixels keep the other candidates:
-                // their cut would count pixels that do not.
-                Keep(L::AndNot(anyTransparent_, L::Less(c.error, best.error)), best, c);
+                Sorted resorted;
+                if (round > 0) SortAlong(mean, axis, resorted);
+                TryCuts<kThree>(round == 0 ? sorted : resorted, Extremes(mean, axis), set, best);
                 AxisOf(best, axis);
             }
         }
@@ -539,14 +701,6 @@ private:
         return best;
     }
 
-    Solution FitFour(const F* mean, const F* axis, const LevelSettings& set) const {
-        return Fit<false>(mean, axis, set);
-    }
-    Solution FitThree(const F* mean, const F* axis, const LevelSettings& set) const {
-        LevelSettings threeSet = set;
-        threeSet.clusterFit = set.clusterFit && set.threeColorSearch;
-        return Fit<true>(mean, axis, threeSet);
-    }
 
     void Write(size_t first, const Solution& s, M three) const {
         int32_t q[2][3][kWidth], indices[kWidth], threeFlags[kWidth], empty[kWidth];
@@ -586,12 +740,13 @@ private:
     }
 
     const ColorJob& job_;
-    F x_[3][16];
+    F x_[3][16]; // channels in 8-bit levels times the square roots of their weights
     M opaque_[16];
     M anyTransparent_;
     M allTransparent_;
-    F w_[3];
     F s_[3];
+    F darkness_[16]; // squared distance of each pixel from black
+    bool black_;     // black for dark pixels in the three-colour mode
 };
 
 template <class L>

@@ -20,35 +20,42 @@ struct LevelSettings {
     bool clusterFit;      // every cut of the sorted points (four colours)
     bool threeColorSearch; // DXT1: fit the three-colour mode as well
     int clusterRounds;    // cluster fits, each along the line the last one found
+    int clusterCuts;      // best cuts of each cluster fit refined and scored (1..8)
+    bool clusterRounded;  // cuts ranked by their error with rounded endpoints
     int nudgePasses;      // passes of +-1 over every endpoint field
     int alphaRefinePasses; // alpha: least squares and new indices
     int alphaReach;       // alpha: endpoints tried around each fit, +-reach
 };
 
-// One block ready for the colour encoder: r, g, b and alpha in 0..255, and
-// which pixels DXT1 stores as transparent.
-struct PreparedBlock {
-    float rgb[3][16];
-    float alpha[16];
-    int32_t transparent[16];
+// Eight blocks ready for the encoders, lane by lane as vectors load them:
+// value [channel][pixel][block] with r, g, b and alpha in 0..255, and which
+// pixels DXT1 stores as transparent. A group of fewer blocks repeats its
+// last block in the lanes it does not fill.
+constexpr int kGroupBlocks = 8;
+struct PreparedGroup {
+    float channel[4][16][kGroupBlocks];
+    int32_t transparent[16][kGroupBlocks];
 };
 
 struct ColorJob {
-    const PreparedBlock* blocks;
+    const PreparedGroup* groups; // block i is lane i % 8 of group i / 8
     size_t count;
     uint8_t* out; // the colour block of block i at out + i * stride
     size_t stride;
     bool dxt1; // the three-colour mode and transparent pixels allowed
+    bool black; // DXT1: the three-colour mode's fourth step (black, alpha 0) for dark pixels
     const LevelSettings* settings;
-    float weights[3]; // of the squared error per channel
-    float scales[3];  // their square roots, for the fits
+    float scales[3]; // square roots of the channel weights of the squared error
     const ClusterTable* four;
     const ClusterTable* three;
     const SingleColorTables* single;
 };
 
 struct AlphaJob {
-    const float* values; // 16 per block, 0..255
+    // Block i's 16 values (0..255) are values[g * groupStride + pixel * 8 +
+    // lane] for group g = i / 8 and lane i % 8.
+    const float* values;
+    size_t groupStride;
     size_t count;
     uint8_t* out; // the 8-byte block of block i at out + i * stride
     size_t stride;

@@ -21,6 +21,9 @@ constexpr uint32_t kDxtLevelCount = 4;
 struct DxtLevelOptions {
     DxtLevel level = DxtLevel::Legacy;
     float weights[3] = {1.0f, 1.0f, 1.0f}; // red, green, blue
+    // DXT1: dark opaque pixels may take the three-colour mode's black, which
+    // decoders give alpha 0; for pictures whose alpha nobody reads.
+    bool dxt1Black = false;
 };
 
 // Whether weights are usable: finite, above 0 and at most kDxtMaxWeight.

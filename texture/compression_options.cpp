@@ -28,7 +28,11 @@ HRESULT TxSetCompressionOptions(const TxCompressionOptions* options) {
                                         double(options->channelWeights[1]),
                                         double(options->channelWeights[2]),
                                         double(kDxtMaxWeight));
+        if ((options->flags & ~DWORD(TX_COMPRESSION_DXT1_BLACK)) != 0)
+            return txplatform::FailWith(D3DERR_INVALIDCALL, "compression flags 0x%X are unknown",
+                                        unsigned(options->flags & ~DWORD(TX_COMPRESSION_DXT1_BLACK)));
         chosen.level = static_cast<DxtLevel>(level);
+        chosen.dxt1Black = (options->flags & TX_COMPRESSION_DXT1_BLACK) != 0;
         for (int c = 0; c < 3; ++c)
             chosen.weights[c] = options->channelWeights[c];
     }
@@ -43,5 +47,6 @@ HRESULT TxGetCompressionOptions(TxCompressionOptions* options) {
     options->level = static_cast<TxCompressionLevel>(current.level);
     for (int c = 0; c < 3; ++c)
         options->channelWeights[c] = current.weights[c];
+    options->flags = current.dxt1Black ? TX_COMPRESSION_DXT1_BLACK : 0;
     return S_OK;
 }
