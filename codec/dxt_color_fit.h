@@ -99,7 +99,7 @@ public:
     void Run(size_t first) {
         const LevelSettings& set = *job_.settings;
         F mean[3], axis[3];
-        PrincipalAxis(mean, axis, set.axisIterations);
+        PrincipalAxis(opaque_, mean, axis, set.axisIterations);
 
         Sorted sorted;
         if (set.clusterFit) SortAlong(mean, axis, sorted);
@@ -107,13 +107,18 @@ public:
         Solution best4 = Fit<false>(mean, axis, sorted, set);
         Solution best = best4;
         M three = L::AndNot(L::True(), L::True());
-        if (job_.dxt1 && (set.threeColorSearch || L::Any(anyTransparent_))) {
+        // Black lives in the three-colour mode: asking for it searches it.
+        const bool searchThree = set.threeColorSearch || black_;
+        if (job_.dxt1 && (searchThree || L::Any(anyTransparent_))) {
             // Blocks with transparent pixels need this mode even where the
             // level searches only the other.
             LevelSettings threeSet = set;
             threeSet.clusterFit = set.clusterFit && set.threeColorSearch;
             const Solution best3 = Fit<true>(mean, axis, sorted, threeSet);
-            three = L::Or(anyTransparent_, L::Less(best3.error, best4.error));
+            // Opaque blocks take it only where the level searches it, whatever
+            // the blocks beside them in other lanes need.
+            three = anyTransparent_;
+            if (searchThree) three = L::Or(three, L::Less(best3.error, best4.error));
             Keep(three, best, best3);
         }
         Write(first, best, three);
@@ -193,9 +198,10 @@ private:
             M onLine = opaque_[i];
             if (kThree) {
                 if (black_) {
-                    // Black (step 3) where it is nearer, in blocks that store
-                    // no transparent pixel.
-                    const M dark = L::AndNot(anyTransparent_, L::Less(darkness_[i], distance));
+                    // Black (step 3) where it is as near, in blocks that store
+                    // no transparent pixel; on ties black, so that the pixels
+                    // it holds leave the line to the others.
+                    const M dark = L::AndNot(anyTransparent_, L::LessEqual(darkness_[i], distance));
                     distance = L::Select(dark, darkness_[i], distance);
                     index = L::Select(dark, L::SetI(3), index);
                     onLine = L::AndNot(dark, onLine);
@@ -329,13 +335,13 @@ private:
     }
 
     // Mean and principal axis of the pixels that count, in the scaled space.
-    void PrincipalAxis(F* mean, F* axis, int iterations) const {
+    void PrincipalAxis(const M* use, F* mean, F* axis, int iterations) const {
         F count = Zero();
         F sum[3] = {Zero(), Zero(), Zero()};
         for (int i = 0; i < 16; ++i) {
-            count = L::Add(count, L::Select(opaque_[i], L::Set(1.0f), Zero()));
+            count = L::Add(count, L::Select(use[i], L::Set(1.0f), Zero()));
             for (int c = 0; c < 3; ++c)
-                sum[c] = L::Add(sum[c], L::Select(opaque_[i], x_[c][i], Zero()));
+                sum[c] = L::Add(sum[c], L::Select(use[i], x_[c][i], Zero()));
         }
         const F inverse = L::Div(L::Set(1.0f), L::Max(count, L::Set(1.0f)));
         for (int c = 0; c < 3; ++c)
@@ -344,7 +350,7 @@ private:
         for (int i = 0; i < 16; ++i) {
             F d[3];
             for (int c = 0; c < 3; ++c)
-                d[c] = L::Select(opaque_[i], L::Sub(x_[c][i], mean[c]), Zero());
+                d[c] = L::Select(use[i], L::Sub(x_[c][i], mean[c]), Zero());
             cov[0] = L::Add(cov[0], L::Mul(d[0], d[0]));
             cov[1] = L::Add(cov[1], L::Mul(d[0], d[1]));
             cov[2] = L::Add(cov[2], L::Mul(d[0], d[2]));
@@ -391,12 +397,12 @@ private:
     }
 
     // Endpoints at the extreme projections of the pixels that count.
-    Endpoints Extremes(const F* mean, const F* axis) const {
+    Endpoints Extremes(const M* use, const F* mean, const F* axis) const {
         F lo = L::Set(3.0e38f), hi = L::Set(-3.0e38f);
         for (int i = 0; i < 16; ++i) {
             const F t = Project(i, mean, axis);
-            lo = L::Select(opaque_[i], L::Min(lo, t), lo);
-            hi = L::Select(opaque_[i], L::Max(hi, t), hi);
+            lo = L::Select(use[i], L::Min(lo, t), lo);
+            hi = L::Select(use[i], L::Max(hi, t), hi);
         }
         F length = Zero();
         for (int c = 0; c < 3; ++c)
@@ -681,9 +687,22 @@ private:
     Solution Fit(const F* mean, const F* startAxis, const Sorted& sorted,
                  const LevelSettings& set) const {
         Solution best;
-        best.e = Extremes(mean, startAxis);
+        best.e = Extremes(opaque_, mean, startAxis);
         Score<kThree>(best);
         Refine<kThree>(best, set.refinePasses);
+        if (kThree && black_) {
+            // The line again through the pixels that black leaves to it.
+            M onLine[16];
+            for (int i = 0; i < 16; ++i)
+                onLine[i] = L::Greater(best.alpha[i], L::Set(-0.5f));
+            F lineMean[3], lineAxis[3];
+            PrincipalAxis(onLine, lineMean, lineAxis, set.axisIterations);
+            Solution c;
+            c.e = Extremes(onLine, lineMean, lineAxis);
+            Score<kThree>(c);
+            Refine<kThree>(c, set.refinePasses);
+            Keep(L::Less(c.error, best.error), best, c);
+        }
         Solution single;
         single.e = SingleColor<kThree>(mean);
         Score<kThree>(single);
@@ -693,7 +712,7 @@ private:
             for (int round = 0; round < set.clusterRounds; ++round) {
                 Sorted resorted;
                 if (round > 0) SortAlong(mean, axis, resorted);
-                TryCuts<kThree>(round == 0 ? sorted : resorted, Extremes(mean, axis), set, best);
+                TryCuts<kThree>(round == 0 ? sorted : resorted, Extremes(opaque_, mean, axis), set, best);
                 AxisOf(best, axis);
             }
         }
