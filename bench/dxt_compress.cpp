@@ -24,9 +24,11 @@
 // whole suite (the best of TX_BENCH_REPEATS runs, 3 by default), as
 // megapixels per second and as a ratio to stb_dxt's normal mode in the
 // same run. The goals of the levels are checked against these figures at
-// the end of the table (TX_BENCH_TABLE=0 leaves the table out,
-// TX_BENCH_ONLY=<part of a name> measures only those encoders and
-// stb_dxt). The Google Benchmark entries that follow time the same work again (BM_Compress, BM_StbDxt, BM_Squish) and DXT1
+// the end of the table. TX_BENCH_TABLE=0 leaves the table out;
+// TX_BENCH_ONLY=<part of a name> measures only those encoders and stb_dxt.
+//
+// The Google Benchmark entries that follow time the same compression again
+// (BM_Compress for the library's levels, BM_Peer for the others) and DXT1
 // decompression of a 2048 x 2048 level (BM_Decompress) against memcpy in
 // the same cache state.
 #include <benchmark/benchmark.h>
@@ -164,9 +166,9 @@ public:
         const TxCompressionOptions options = {level_, {1.0f, 1.0f, 1.0f}, flags_};
         TxSetCompressionOptions(&options);
         const RECT rect = {0, 0, LONG(p.width), LONG(p.height)};
-        const HRESULT hr = TxLoadSurfaceFromMemory(surface_, nullptr, nullptr, p.bgra.data(),
-                                                   D3DFMT_A8R8G8B8, p.width * 4, nullptr, &rect,
-                                                   TX_FILTER_NONE, 0);
+        const HRESULT hr =
+            TxLoadSurfaceFromMemory(surface_, nullptr, nullptr, p.bgra.data(), D3DFMT_A8R8G8B8,
+                                    p.width * 4, nullptr, &rect, TX_FILTER_NONE, 0);
         TxSetCompressionOptions(nullptr);
         return SUCCEEDED(hr);
     }
@@ -245,8 +247,8 @@ const std::vector<Encoder>& Encoders() {
             {"stb_dxt highqual", TX_COMPRESSION_LEGACY, false,
              [](D3DFORMAT f) { return StbBlock(f, STB_DXT_HIGHQUAL); }},
         };
-        all.push_back({"libtx max +black", TX_COMPRESSION_MAX, true, nullptr,
-                       TX_COMPRESSION_DXT1_BLACK});
+        all.push_back(
+            {"libtx max +black", TX_COMPRESSION_MAX, true, nullptr, TX_COMPRESSION_DXT1_BLACK});
 #if TX_HAVE_SQUISH
         all.push_back({"squish range fit", TX_COMPRESSION_LEGACY, false,
                        [](D3DFORMAT f) { return SquishBlock(f, squish::kColourRangeFit); }});
@@ -305,7 +307,8 @@ void DecodeLikeHardware(const BYTE* block, D3DFORMAT format, double out[16][4]) 
     }
     for (int k = 0; k < 4; ++k)
         p[k][3] = (!four && k == 3) ? 0 : 255;
-    const uint32_t indices = color[4] | (color[5] << 8) | (color[6] << 16) | (uint32_t(color[7]) << 24);
+    const uint32_t indices =
+        color[4] | (color[5] << 8) | (color[6] << 16) | (uint32_t(color[7]) << 24);
     for (int i = 0; i < 16; ++i)
         for (int c = 0; c < 4; ++c)
             out[i][c] = p[(indices >> (2 * i)) & 3][c];

@@ -37,14 +37,16 @@ void EncodeChannelBlocks(DxtLevel level, const float* values, size_t count, BYTE
     float lanes[kChunkGroups][16][dxtq::kGroupBlocks];
     for (size_t done = 0; done < count; done += kChunkBlocks) {
         const size_t n = count - done < kChunkBlocks ? count - done : kChunkBlocks;
-        const size_t filled = (n + dxtq::kGroupBlocks - 1) / dxtq::kGroupBlocks * dxtq::kGroupBlocks;
+        const size_t filled =
+            (n + dxtq::kGroupBlocks - 1) / dxtq::kGroupBlocks * dxtq::kGroupBlocks;
         for (size_t b = 0; b < filled; ++b) {
             const float* in = values + (done + (b < n ? b : n - 1)) * 16;
             for (int i = 0; i < 16; ++i)
                 lanes[b / dxtq::kGroupBlocks][i][b % dxtq::kGroupBlocks] = ToLevels(in[i]);
         }
-        const dxtq::AlphaJob job = {&lanes[0][0][0], 16 * dxtq::kGroupBlocks, n,
-                                    out + done * stride, stride, &DxtLevelSettings(level)};
+        const dxtq::AlphaJob job = {
+            &lanes[0][0][0], 16 * dxtq::kGroupBlocks, n, out + done * stride,
+            stride,          &DxtLevelSettings(level)};
         path.encodeAlpha(job);
     }
 }

@@ -87,12 +87,14 @@ private:
         value[0] = a0, weight[0] = L::Set(1.0f), between[0] = L::True();
         value[1] = a1, weight[1] = L::Set(0.0f), between[1] = L::True();
         for (int k = 2; k < 8; ++k) {
-            const F of8 = L::Div(L::Add(L::Mul(L::Set(float(8 - k)), a0), L::Mul(L::Set(float(k - 1)), a1)),
-                                 L::Set(7.0f));
+            const F of8 =
+                L::Div(L::Add(L::Mul(L::Set(float(8 - k)), a0), L::Mul(L::Set(float(k - 1)), a1)),
+                       L::Set(7.0f));
             F of6;
             if (k < 6)
-                of6 = L::Div(L::Add(L::Mul(L::Set(float(6 - k)), a0), L::Mul(L::Set(float(k - 1)), a1)),
-                             L::Set(5.0f));
+                of6 = L::Div(
+                    L::Add(L::Mul(L::Set(float(6 - k)), a0), L::Mul(L::Set(float(k - 1)), a1)),
+                    L::Set(5.0f));
             else
                 of6 = L::Set(k == 6 ? 0.0f : 255.0f);
             value[k] = L::Select(eight, of8, of6);
@@ -150,7 +152,8 @@ private:
             F x = L::Set(0.0f), y = L::Set(0.0f);
             for (int i = 0; i < 16; ++i) {
                 const F al = L::Select(best.use[i], best.alpha[i], L::Set(0.0f));
-                const F be = L::Select(best.use[i], L::Sub(L::Set(1.0f), best.alpha[i]), L::Set(0.0f));
+                const F be =
+                    L::Select(best.use[i], L::Sub(L::Set(1.0f), best.alpha[i]), L::Set(0.0f));
                 a = L::Add(a, L::Mul(al, al));
                 b = L::Add(b, L::Mul(be, be));
                 c = L::Add(c, L::Mul(al, be));
@@ -172,7 +175,10 @@ private:
             s.e0 = L::Select(ok, s.e0, best.e0);
             s.e1 = L::Select(ok, s.e1, best.e1);
             Score(s);
-            Keep(L::Less(s.error, best.error), best, s);
+            const M better = L::Less(s.error, best.error);
+            Keep(better, best, s);
+            // A pass that improves no block would be repeated unchanged.
+            if (!L::Any(better)) break;
         }
         const int reach = set.alphaReach;
         if (reach == 0) return;

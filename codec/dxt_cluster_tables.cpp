@@ -7,7 +7,7 @@ namespace dxtq {
 namespace {
 
 constexpr int kPoints = 16;
-constexpr int kFourCuts = 969; // (16 + 3 choose 3)
+constexpr int kFourCuts = 969;  // (16 + 3 choose 3)
 constexpr int kThreeCuts = 153; // (16 + 2 choose 2)
 
 // Step weights of the first endpoint in ninths (four steps) or quarters of

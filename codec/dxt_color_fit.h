@@ -168,7 +168,8 @@ private:
         }
         const float steps = kThree ? 2.0f : 3.0f;
         const M line = L::Greater(dd, Zero());
-        const F scale = L::Select(line, L::Div(L::Set(steps), L::Select(line, dd, L::Set(1.0f))), Zero());
+        const F scale =
+            L::Select(line, L::Div(L::Set(steps), L::Select(line, dd, L::Set(1.0f))), Zero());
         F error = Zero();
         I indices = L::SetI(0);
         for (int i = 15; i >= 0; --i) {
@@ -190,8 +191,9 @@ private:
                 f = L::Select(past3, L::Set(1.0f),
                               L::Select(past2, L::Set(0.6666667f),
                                         L::Select(past1, L::Set(0.33333334f), Zero())));
-                index = L::Select(past3, L::SetI(1),
-                                  L::Select(past2, L::SetI(3), L::Select(past1, L::SetI(2), L::SetI(0))));
+                index = L::Select(
+                    past3, L::SetI(1),
+                    L::Select(past2, L::SetI(3), L::Select(past1, L::SetI(2), L::SetI(0))));
             }
             const F along = L::Mul(L::Mul(f, L::Set(2.0f)), dot);
             F distance = L::Max(L::Add(L::Sub(norm, along), L::Mul(L::Mul(f, f), dd)), Zero());
@@ -237,8 +239,7 @@ private:
     // The least-squares endpoints of points with step weights `alpha`
     // (pixels of weight -1 left out), into first and second; false in the
     // lanes where every pixel has the same step, which fixes nothing.
-    static M LeastSquares(const F (*points)[16], const F* alpha, F* first, F* second,
-                          Sums* sums) {
+    static M LeastSquares(const F (*points)[16], const F* alpha, F* first, F* second, Sums* sums) {
         F a = Zero(), b = Zero(), c = Zero();
         F x[3] = {Zero(), Zero(), Zero()}, y[3] = {Zero(), Zero(), Zero()};
         for (int i = 0; i < 16; ++i) {
@@ -292,8 +293,8 @@ private:
                     const F quadratic =
                         L::Add(L::Add(L::Mul(L::Mul(e0, e0), s.a), L::Mul(L::Mul(e1, e1), s.b)),
                                L::Mul(L::Mul(L::Mul(e0, e1), s.c), L::Set(2.0f)));
-                    const F linear = L::Mul(
-                        L::Add(L::Mul(e0, s.x[ch]), L::Mul(e1, s.y[ch])), L::Set(2.0f));
+                    const F linear =
+                        L::Mul(L::Add(L::Mul(e0, s.x[ch]), L::Mul(e1, s.y[ch])), L::Set(2.0f));
                     const F error = L::Sub(quadratic, linear);
                     if (u == 0 && v == 0) {
                         best = error;
@@ -320,7 +321,9 @@ private:
     }
 
     // Least squares on the indices of `best`, optimal rounding, new indices;
-    // kept where the error falls.
+    // kept where the error falls. A pass that improves no block would be
+    // repeated unchanged by the next one, so stopping there gives every
+    // block the bytes of all passes.
     template <bool kThree>
     void Refine(Solution& best, int passes) const {
         for (int pass = 0; pass < passes; ++pass) {
@@ -330,7 +333,9 @@ private:
             Solution c;
             c.e = SelectEndpoints(ok, RoundForSteps(first, second, sums), best.e);
             Score<kThree>(c);
-            Keep(L::Less(c.error, best.error), best, c);
+            const M better = L::Less(c.error, best.error);
+            Keep(better, best, c);
+            if (!L::Any(better)) break;
         }
     }
 
@@ -428,8 +433,8 @@ private:
         for (int c = 0; c < 3; ++c) {
             const F level = L::Add(Unscaled(mean[c], c), L::Set(0.5f));
             const F v = L::Min(L::Max(level, Zero()), L::Set(255.0f));
-            const int32_t* table = kThree ? (c == 1 ? t.half6 : t.half5)
-                                          : (c == 1 ? t.third6 : t.third5);
+            const int32_t* table =
+                kThree ? (c == 1 ? t.half6 : t.half5) : (c == 1 ? t.third6 : t.third5);
             const I entry = L::Gather(table, L::Truncate(v));
             e.q[0][c] = L::template ShiftRight<24>(L::template ShiftLeft<24>(entry));
             e.q[1][c] = L::template ShiftRight<8>(entry);
@@ -448,8 +453,10 @@ private:
         for (int ch = 0; ch < 3; ++ch) {
             const F x = L::Mul(xs[ch], L::Set(overF));
             const F y = L::Mul(ys[ch], L::Set(overF));
-            const F first = L::Sub(L::Mul(x, L::Set(cut.overDetB)), L::Mul(y, L::Set(cut.overDetC)));
-            const F second = L::Sub(L::Mul(y, L::Set(cut.overDetA)), L::Mul(x, L::Set(cut.overDetC)));
+            const F first =
+                L::Sub(L::Mul(x, L::Set(cut.overDetB)), L::Mul(y, L::Set(cut.overDetC)));
+            const F second =
+                L::Sub(L::Mul(y, L::Set(cut.overDetA)), L::Mul(x, L::Set(cut.overDetC)));
             const I top = L::SetI(Top(ch));
             const I f0 = FloorToGrid(Unscaled(first, ch), ch);
             const I f1 = FloorToGrid(Unscaled(second, ch), ch);
@@ -532,7 +539,8 @@ private:
                     ys[c] = L::Sub(total[c], xs[c]);
                 return L::Sub(Zero(), RoundedCutError(cut, xs, ys, 1.0f / f));
             }
-            const F xx = L::Add(L::Add(L::Mul(xs[0], xs[0]), L::Mul(xs[1], xs[1])), L::Mul(xs[2], xs[2]));
+            const F xx =
+                L::Add(L::Add(L::Mul(xs[0], xs[0]), L::Mul(xs[1], xs[1])), L::Mul(xs[2], xs[2]));
             const F xt = L::Add(L::Add(L::Mul(xs[0], total[0]), L::Mul(xs[1], total[1])),
                                 L::Mul(xs[2], total[2]));
             return L::Add(L::Sub(L::Mul(L::Set(cut.ofXX), xx), L::Mul(L::Set(cut.ofXT), xt)),
@@ -712,14 +720,14 @@ private:
             for (int round = 0; round < set.clusterRounds; ++round) {
                 Sorted resorted;
                 if (round > 0) SortAlong(mean, axis, resorted);
-                TryCuts<kThree>(round == 0 ? sorted : resorted, Extremes(opaque_, mean, axis), set, best);
+                TryCuts<kThree>(round == 0 ? sorted : resorted, Extremes(opaque_, mean, axis), set,
+                                best);
                 AxisOf(best, axis);
             }
         }
         Nudge<kThree>(best, set.nudgePasses);
         return best;
     }
-
 
     void Write(size_t first, const Solution& s, M three) const {
         int32_t q[2][3][kWidth], indices[kWidth], threeFlags[kWidth], empty[kWidth];

@@ -111,9 +111,7 @@ struct Avx2Lanes {
     static I LoadI(const int32_t* p) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
-    static void StoreI(int32_t* p, I v) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-    }
+    static void StoreI(int32_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static I AddI(I a, I b) { return _mm256_add_epi32(a, b); }
     static I SubI(I a, I b) { return _mm256_sub_epi32(a, b); }
     static I OrI(I a, I b) { return _mm256_or_si256(a, b); }

@@ -15,16 +15,16 @@ namespace dxtq {
 // What a level does. Every search runs a fixed number of times for every
 // block, so that blocks side by side in vector lanes take the same steps.
 struct LevelSettings {
-    int axisIterations;   // power iterations toward the principal axis
-    int refinePasses;     // least squares, optimal rounding and new indices
-    bool clusterFit;      // every cut of the sorted points (four colours)
+    int axisIterations;    // power iterations toward the principal axis
+    int refinePasses;      // least squares, optimal rounding and new indices
+    bool clusterFit;       // every cut of the sorted points (four colours)
     bool threeColorSearch; // DXT1: fit the three-colour mode as well
-    int clusterRounds;    // cluster fits, each along the line the last one found
-    int clusterCuts;      // best cuts of each cluster fit refined and scored (1..8)
-    bool clusterRounded;  // cuts ranked by their error with rounded endpoints
-    int nudgePasses;      // passes of +-1 over every endpoint field
+    int clusterRounds;     // cluster fits, each along the line the last one found
+    int clusterCuts;       // best cuts of each ranking refined and scored (1, 2 or 4)
+    bool clusterRounded;   // cuts ranked also by their error with rounded endpoints
+    int nudgePasses;       // passes of -1, 0, +1 moves of each channel's two fields
     int alphaRefinePasses; // alpha: least squares and new indices
-    int alphaReach;       // alpha: endpoints tried around each fit, +-reach
+    int alphaReach;        // alpha: endpoints tried around each fit, +-reach
 };
 
 // Eight blocks ready for the encoders, lane by lane as vectors load them:
@@ -42,7 +42,7 @@ struct ColorJob {
     size_t count;
     uint8_t* out; // the colour block of block i at out + i * stride
     size_t stride;
-    bool dxt1; // the three-colour mode and transparent pixels allowed
+    bool dxt1;  // the three-colour mode and transparent pixels allowed
     bool black; // DXT1: the three-colour mode's fourth step (black, alpha 0) for dark pixels
     const LevelSettings* settings;
     float scales[3]; // square roots of the channel weights of the squared error

@@ -48,7 +48,8 @@ void EncodeNearestExplicitAlpha(BYTE* block, const float* levels, size_t lane) {
     for (int i = 0; i < 8; ++i)
         block[i] = 0;
     for (int i = 0; i < 16; ++i) {
-        const int32_t q = DxtRound(levels[size_t(i) * dxtq::kGroupBlocks + lane] * (15.0f / 255.0f));
+        const int32_t q =
+            DxtRound(levels[size_t(i) * dxtq::kGroupBlocks + lane] * (15.0f / 255.0f));
         block[i >> 1] |= static_cast<BYTE>(q << (4 * (i & 1)));
     }
 }
@@ -85,8 +86,8 @@ void Prepare(const ColorF* pixels, size_t count, bool premultiplied, dxtq::Prepa
                     const __m128 alpha = _mm_shuffle_ps(v[k], v[k], _MM_SHUFFLE(3, 3, 3, 3));
                     const __m128 product = _mm_mul_ps(v[k], alpha);
                     // r, g, b times alpha; alpha kept.
-                    v[k] = Sanitized(_mm_shuffle_ps(
-                        product, _mm_unpackhi_ps(product, v[k]), _MM_SHUFFLE(3, 0, 1, 0)));
+                    v[k] = Sanitized(_mm_shuffle_ps(product, _mm_unpackhi_ps(product, v[k]),
+                                                    _MM_SHUFFLE(3, 0, 1, 0)));
                 } else {
                     v[k] = _mm_and_ps(v[k], _mm_cmpord_ps(v[k], v[k]));
                 }
@@ -108,8 +109,8 @@ void Prepare(const ColorF* pixels, size_t count, bool premultiplied, dxtq::Prepa
         dxtq::PreparedGroup& g = groups[b / kLanes];
         const size_t lane = b % kLanes;
         for (int i = 0; i < 16; ++i) {
-            const ColorF c = premultiplied ? DxtSanitize(Premultiply(DxtSanitize(in[i])))
-                                           : DxtSanitize(in[i]);
+            const ColorF c =
+                premultiplied ? DxtSanitize(Premultiply(DxtSanitize(in[i]))) : DxtSanitize(in[i]);
             g.channel[0][i][lane] = ToLevels(c.r);
             g.channel[1][i][lane] = ToLevels(c.g);
             g.channel[2][i][lane] = ToLevels(c.b);
@@ -140,7 +141,8 @@ const dxtq::LevelSettings& DxtLevelSettings(DxtLevel level) {
 
 void EncodeDxtBlocksAtLevel(const DxtFormatRow& row, const DxtLevelOptions& options, BYTE* out,
                             const ColorF* pixels, size_t count) {
-    if (options.level == DxtLevel::Legacy || static_cast<uint32_t>(options.level) >= kDxtLevelCount) {
+    if (options.level == DxtLevel::Legacy ||
+        static_cast<uint32_t>(options.level) >= kDxtLevelCount) {
         EncodeDxtBlocks(row, out, pixels, count);
         return;
     }

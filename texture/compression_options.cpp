@@ -22,15 +22,14 @@ HRESULT TxSetCompressionOptions(const TxCompressionOptions* options) {
             return txplatform::FailWith(D3DERR_INVALIDCALL, "compression level %u is unknown",
                                         level);
         if (!ValidDxtWeights(options->channelWeights))
-            return txplatform::FailWith(D3DERR_INVALIDCALL,
-                                        "channel weights %g, %g, %g: each must be in (0, %g]",
-                                        double(options->channelWeights[0]),
-                                        double(options->channelWeights[1]),
-                                        double(options->channelWeights[2]),
-                                        double(kDxtMaxWeight));
+            return txplatform::FailWith(
+                D3DERR_INVALIDCALL, "channel weights %g, %g, %g: each must be in (0, %g]",
+                double(options->channelWeights[0]), double(options->channelWeights[1]),
+                double(options->channelWeights[2]), double(kDxtMaxWeight));
         if ((options->flags & ~DWORD(TX_COMPRESSION_DXT1_BLACK)) != 0)
-            return txplatform::FailWith(D3DERR_INVALIDCALL, "compression flags 0x%X are unknown",
-                                        unsigned(options->flags & ~DWORD(TX_COMPRESSION_DXT1_BLACK)));
+            return txplatform::FailWith(
+                D3DERR_INVALIDCALL, "compression flags 0x%X are unknown",
+                unsigned(options->flags & ~DWORD(TX_COMPRESSION_DXT1_BLACK)));
         chosen.level = static_cast<DxtLevel>(level);
         chosen.dxt1Black = (options->flags & TX_COMPRESSION_DXT1_BLACK) != 0;
         for (int c = 0; c < 3; ++c)

@@ -32,15 +32,18 @@ using codectest::Decoded;
 using codectest::DecodeLikeHardware;
 
 constexpr DxtLevel kSearchingLevels[] = {DxtLevel::Fast, DxtLevel::High, DxtLevel::Max};
-constexpr D3DFORMAT kFormats[] = {D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4,
-                                  D3DFMT_DXT5};
+constexpr D3DFORMAT kFormats[] = {D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4, D3DFMT_DXT5};
 
 const char* LevelName(DxtLevel level) {
     switch (level) {
-    case DxtLevel::Legacy: return "legacy";
-    case DxtLevel::Fast: return "fast";
-    case DxtLevel::High: return "high";
-    case DxtLevel::Max: return "max";
+    case DxtLevel::Legacy:
+        return "legacy";
+    case DxtLevel::Fast:
+        return "fast";
+    case DxtLevel::High:
+        return "high";
+    case DxtLevel::Max:
+        return "max";
     }
     return "?";
 }
@@ -294,8 +297,8 @@ TEST(DxtLevels, FlatBlocksComeBackWithinAStep) {
                         const double e = std::fabs(d.p[i][c] - double(want[c]) * 255.0);
                         squares += e * e;
                         if (format != D3DFMT_DXT1) {
-                            EXPECT_LE(e, bound[c] + kSlack) << LevelName(level) << " value " << b
-                                                            << " channel " << c;
+                            EXPECT_LE(e, bound[c] + kSlack)
+                                << LevelName(level) << " value " << b << " channel " << c;
                         }
                     }
                     EXPECT_LE(squares, 4.0 + kSlack)
@@ -322,9 +325,11 @@ TEST(DxtLevels, HigherLevelsLeaveLessError) {
         }
     }
     for (D3DFORMAT format : {D3DFMT_DXT1, D3DFMT_DXT5}) {
-        double last = SquaredError(format, Encode(format, At(DxtLevel::Legacy), pixels), pixels, 0, 2);
+        double last =
+            SquaredError(format, Encode(format, At(DxtLevel::Legacy), pixels), pixels, 0, 2);
         for (DxtLevel level : kSearchingLevels) {
-            const double error = SquaredError(format, Encode(format, At(level), pixels), pixels, 0, 2);
+            const double error =
+                SquaredError(format, Encode(format, At(level), pixels), pixels, 0, 2);
             EXPECT_LT(error, last) << LevelName(level) << " format " << format;
             last = error;
         }
@@ -408,8 +413,8 @@ TEST(DxtLevels, BlackServesDarkPixelsWhenAsked) {
         pixels.push_back(i % 4 == 0 ? Level8(0, 0, 0) : Level8(200 + i, 120 + 3 * i, 40 + 2 * i));
     for (DxtLevel level : kSearchingLevels) {
         DxtLevelOptions options = At(level);
-        const double without = SquaredError(D3DFMT_DXT1, Encode(D3DFMT_DXT1, options, pixels),
-                                            pixels, 0, 2);
+        const double without =
+            SquaredError(D3DFMT_DXT1, Encode(D3DFMT_DXT1, options, pixels), pixels, 0, 2);
         options.dxt1Black = true;
         const Bytes blocks = Encode(D3DFMT_DXT1, options, pixels);
         const double with = SquaredError(D3DFMT_DXT1, blocks, pixels, 0, 2);
@@ -466,8 +471,8 @@ TEST(DxtLevels, InterpolatedAlphaKeepsWhatTheBlockHolds) {
     };
     const Case cases[] = {
         {"all opaque", std::vector<int>(16, 255)},
-        {"opaque and one other", {255, 255, 255, 255, 255, 130, 255, 255, 255, 255, 255, 255, 255,
-                                  255, 255, 255}},
+        {"opaque and one other",
+         {255, 255, 255, 255, 255, 130, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
         {"transparent and one other", {0, 0, 0, 77, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"0, 255 and two others", {0, 255, 40, 90, 0, 255, 40, 90, 0, 255, 40, 90, 0, 255, 40, 90}},
         {"eight steps", {10, 20, 30, 40, 50, 60, 70, 80, 10, 20, 30, 40, 50, 60, 70, 80}},
@@ -548,8 +553,8 @@ TEST(DxtLevels, CorpusPicturesWithAlpha) {
                     const uint8_t* p = image.Pixel(bx + i % 4, by + i / 4);
                     pixels.push_back(Level8(p[0], p[1], p[2], p[3]));
                 }
-        const double legacy =
-            SquaredError(D3DFMT_DXT5, Encode(D3DFMT_DXT5, At(DxtLevel::Legacy), pixels), pixels, 3, 3);
+        const double legacy = SquaredError(
+            D3DFMT_DXT5, Encode(D3DFMT_DXT5, At(DxtLevel::Legacy), pixels), pixels, 3, 3);
         for (DxtLevel level : kSearchingLevels) {
             const Bytes dxt5 = Encode(D3DFMT_DXT5, At(level), pixels);
             EXPECT_LE(SquaredError(D3DFMT_DXT5, dxt5, pixels, 3, 3), legacy)

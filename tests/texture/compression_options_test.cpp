@@ -36,9 +36,8 @@ protected:
         IDirect3DTexture8* texture = Texture(w, h, 1, 0, format, D3DPOOL_MANAGED);
         IDirect3DSurface8* surface = Level(texture);
         const RECT source = {0, 0, LONG(w), LONG(h)};
-        EXPECT_EQ(TxLoadSurfaceFromMemory(surface, nullptr, nullptr, pixels.data(),
-                                          D3DFMT_A8R8G8B8, w * 4, nullptr, &source,
-                                          TX_FILTER_NONE, 0),
+        EXPECT_EQ(TxLoadSurfaceFromMemory(surface, nullptr, nullptr, pixels.data(), D3DFMT_A8R8G8B8,
+                                          w * 4, nullptr, &source, TX_FILTER_NONE, 0),
                   S_OK);
         std::vector<BYTE> blocks;
         D3DLOCKED_RECT locked;
@@ -93,14 +92,10 @@ TEST_F(CompressionOptionsTest, BadOptionsAreRefusedAndChangeNothing) {
     const float kNaN = std::numeric_limits<float>::quiet_NaN();
     const float kInf = std::numeric_limits<float>::infinity();
     const TxCompressionOptions bad[] = {
-        Options(static_cast<TxCompressionLevel>(4)),
-        Options(static_cast<TxCompressionLevel>(-1)),
-        Options(TX_COMPRESSION_HIGH, 0, 1, 1),
-        Options(TX_COMPRESSION_HIGH, 1, -1, 1),
-        Options(TX_COMPRESSION_HIGH, 1, 1, kNaN),
-        Options(TX_COMPRESSION_HIGH, kInf, 1, 1),
-        Options(TX_COMPRESSION_HIGH, 1, 1001, 1),
-        Options(TX_COMPRESSION_HIGH, 1, 1, 1, 0x2),
+        Options(static_cast<TxCompressionLevel>(4)), Options(static_cast<TxCompressionLevel>(-1)),
+        Options(TX_COMPRESSION_HIGH, 0, 1, 1),       Options(TX_COMPRESSION_HIGH, 1, -1, 1),
+        Options(TX_COMPRESSION_HIGH, 1, 1, kNaN),    Options(TX_COMPRESSION_HIGH, kInf, 1, 1),
+        Options(TX_COMPRESSION_HIGH, 1, 1001, 1),    Options(TX_COMPRESSION_HIGH, 1, 1, 1, 0x2),
     };
     for (const TxCompressionOptions& options : bad) {
         EXPECT_EQ(TxSetCompressionOptions(&options), D3DERR_INVALIDCALL)
@@ -154,7 +149,8 @@ TEST_F(CompressionOptionsTest, TextureOperationsCompressAtTheThreadsLevel) {
     ASSERT_EQ(TxSetCompressionOptions(&legacy), S_OK);
     EXPECT_EQ(Compress(D3DFMT_DXT1, pixels, kSize, kSize), byDefault);
 
-    for (TxCompressionLevel level : {TX_COMPRESSION_FAST, TX_COMPRESSION_HIGH, TX_COMPRESSION_MAX}) {
+    for (TxCompressionLevel level :
+         {TX_COMPRESSION_FAST, TX_COMPRESSION_HIGH, TX_COMPRESSION_MAX}) {
         const TxCompressionOptions options = Options(level);
         ASSERT_EQ(TxSetCompressionOptions(&options), S_OK);
         const std::vector<BYTE> blocks = Compress(D3DFMT_DXT1, pixels, kSize, kSize);
@@ -177,7 +173,8 @@ TEST_F(CompressionOptionsTest, TextureOperationsCompressAtTheThreadsLevel) {
             double sum = 0;
             for (size_t i = 0; i < pixels.size(); ++i)
                 for (int shift = 0; shift < 24; shift += 8) {
-                    const double d = double((decoded[i] >> shift) & 255) - double((pixels[i] >> shift) & 255);
+                    const double d =
+                        double((decoded[i] >> shift) & 255) - double((pixels[i] >> shift) & 255);
                     sum += d * d;
                 }
             return sum;
@@ -213,14 +210,16 @@ TEST_F(CompressionOptionsTest, LegacyLevelKeepsTheKodakBytes) {
                 ASSERT_TRUE(txtest::ReadPngReference(path, &image, &error)) << error;
                 std::vector<DWORD> pixels;
                 for (size_t i = 0; i < image.rgba.size(); i += 4)
-                    pixels.push_back((DWORD(image.rgba[i + 3]) << 24) | (DWORD(image.rgba[i]) << 16) |
+                    pixels.push_back((DWORD(image.rgba[i + 3]) << 24) |
+                                     (DWORD(image.rgba[i]) << 16) |
                                      (DWORD(image.rgba[i + 1]) << 8) | image.rgba[i + 2]);
                 for (BYTE b : Compress(digest.format, pixels, image.width, image.height)) {
                     h ^= b;
                     h *= 1099511628211ull;
                 }
             }
-            EXPECT_EQ(h, digest.value) << "format " << digest.format << (asked ? " asked" : " default");
+            EXPECT_EQ(h, digest.value)
+                << "format " << digest.format << (asked ? " asked" : " default");
         }
     }
 }

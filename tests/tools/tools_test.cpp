@@ -410,7 +410,8 @@ TEST_F(ToolsTest, QualityLevelsOfAFolderWithOneAndTwoJobs) {
         fs::copy_file(path, File(std::string("quality-in/") + name));
     }
     auto convert = [&](const std::string& out, const std::vector<std::string>& extra) {
-        std::vector<std::string> args = {"-r", "-f", "DXT5", "--mips", "3", "-q", "--outdir", File(out)};
+        std::vector<std::string> args = {"-r", "-f", "DXT5",     "--mips",
+                                         "3",  "-q", "--outdir", File(out)};
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back(File("quality-in"));
         const ToolRun run = RunTool("txconv", args);
