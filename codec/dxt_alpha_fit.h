@@ -216,13 +216,5 @@ private:
     F v_[16];
 };
 
-template <class L>
-void EncodeAlphaGroups(const AlphaJob& job) {
-    for (size_t first = 0; first < job.count; first += L::kWidth) {
-        AlphaFit<L> fit(job, first);
-        fit.Run(first);
-    }
-}
-
 } // namespace dxtq
 } // namespace txlib

@@ -776,13 +776,5 @@ private:
     bool black_;     // black for dark pixels in the three-colour mode
 };
 
-template <class L>
-void EncodeColorGroups(const ColorJob& job) {
-    for (size_t first = 0; first < job.count; first += L::kWidth) {
-        ColorFit<L> fit(job, first);
-        fit.Run(first);
-    }
-}
-
 } // namespace dxtq
 } // namespace txlib

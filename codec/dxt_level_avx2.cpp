@@ -14,7 +14,8 @@ namespace txlib {
 namespace dxtq {
 
 const LevelPath& Avx2LevelPath() {
-    static const LevelPath path = {EncodeColorGroups<Avx2Lanes>, EncodeAlphaGroups<Avx2Lanes>};
+    static const LevelPath path = {EncodeGroups<ColorFit<Avx2Lanes>, ColorJob>,
+                                   EncodeGroups<AlphaFit<Avx2Lanes>, AlphaJob>};
     return path;
 }
 

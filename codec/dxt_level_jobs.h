@@ -62,5 +62,15 @@ struct AlphaJob {
     const LevelSettings* settings;
 };
 
+// Runs an encoder (ColorFit or AlphaFit over some lanes) on every group of
+// blocks of its job, kWidth blocks at a time.
+template <class Fit, class Job>
+void EncodeGroups(const Job& job) {
+    for (size_t first = 0; first < job.count; first += Fit::kWidth) {
+        Fit fit(job, first);
+        fit.Run(first);
+    }
+}
+
 } // namespace dxtq
 } // namespace txlib

@@ -11,7 +11,8 @@ namespace txlib {
 namespace dxtq {
 
 const LevelPath& ScalarLevelPath() {
-    static const LevelPath path = {EncodeColorGroups<ScalarLanes>, EncodeAlphaGroups<ScalarLanes>};
+    static const LevelPath path = {EncodeGroups<ColorFit<ScalarLanes>, ColorJob>,
+                                   EncodeGroups<AlphaFit<ScalarLanes>, AlphaJob>};
     return path;
 }
 

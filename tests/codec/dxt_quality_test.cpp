@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -68,16 +67,13 @@ TEST(DxtQuality, KodakSuiteKeepsItsQuality) {
     double total[2] = {};
     int count = 0;
     for (int i = 1; i <= 24; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof(name), "kodak/kodim%02d.png", i);
-        TX_REQUIRE_CORPUS_FILE(path, name);
         txtest::RgbaImage image;
-        std::string error;
-        ASSERT_TRUE(txtest::ReadPngReference(path, &image, &error)) << error;
+        if (!txtest::ReadKodakPicture(i, &image))
+            GTEST_SKIP() << "Kodak picture " << i << " absent";
         const D3DFORMAT formats[2] = {D3DFMT_DXT1, D3DFMT_DXT5};
         for (int f = 0; f < 2; ++f) {
             const double psnr = Psnr(image, formats[f]);
-            EXPECT_GT(psnr, 30.8) << name << " format " << formats[f];
+            EXPECT_GT(psnr, 30.8) << "picture " << i << " format " << formats[f];
             total[f] += psnr;
         }
         ++count;
@@ -90,7 +86,6 @@ TEST(DxtQuality, KodakSuiteKeepsItsQuality) {
 // pictures' PSNR as hardware decodes): 36.14 and 36.53 dB when they were
 // written, against 34.92 of the legacy encoder.
 TEST(DxtQuality, KodakSuiteAtTheLevels) {
-    if (txtest::CorpusDir().empty()) GTEST_SKIP() << "no corpus";
     const struct {
         DxtLevel level;
         double floor;
@@ -99,12 +94,9 @@ TEST(DxtQuality, KodakSuiteAtTheLevels) {
         double total = 0;
         int count = 0;
         for (int i = 1; i <= 24; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof(name), "kodak/kodim%02d.png", i);
-            TX_REQUIRE_CORPUS_FILE(path, name);
             txtest::RgbaImage image;
-            std::string error;
-            ASSERT_TRUE(txtest::ReadPngReference(path, &image, &error)) << error;
+            if (!txtest::ReadKodakPicture(i, &image))
+                GTEST_SKIP() << "Kodak picture " << i << " absent";
             total += Psnr(image, D3DFMT_DXT1, l.level);
             ++count;
         }

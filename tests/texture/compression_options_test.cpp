@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -187,7 +186,6 @@ TEST_F(CompressionOptionsTest, TextureOperationsCompressAtTheThreadsLevel) {
 // has always given for the Kodak suite (digests of the releases before the
 // levels existed).
 TEST_F(CompressionOptionsTest, LegacyLevelKeepsTheKodakBytes) {
-    if (txtest::CorpusDir().empty()) GTEST_SKIP() << "no corpus";
     struct Digest {
         D3DFORMAT format;
         uint64_t value;
@@ -202,12 +200,9 @@ TEST_F(CompressionOptionsTest, LegacyLevelKeepsTheKodakBytes) {
         for (const Digest& digest : digests) {
             uint64_t h = 1469598103934665603ull; // FNV-1a over every block, picture after picture
             for (int n = 1; n <= 24; ++n) {
-                char name[32];
-                std::snprintf(name, sizeof(name), "kodak/kodim%02d.png", n);
-                TX_REQUIRE_CORPUS_FILE(path, name);
                 txtest::RgbaImage image;
-                std::string error;
-                ASSERT_TRUE(txtest::ReadPngReference(path, &image, &error)) << error;
+                if (!txtest::ReadKodakPicture(n, &image))
+                    GTEST_SKIP() << "Kodak picture " << n << " absent";
                 std::vector<DWORD> pixels;
                 for (size_t i = 0; i < image.rgba.size(); i += 4)
                     pixels.push_back((DWORD(image.rgba[i + 3]) << 24) |
