@@ -32,13 +32,6 @@ const dxtq::LevelSettings kLevelSettings[kDxtLevelCount] = {
 constexpr size_t kChunkGroups = 8;
 constexpr size_t kChunkBlocks = kChunkGroups * dxtq::kGroupBlocks;
 
-// Limited to 0..1 and scaled to 8-bit levels.
-inline float ToLevels(float v) {
-    v = v > 0.0f ? v : 0.0f;
-    v = v < 1.0f ? v : 1.0f;
-    return v * 255.0f;
-}
-
 bool Premultiplied(D3DFORMAT format) {
     return format == D3DFMT_DXT2 || format == D3DFMT_DXT4;
 }
@@ -104,6 +97,12 @@ void Prepare(const ColorF* pixels, size_t count, bool premultiplied, dxtq::Prepa
         }
     }
 #else
+    // Limited to 0..1 and scaled to 8-bit levels.
+    auto toLevels = [](float v) {
+        v = v > 0.0f ? v : 0.0f;
+        v = v < 1.0f ? v : 1.0f;
+        return v * 255.0f;
+    };
     for (size_t b = 0; b < filled; ++b) {
         const ColorF* in = pixels + (b < count ? b : count - 1) * 16;
         dxtq::PreparedGroup& g = groups[b / kLanes];
@@ -111,10 +110,10 @@ void Prepare(const ColorF* pixels, size_t count, bool premultiplied, dxtq::Prepa
         for (int i = 0; i < 16; ++i) {
             const ColorF c =
                 premultiplied ? DxtSanitize(Premultiply(DxtSanitize(in[i]))) : DxtSanitize(in[i]);
-            g.channel[0][i][lane] = ToLevels(c.r);
-            g.channel[1][i][lane] = ToLevels(c.g);
-            g.channel[2][i][lane] = ToLevels(c.b);
-            g.channel[3][i][lane] = ToLevels(c.a);
+            g.channel[0][i][lane] = toLevels(c.r);
+            g.channel[1][i][lane] = toLevels(c.g);
+            g.channel[2][i][lane] = toLevels(c.b);
+            g.channel[3][i][lane] = toLevels(c.a);
             g.transparent[i][lane] = c.a < 0.5f ? 1 : 0;
         }
     }
