@@ -2,17 +2,17 @@
 // by side in lanes (dxt_lanes.h): the principal axis, the cluster fit over
 // every cut of the points sorted along it, least-squares refits, rounding of
 // the endpoints to the 5:6:5 grid that is optimal for the indices, index
-// choice against the palette as hardware decodes it, and a final nudge of
-// every endpoint field.
+// choice against the palette as hardware decodes it, and final moves of
+// each channel's two endpoint fields.
 //
 // Distances are in 8-bit levels: endpoints expand by bit replication and the
 // steps between them are exact thirds (or halves), so the error minimised is
 // the one a decoder of current hardware shows. Each channel is multiplied by
 // the square root of its weight (1 by default), so that plain squared
 // distances are the weighted error; endpoints are scaled back before they
-// are rounded to their fields. Every candidate is scored by
-// that error with its best indices, and a block keeps the best; lanes never
-// branch apart, so every block takes the same steps on both paths.
+// are rounded to their fields. Every candidate is scored by that error with
+// its best indices, and a block keeps the best; lanes never branch apart, so
+// every block takes the same steps on both paths.
 #pragma once
 
 #include "codec/dxt_level_jobs.h"
