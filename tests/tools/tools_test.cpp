@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,41 @@ TEST_F(ToolsTest, KodakBatchWithTwoJobsEqualsOneJob) {
         const std::vector<uint8_t> one = Bytes(File("jobs1/" + name));
         EXPECT_GT(one.size(), 128u) << name;
         EXPECT_EQ(one, Bytes(File("jobs2/" + name))) << name;
+    }
+}
+
+// A folder at each quality level: the same bytes with one job and with two,
+// legacy the default's bytes, the other levels their own.
+TEST_F(ToolsTest, QualityLevelsOfAFolderWithOneAndTwoJobs) {
+    fs::create_directories(File("quality-in"));
+    for (const char* name : {"kodim03.png", "kodim07.png", "kodim23.png"}) {
+        const std::string path = CorpusPath(std::string("kodak/") + name);
+        if (path.empty()) GTEST_SKIP() << "Kodak suite absent";
+        fs::copy_file(path, File(std::string("quality-in/") + name));
+    }
+    auto convert = [&](const std::string& out, const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {"-r", "-f", "DXT5",     "--mips",
+                                         "3",  "-q", "--outdir", File(out)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(File("quality-in"));
+        const ToolRun run = RunTool("txconv", args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+    };
+    convert("default", {"--jobs", "1"});
+    std::map<std::string, std::vector<uint8_t>> byLevel;
+    for (const char* level : {"legacy", "fast", "high", "max"}) {
+        for (const char* jobs : {"1", "2"})
+            convert(std::string(level) + jobs, {"--quality", level, "--jobs", jobs});
+        for (const char* name : {"kodim03.dds", "kodim07.dds", "kodim23.dds"}) {
+            const std::vector<uint8_t> one = Bytes(File(std::string(level) + "1/" + name));
+            EXPECT_GT(one.size(), 128u) << level << " " << name;
+            EXPECT_EQ(one, Bytes(File(std::string(level) + "2/" + name))) << level << " " << name;
+            if (std::string(level) == "legacy")
+                EXPECT_EQ(one, Bytes(File(std::string("default/") + name))) << name;
+            else
+                EXPECT_NE(one, Bytes(File(std::string("legacy1/") + name))) << level << " " << name;
+        }
     }
 }
 
@@ -849,6 +885,7 @@ TEST_F(ToolsTest, UsageErrorsExitWithTwo) {
         {"--jobs", "-1", File("a.png")},
         {"-t", "dds", "-o", File("x.bmp"), File("a.png")},
         {"-t", "bmp", "-o", File("x.dds"), File("a.png")},
+        {"--quality", "best", File("a.png")},
     };
     for (const auto& args : cases) {
         const ToolRun run = RunTool("txconv", args);

@@ -20,6 +20,9 @@ namespace {
 
 ConvertResult ConvertHere(const ConvertJob& job, const ConvertOptions& options) {
     ConvertResult result;
+    // The level belongs to the thread that converts, here or in a worker.
+    const TxCompressionOptions compression = {options.quality, {1.0f, 1.0f, 1.0f}, 0};
+    TxSetCompressionOptions(&compression);
     std::string error;
     IDirect3DDevice8* device = CreateToolDevice(&error);
     if (!device) {

@@ -21,6 +21,7 @@ struct ConvertOptions {
     UINT width = TX_DEFAULT; // --resize
     UINT height = TX_DEFAULT;
     D3DCOLOR colorKey = 0;
+    TxCompressionLevel quality = TX_COMPRESSION_LEGACY; // of DXT formats
     bool metrics = false;
     bool force = false;
 };

@@ -154,6 +154,22 @@ bool ParseCount(const std::string& text, unsigned low, unsigned high, unsigned* 
     return true;
 }
 
+// --quality: the DXT compression level.
+bool ParseQuality(const std::string& text, TxCompressionLevel* level) {
+    static const std::pair<const char*, TxCompressionLevel> kLevels[] = {
+        {"legacy", TX_COMPRESSION_LEGACY},
+        {"fast", TX_COMPRESSION_FAST},
+        {"high", TX_COMPRESSION_HIGH},
+        {"max", TX_COMPRESSION_MAX}};
+    for (const auto& named : kLevels) {
+        if (Lower(text) == named.first) {
+            *level = named.second;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ParseSize(const std::string& text, UINT* width, UINT* height) {
     unsigned long w = 0, h = 0;
     char x = 0, rest = 0;
@@ -252,7 +268,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> files;
     std::string output, outdir, type, formatName, mips = "all", filterText, mipFilterText;
-    std::string resize, colorKeyText;
+    std::string resize, colorKeyText, quality;
     bool pow2 = false, cube = false, volume = false, recursive = false, force = false;
     bool metrics = false, quiet = false, update = false;
     std::string jobsText, depfile;
@@ -288,6 +304,9 @@ int main(int argc, char** argv) {
         ->type_name("FILTER");
     app.add_option("--resize", resize, "Size of the top level, such as 512x256")->type_name("WxH");
     app.add_flag("--pow2", pow2, "Round sizes up to powers of two, as a device that needs them");
+    app.add_option("--quality", quality,
+                   "DXT compression: legacy (default, the original encoder), fast, high or max")
+        ->type_name("LEVEL");
     app.add_option("--color-key", colorKeyText,
                    "Colour that becomes transparent black, such as 0xFFFF00FF")
         ->type_name("0xAARRGGBB");
@@ -330,6 +349,8 @@ int main(int argc, char** argv) {
         return UsageError("--resize takes WIDTHxHEIGHT, such as 512x256, not '" + resize + "'");
     if (!colorKeyText.empty() && !ParseColorKey(colorKeyText, &options.colorKey))
         return UsageError("--color-key takes 0xAARRGGBB, not '" + colorKeyText + "'");
+    if (!quality.empty() && !ParseQuality(quality, &options.quality))
+        return UsageError("--quality takes legacy, fast, high or max, not '" + quality + "'");
     // The type -o's extension names, when it names one.
     const std::string extension = Lower(fs::path(output).extension().string());
     TxImageFileFormat named = TX_IFF_DDS;
