@@ -40,7 +40,7 @@ DxtCodec::DxtCodec(const PixelBlock& block, const DxtFormatRow& row)
       replicateMaskY(ReplicationMask(block.bounds.Bottom)), alphaLevels(row.alphaLevels),
       alphaStep(row.alphaLevels == 15 ? kUnorm4Factor : kUnorm8Factor), blockBytes(row.blockBytes),
       decodeBlock(row.decodeBlock), encodeBlock(row.encodeBlock), cachedBlockRow(-1),
-      cachedSlice(-1), openRows(0), row_(row) {
+      cachedSlice(-1), openRows(0), row_(row), level_(ThreadDxtLevelOptions()) {
     replicate = (replicateMaskX == 3 && replicateMaskY == 3) ? 0 : 1;
     alignedLeft = box.Left & ~3u;
     alignedTop = box.Top & ~3u;
@@ -144,7 +144,7 @@ void DxtCodec::CompressBlockRow(RowBuffer& entry, UINT64 y, UINT64 z) {
             }
         }
     }
-    EncodeDxtBlocks(row_, BlockAddress(alignedLeft, y, z), pixels, blocksAcross);
+    EncodeDxtBlocksAtLevel(row_, level_, BlockAddress(alignedLeft, y, z), pixels, blocksAcross);
 }
 
 void DxtCodec::EncodeRow(UINT yRow, UINT zSlice, const ColorF* in) {

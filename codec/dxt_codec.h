@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "codec/dxt_blocks.h"
+#include "codec/dxt_levels.h"
 #include "codec/pixel_codec.h"
 
 namespace txlib {
@@ -63,6 +64,8 @@ private:
     ColorF QuantiseAsStored(const ColorF& c) const;
 
     const DxtFormatRow& row_;
+    // The compression level of the thread that made the codec.
+    DxtLevelOptions level_;
 };
 
 } // namespace txlib

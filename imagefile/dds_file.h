@@ -6,8 +6,8 @@
 
 namespace txlib {
 
-// Parses and checks a DDS file as ImageFile::LoadDds does, without building
-// anything: S_OK when LoadDds accepts it; otherwise the code LoadDds answers
+// Parses and checks a DDS file as ReadDds does, without building
+// anything: S_OK when ReadDds accepts it; otherwise the code ReadDds answers
 // (E_FAIL for data it does not recognise or that ends too early, E_NOTIMPL
 // for a recognised variant it does not read, E_OUTOFMEMORY for an image
 // beyond the pixel limit) and, in `reason` when given, a sentence saying why.

@@ -120,7 +120,11 @@ HRESULT WriteReplacing(const FileName& target, const std::string* model, WriteFn
     }
     if (FAILED(hr)) {
         *cannotReplace = error == ERROR_ACCESS_DENIED;
-        return TXERR_INVALIDDATA;
+        // The temporary name is this function's business: the words name
+        // the file the caller asked for.
+        return txplatform::FailWith(TXERR_INVALIDDATA, "%s: cannot create: %s",
+                                    target.Printable().c_str(),
+                                    txplatform::SystemErrorWords(error));
     }
     if (model && !txplatform::CopyOwnerAndMode(file.file, *model)) {
         file.Close();
@@ -145,6 +149,13 @@ HRESULT WriteReplacing(const FileName& target, const std::string* model, WriteFn
         return TXERR_INVALIDDATA;
     }
     return S_OK;
+}
+
+// Formats that are read but not written, by their row's name.
+HRESULT NoWriterFor(const char* formatName) {
+    return txplatform::FailWith(TXERR_INVALIDDATA,
+                                "no writer for %s files (BMP, DIB and DDS are written)",
+                                formatName);
 }
 
 // Whether the caller may write the existing file: one that is read-only to
@@ -202,12 +213,7 @@ HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isW
     if (!row)
         return txplatform::FailWith(D3DERR_INVALIDCALL, "unknown image file format %u",
                                     static_cast<unsigned>(saveFormat));
-    // The words name the rows with a writer.
-    if (!row->write)
-        return txplatform::FailWith(TXERR_INVALIDDATA,
-                                    "no writer for image file format %u (BMP, DIB and DDS are "
-                                    "written)",
-                                    static_cast<unsigned>(saveFormat));
+    if (!row->write) return NoWriterFor(row->name);
     for (const ImageFile* face = this; face; face = face->nextFace.get()) {
         for (const ImageFile* level = face; level; level = level->nextLevel.get())
             if (!level->pixels || level->width == 0 || level->height == 0 || level->depth == 0)
