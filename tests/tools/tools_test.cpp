@@ -399,6 +399,26 @@ TEST_F(ToolsTest, KodakBatchWithTwoJobsEqualsOneJob) {
     }
 }
 
+// One file resized and compressed on 1, 2 and 3 threads: the same bytes.
+TEST_F(ToolsTest, ThreadsGiveTheBytesOfOneThread) {
+    const std::string source = CorpusPath("kodak/kodim05.png");
+    if (source.empty()) GTEST_SKIP() << "Kodak suite absent";
+    std::vector<uint8_t> one;
+    for (const char* threads : {"1", "2", "3"}) {
+        const std::string out = File(std::string("threads") + threads + ".dds");
+        const ToolRun run = RunTool("txconv", {"-f", "DXT1", "-q", "--resize", "1536x1000",
+                                               "--threads", threads, "-o", out, source});
+        ASSERT_EQ(run.status, 0) << run.err;
+        if (one.empty()) {
+            one = Bytes(out);
+            EXPECT_GT(one.size(), 768000u);
+        } else {
+            EXPECT_EQ(one, Bytes(out)) << threads << " threads";
+        }
+    }
+    EXPECT_NE(RunTool("txconv", {"--threads", "0", source}).status, 0);
+}
+
 // One bad file among good ones: exit 1, the message names it and says why,
 // the others are written and nothing is written for it.
 TEST_F(ToolsTest, BadFileAmongGoodOnes) {

@@ -232,6 +232,7 @@ int main(int argc, char** argv) {
     bool pow2 = false, cube = false, volume = false, recursive = false, force = false;
     bool metrics = false, quiet = false;
     unsigned jobs = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+    unsigned threads = 1;
 
     std::string formats;
     for (const NamedFormat& named : DdsFormats())
@@ -270,6 +271,9 @@ int main(int argc, char** argv) {
     app.add_flag("-r,--recursive", recursive, "Convert the images in the folders given, and below");
     app.add_option("-j,--jobs", jobs, "Files converted at once (default: the number of cores)")
         ->type_name("N");
+    app.add_option("--threads", threads,
+                   "Threads for one large image: DXT compression and resampling (default 1)")
+        ->type_name("N");
     app.add_flag("--force", force, "Replace outputs that exist");
     app.add_flag("--metrics", metrics, "Print RMSE and PSNR of each output against its source");
     app.add_flag("-q,--quiet", quiet, "No progress and no line per file; failures still");
@@ -281,6 +285,8 @@ int main(int argc, char** argv) {
     options.metrics = metrics;
     if (files.empty()) return UsageError("no input files");
     if (jobs < 1 || jobs > 1024) return UsageError("--jobs takes a count from 1 to 1024");
+    if (threads < 1 || threads > 64) return UsageError("--threads takes a count from 1 to 64");
+    TxSetWorkerCount(threads);
     if (!formatName.empty() && !ParseDdsFormat(formatName, &options.format))
         return UsageError("'" + formatName + "' is no format a DDS file holds (see --help)");
     if (!ParseMips(mips, &options.mipLevels))
