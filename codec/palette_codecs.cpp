@@ -173,10 +173,11 @@ protected:
             planar_.b[i] = palette[i].b;
             planar_.a[i] = palette[i].a;
         }
-        if (UINT64(width) * height * depth >= kPixelsForCellSearch) {
+        const UINT64 pixels = UINT64(width) * height * depth;
+        if (pixels >= kPixelsForCellSearch) {
             // Without the memory for it, the full search serves.
             try {
-                cells_ = std::make_unique<PaletteSearch>(palette, withAlpha);
+                cells_ = std::make_unique<PaletteSearch>(palette, withAlpha, pixels);
             } catch (const std::bad_alloc&) {
             }
         }

@@ -295,16 +295,16 @@ std::vector<std::vector<PALETTEENTRY>> HardPalettes() {
     return palettes;
 }
 
-// Pixels on entries, midway between entries, on the cells' edges (k / 16)
-// and anywhere in range.
+// Pixels on entries, midway between entries, on the cells' edges (k / 32,
+// alpha k / 16), opaque or nearly, and anywhere in range.
 std::vector<ColorF> HardPixels(const std::vector<ColorF>& colors, uint32_t seed) {
     Random random(seed);
     std::vector<ColorF> pixels;
     for (int n = 0; n < 6000; ++n) {
         const ColorF& e = colors[random.Next() % 256];
         const ColorF& f = colors[random.Next() % 256];
-        auto edge = [&random] { return float(random.Next() % 17) / 16.0f; };
-        switch (n % 5) {
+        auto edge = [&random] { return float(random.Next() % 33) / 32.0f; };
+        switch (n % 6) {
         case 0: pixels.push_back(e); break;
         case 1:
             pixels.push_back({(e.r + f.r) * 0.5f, (e.g + f.g) * 0.5f, (e.b + f.b) * 0.5f,
@@ -312,6 +312,9 @@ std::vector<ColorF> HardPixels(const std::vector<ColorF>& colors, uint32_t seed)
             break;
         case 2: pixels.push_back({edge(), edge(), edge(), edge()}); break;
         case 3: pixels.push_back({e.r, edge(), e.b, 1.0f}); break;
+        case 4:
+            pixels.push_back({f.r, f.g, edge(), random.Next() % 2 ? 1.0f : 0.99999994f});
+            break;
         default:
             pixels.push_back({random.Uniform(0, 1), random.Uniform(0, 1), random.Uniform(0, 1),
                               random.Uniform(0, 1)});
@@ -322,17 +325,19 @@ std::vector<ColorF> HardPixels(const std::vector<ColorF>& colors, uint32_t seed)
 
 // The cell search against the full search: every pixel the same entry, with
 // and without alpha, in the default rounding mode and toward zero (where
-// A8P8 searches).
+// A8P8 searches), with the AVX2 scan and the SSE2 one.
 TEST(PaletteSearch, FindsTheEntryOfTheFullSearchOnHardPalettes) {
     uint32_t seed = 1;
     for (const std::vector<PALETTEENTRY>& palette : HardPalettes()) {
+        codectest::Avx2Paths paths(seed % 2 == 0);
         const std::vector<ColorF> colors = PaletteColors(palette.data());
         const std::vector<ColorF> pixels = HardPixels(colors, ++seed);
         for (bool withAlpha : {true, false}) {
             for (bool towardZero : {false, true}) {
                 std::unique_ptr<TowardZero> mode;
                 if (towardZero) mode = std::make_unique<TowardZero>();
-                PaletteSearch search(colors.data(), withAlpha);
+                // The small cache of colours, and the large one.
+                PaletteSearch search(colors.data(), withAlpha, seed % 2 ? 0 : UINT64(1) << 20);
                 for (size_t n = 0; n < pixels.size(); ++n) {
                     BYTE index = 0;
                     ASSERT_TRUE(search.Find(pixels[n], &index));
@@ -348,13 +353,13 @@ TEST(PaletteSearch, FindsTheEntryOfTheFullSearchOnHardPalettes) {
 // Outside 0..1 or NaN, the search declines and the codec searches in full.
 TEST(PaletteSearch, DeclinesColorsOutsideItsGrid) {
     const std::vector<ColorF> colors = PaletteColors(MakePalette(5).data());
-    PaletteSearch search(colors.data(), true);
+    PaletteSearch search(colors.data(), true, 0);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     BYTE index;
     for (const ColorF& c : {ColorF{-0.01f, 0, 0, 0}, ColorF{0, 1.01f, 0, 0},
                             ColorF{0, 0, nan, 0}, ColorF{0, 0, 0, 2.0f}})
         EXPECT_FALSE(search.Find(c, &index));
-    PaletteSearch withoutAlpha(colors.data(), false);
+    PaletteSearch withoutAlpha(colors.data(), false, 0);
     EXPECT_TRUE(withoutAlpha.Find(ColorF{0.5f, 0.5f, 0.5f, 7.0f}, &index)); // alpha not compared
 }
 
