@@ -6,10 +6,15 @@
 //
 // - Palette: a 2048 x 2048 A8R8G8B8 photo into P8 with a given 256-entry
 //   palette (the blit engine, no dither), beside Pillow's
-//   quantize(palette=..., dither=NONE), which is approximate.
+//   quantize(palette=..., dither=NONE), which is approximate, and beside the
+//   library's full search over all 256 entries (the same transfer row by
+//   row, blocks too small for the cell search; 3 rounds), whose bytes it
+//   must equal.
 // - JPEG: a 4096 x 4096 quality-90 file into a one-level texture
 //   (TxCreateTextureFromFileInMemoryEx), beside bare libjpeg-turbo decoding
-//   into BGRX memory and Pillow's Image.open().load().
+//   into BGRX memory already touched and Pillow's Image.open().load();
+//   fresh_ms is the creation of an empty texture of that size with the
+//   first touch of its memory, which the library's figure includes.
 // - Triangle: a 2048 x 2048 A8R8G8B8 photo to 1000 x 1000 and to 3000 x 3000
 //   (the blit engine, TX_FILTER_TRIANGLE), beside stb_image_resize
 //   (stbir_resize_uint8, its default filters) and Pillow's BILINEAR resize on
@@ -205,15 +210,29 @@ void BM_PaletteEncoding(benchmark::State& state) {
                                 paletteFile.path;
     Image dest(kSize, kSize, D3DFMT_P8);
     dest.block.palette = palette.data();
-    std::vector<double> ours, pillow;
+    // The full search over all 256 entries, as before the cell search: the
+    // same transfer one row at a time, blocks too small for the cells.
+    Image fullDest(kSize, kSize, D3DFMT_P8);
+    fullDest.block.palette = palette.data();
+    auto fullSearch = [&] {
+        for (UINT y = 0; y < kSize; ++y) {
+            PixelBlock from = photo.block, to = fullDest.block;
+            from.box.Top = to.box.Top = y;
+            from.box.Bottom = to.box.Bottom = y + 1;
+            Blitter().Execute(to, from, TX_FILTER_NONE);
+        }
+    };
+    std::vector<double> ours, full, pillow;
     for (auto _ : state) {
         Blitter blitter;
         const double ms = TimeMs([&] { blitter.Execute(dest.block, photo.block, TX_FILTER_NONE); });
         state.SetIterationTime(ms / 1000);
         ours.push_back(ms);
+        if (full.size() < 3) full.push_back(TimeMs(fullSearch));
         pillow.push_back(ThePillow().Round(request));
     }
-    Report(state, ours, {{"pillow", pillow}});
+    if (fullDest.bytes != dest.bytes) state.SkipWithError("the cell search differs from the full one");
+    Report(state, ours, {{"full", full}, {"pillow", pillow}});
 }
 BENCHMARK(BM_PaletteEncoding)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
@@ -263,7 +282,23 @@ void BM_JpegIntoTexture(benchmark::State& state) {
         return;
     }
     std::vector<BYTE> bgrx(size_t(kSize) * kSize * 4, 1);
-    std::vector<double> ours, bare, pillow;
+    // The first touch of the texture's fresh memory, apart: an empty texture
+    // of the same size, one byte written in every page.
+    auto freshTexture = [&] {
+        IDirect3DTexture8* texture = nullptr;
+        if (device->CreateTexture(kSize, kSize, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED,
+                                  &texture) != D3D_OK)
+            return;
+        D3DLOCKED_RECT locked;
+        if (texture->LockRect(0, &locked, nullptr, 0) == D3D_OK) {
+            BYTE* bytes = static_cast<BYTE*>(locked.pBits);
+            for (size_t at = 0; at < size_t(locked.Pitch) * kSize; at += 4096)
+                bytes[at] = 1;
+            texture->UnlockRect(0);
+        }
+        texture->Release();
+    };
+    std::vector<double> ours, bare, pillow, fresh;
     for (auto _ : state) {
         IDirect3DTexture8* texture = nullptr;
         const double ms = TimeMs([&] {
@@ -276,10 +311,11 @@ void BM_JpegIntoTexture(benchmark::State& state) {
         state.SetIterationTime(ms / 1000);
         ours.push_back(ms);
         bare.push_back(BareLibjpegMs(file, &bgrx));
+        fresh.push_back(TimeMs(freshTexture));
         pillow.push_back(ThePillow().Round("jpeg " + jpegFile.path));
     }
     device->Release();
-    Report(state, ours, {{"libjpeg", bare}, {"pillow", pillow}});
+    Report(state, ours, {{"libjpeg", bare}, {"pillow", pillow}, {"fresh", fresh}});
 }
 BENCHMARK(BM_JpegIntoTexture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
