@@ -48,7 +48,7 @@ DxtCodec::DxtCodec(const PixelBlock& block, const DxtFormatRow& row)
       replicateMaskY(ReplicationMask(block.bounds.Bottom)), alphaLevels(row.alphaLevels),
       alphaStep(row.alphaLevels == 15 ? kUnorm4Factor : kUnorm8Factor), blockBytes(row.blockBytes),
       decodeBlock(row.decodeBlock), encodeBlock(row.encodeBlock), cachedBlockRow(-1),
-      cachedSlice(-1), openRows(0), row_(row) {
+      cachedSlice(-1), openRows(0), row_(row), level_(ThreadDxtLevelOptions()) {
     replicate = (replicateMaskX == 3 && replicateMaskY == 3) ? 0 : 1;
     alignedLeft = box.Left & ~3u;
     alignedTop = box.Top & ~3u;
@@ -89,7 +89,8 @@ void DxtCodec::CompressBatch() {
     // Each block row is compressed whole by one thread, as on one thread.
     RunInParts(used, [&](UINT part) {
         for (size_t k = rows * part / used; k < rows * (part + 1) / used; ++k)
-            EncodeDxtBlocks(row_, batch_[k].out, batch_[k].pixels.get(), blocksAcross);
+            EncodeDxtBlocksAtLevel(row_, level_, batch_[k].out, batch_[k].pixels.get(),
+                                   blocksAcross);
         return S_OK;
     });
     for (Waiting& waiting : batch_)
@@ -189,7 +190,7 @@ void DxtCodec::CompressBlockRow(RowBuffer& entry, UINT64 y, UINT64 z) {
     }
     ++rowsDone_;
     if (parts <= 1) {
-        EncodeDxtBlocks(row_, BlockAddress(alignedLeft, y, z), pixels, blocksAcross);
+        EncodeDxtBlocksAtLevel(row_, level_, BlockAddress(alignedLeft, y, z), pixels, blocksAcross);
         return;
     }
     batch_.push_back({BlockAddress(alignedLeft, y, z), std::move(entry.pixels)});

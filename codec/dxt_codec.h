@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codec/dxt_blocks.h"
+#include "codec/dxt_levels.h"
 #include "codec/pixel_codec.h"
 
 namespace txlib {
@@ -78,6 +79,8 @@ private:
     std::vector<Waiting> batch_;
     std::vector<std::unique_ptr<ColorF[]>> spare_; // buffers of compressed batches
     UINT64 rowsDone_ = 0; // block rows compressed or in the batch
+    // The compression level of the thread that made the codec.
+    DxtLevelOptions level_;
 };
 
 } // namespace txlib

@@ -124,7 +124,11 @@ HRESULT WriteReplacing(const FileName& target, const std::string* model, WriteFn
     }
     if (FAILED(hr)) {
         *cannotReplace = error == ERROR_ACCESS_DENIED;
-        return TXERR_INVALIDDATA;
+        // The temporary name is this function's business: the words name
+        // the file the caller asked for.
+        return txplatform::FailWith(TXERR_INVALIDDATA, "%s: cannot create: %s",
+                                    target.Printable().c_str(),
+                                    txplatform::SystemErrorWords(error));
     }
     if (model && !txplatform::CopyOwnerAndMode(file.file, *model)) {
         file.Close();
@@ -149,6 +153,13 @@ HRESULT WriteReplacing(const FileName& target, const std::string* model, WriteFn
         return TXERR_INVALIDDATA;
     }
     return S_OK;
+}
+
+// Formats that are read but not written.
+HRESULT NoWriterFor(const char* formatName) {
+    return txplatform::FailWith(TXERR_INVALIDDATA,
+                                "no writer for %s files (BMP, DIB and DDS are written)",
+                                formatName);
 }
 
 // Whether the caller may write the existing file: one that is read-only to
@@ -212,13 +223,13 @@ HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isW
         candidates = DdsSaveFormats.data();
         break;
     case TX_IFF_JPG:
+        return NoWriterFor("JPEG");
     case TX_IFF_TGA:
+        return NoWriterFor("TGA");
     case TX_IFF_PNG:
+        return NoWriterFor("PNG");
     case TX_IFF_PPM:
-        return txplatform::FailWith(TXERR_INVALIDDATA,
-                                    "no writer for image file format %u (BMP, DIB and DDS are "
-                                    "written)",
-                                    static_cast<unsigned>(saveFormat));
+        return NoWriterFor("PPM");
     default:
         return txplatform::FailWith(D3DERR_INVALIDCALL, "unknown image file format %u",
                                     static_cast<unsigned>(saveFormat));

@@ -159,3 +159,45 @@ TX_API HRESULT TxSaveSurfaceToFile(LPCSTR destFile, TxImageFileFormat destFormat
 TX_API HRESULT TxSaveTextureToFile(LPCSTR destFile, TxImageFileFormat destFormat,
                                    IDirect3DBaseTexture8* srcTexture,
                                    const PALETTEENTRY* srcPalette);
+
+// ---------------------------------------------------------------------------
+// Compression quality
+// ---------------------------------------------------------------------------
+// How DXT1 to DXT5 pixels are compressed wherever this thread stores them
+// (loading, texture creation, filtering, mipmap levels). TX_COMPRESSION_LEGACY,
+// the default, is the original encoder, byte for byte. FAST, HIGH and MAX
+// search further and give lower error at more time; they fit each block to
+// the palette as current hardware decodes it and give the same bytes on
+// every processor. docs/api.md has the figures.
+typedef enum TxCompressionLevel {
+    TX_COMPRESSION_LEGACY = 0,
+    TX_COMPRESSION_FAST = 1,
+    TX_COMPRESSION_HIGH = 2,
+    TX_COMPRESSION_MAX = 3,
+} TxCompressionLevel;
+
+// `channelWeights` multiply the squared error of red, green and blue that
+// the levels above LEGACY minimise: 1, 1, 1 by default (plain RGB error);
+// for example 0.299, 0.587, 0.114 for an error closer to perceived
+// brightness. Each must be above 0 and at most 1000. `flags` is 0 or
+// TX_COMPRESSION_DXT1_BLACK: DXT1 blocks without transparent pixels may
+// store dark pixels as the three-colour mode's black, which every decoder
+// gives alpha 0, so only for pictures whose alpha nobody reads. LEGACY
+// ignores weights and flags.
+typedef struct TxCompressionOptions {
+    TxCompressionLevel level;
+    float channelWeights[3];
+    DWORD flags;
+} TxCompressionOptions;
+
+#define TX_COMPRESSION_DXT1_BLACK 0x1u
+
+// Sets the calling thread's compression options; null restores the defaults
+// (LEGACY, weights 1, 1, 1, no flags). Other threads keep theirs; a new
+// thread starts with the defaults. Taken when a conversion starts, so a
+// change does not reach one already running. D3DERR_INVALIDCALL: an unknown
+// level, a weight that is not a number in (0, 1000], an unknown flag; the
+// options stay as they were.
+TX_API HRESULT TxSetCompressionOptions(const TxCompressionOptions* options);
+// The calling thread's compression options. D3DERR_INVALIDCALL: null.
+TX_API HRESULT TxGetCompressionOptions(TxCompressionOptions* options);

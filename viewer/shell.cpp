@@ -70,6 +70,14 @@ int RunMessageLoop() {
 
 void NoteMissingDisplay(std::FILE* out) {
     if (!viewerState.window || txplatform::HasRealDisplay() || OffScreenDriverRequested()) return;
+    const char* failure = txplatform::WindowSystemFailure();
+    if (*failure) {
+        std::fprintf(out,
+                     "varnek: no window can be shown: %s; running without one (the window exists "
+                     "only in memory)\n",
+                     failure);
+        return;
+    }
     std::fputs("varnek: no display could be opened; running without one (the window exists "
                "only in memory)\n",
                out);

@@ -21,7 +21,8 @@ int ViewerMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine
 HWND OpenViewerWindow(HINSTANCE instance);
 
 // Says once on `out` that the viewer runs without a display, when its window
-// found none and the caller did not ask for SDL's off-screen drivers.
+// found none (or SDL2 could not be loaded, with the loader's words) and the
+// caller did not ask for SDL's off-screen drivers.
 void NoteMissingDisplay(std::FILE* out);
 
 // Dispatches every waiting message and draws a frame whenever none waits,

@@ -42,6 +42,10 @@ struct ViewerState {
     bool magnify = true;
     D3DDEVTYPE deviceType = D3DDEVTYPE_HAL;
 
+    // Whether the viewer has said where it looked for a bitmap it could not
+    // read: once is enough, not at every reconfiguration.
+    bool toldUnreadableBitmap = false;
+
     // Settings of the last reconfiguration that made a device; valid when
     // haveWorkingSettings is set.
     bool haveWorkingSettings = false;

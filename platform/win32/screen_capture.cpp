@@ -1,12 +1,13 @@
 #include "platform/win32/screen_capture.h"
 
-#include <SDL2/SDL.h>
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+
+#include "platform/win32/sdl_library.h"
 
 #if __has_include(<X11/Xlib.h>)
 #include <X11/Xlib.h>
@@ -94,8 +95,9 @@ uint32_t Channel(unsigned long pixel, int shift, int bits) {
 bool OnX11() {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return false;
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const ui::SdlLibrary* sdl = ui::LoadedSdl();
+    if (!sdl || !sdl->SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    const char* driver = sdl->SDL_GetCurrentVideoDriver();
     return driver && std::strcmp(driver, "x11") == 0;
 }
 

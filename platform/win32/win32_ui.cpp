@@ -17,6 +17,7 @@ namespace txwin32 {
 using txplatform::ui::DesktopHandle;
 using txplatform::ui::LookupWindow;
 using txplatform::ui::PackWords;
+using txplatform::ui::Sdl;
 using txplatform::ui::State;
 using txplatform::ui::UiState;
 using txplatform::ui::Window;
@@ -27,6 +28,12 @@ namespace {
 // The size of the class record on the 32-bit platform the interface comes
 // from; programs written for it pass this value.
 const UINT kLegacyClassRecordSize = 48;
+
+// The modifier keys held, as SDL saw them last; none before SDL is loaded.
+SDL_Keymod ModifierKeys() {
+    const txplatform::ui::SdlLibrary* sdl = txplatform::ui::LoadedSdl();
+    return sdl ? sdl->SDL_GetModState() : KMOD_NONE;
+}
 
 const int kDefaultX = 64;
 const int kDefaultY = 64;
@@ -242,9 +249,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
         if (!(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
-        window->sdl = SDL_CreateWindow(Latin1ToUtf8(window->title).c_str(), window->x, window->y,
-                                       std::max(1, window->clientWidth),
-                                       std::max(1, window->clientHeight), flags);
+        window->sdl = Sdl().SDL_CreateWindow(Latin1ToUtf8(window->title).c_str(), window->x,
+                                             window->y, std::max(1, window->clientWidth),
+                                             std::max(1, window->clientHeight), flags);
         // Without an SDL window the record still works; only the screen
         // shows nothing.
     }
@@ -276,7 +283,7 @@ BOOL DestroyWindow(HWND handle) {
     if (!window) return FALSE;
     if (window->destroying) return TRUE;
     window->destroying = true;
-    if (window->sdl) SDL_HideWindow(window->sdl);
+    if (window->sdl) Sdl().SDL_HideWindow(window->sdl);
     window->visible = false;
 
     SendMessageA(handle, WM_DESTROY, 0, 0);
@@ -290,7 +297,7 @@ BOOL DestroyWindow(HWND handle) {
 
     window = LookupWindow(handle);
     if (!window) return TRUE;
-    if (window->sdl) SDL_DestroyWindow(window->sdl);
+    if (window->sdl) Sdl().SDL_DestroyWindow(window->sdl);
     auto cls = state.classes.find(window->classKey);
     if (cls != state.classes.end()) cls->second.liveWindows--;
     state.queue.erase(std::remove_if(state.queue.begin(), state.queue.end(),
@@ -323,11 +330,11 @@ BOOL ShowWindow(HWND handle, int command) {
             window->needsPaint = true;
             if (window->sdl) {
                 txplatform::ui::SyncSdlGeometry(*window);
-                SDL_ShowWindow(window->sdl);
+                Sdl().SDL_ShowWindow(window->sdl);
             }
             txplatform::ui::RepaintSdlWindow(*window);
         } else if (window->sdl) {
-            SDL_HideWindow(window->sdl);
+            Sdl().SDL_HideWindow(window->sdl);
         }
     }
     return wasVisible ? TRUE : FALSE;
@@ -358,7 +365,7 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
             return msg->message == WM_QUIT ? FALSE : TRUE;
         // Nothing can arrive but SDL input: wait for it without spinning.
         if (State().video == txplatform::ui::VideoStatus::Ready)
-            SDL_WaitEventTimeout(nullptr, 100);
+            Sdl().SDL_WaitEventTimeout(nullptr, 100);
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -374,8 +381,8 @@ BOOL TranslateMessage(const MSG* msg) {
     const WPARAM key = msg->wParam;
     if (key == kVkBack || key == kVkTab || key == kVkReturn || key == kVkEscape) {
         character = key;
-    } else if (key >= 'A' && key <= 'Z' && (SDL_GetModState() & KMOD_CTRL) &&
-               !(SDL_GetModState() & KMOD_ALT)) {
+    } else if (key >= 'A' && key <= 'Z' && (ModifierKeys() & KMOD_CTRL) &&
+               !(ModifierKeys() & KMOD_ALT)) {
         character = key - 'A' + 1;
     }
     if (character)
@@ -428,7 +435,7 @@ BOOL SetWindowTextA(HWND handle, LPCSTR text) {
     Window* window = LookupWindow(handle);
     if (!window) return FALSE;
     window->title = text ? text : "";
-    if (window->sdl) SDL_SetWindowTitle(window->sdl, Latin1ToUtf8(window->title).c_str());
+    if (window->sdl) Sdl().SDL_SetWindowTitle(window->sdl, Latin1ToUtf8(window->title).c_str());
     return TRUE;
 }
 

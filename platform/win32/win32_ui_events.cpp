@@ -79,7 +79,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
         // Read the size SDL holds now: a queued event may be older than the
         // last SetWindowPos.
         int width = 0, height = 0;
-        SDL_GetWindowSize(window->sdl, &width, &height);
+        Sdl().SDL_GetWindowSize(window->sdl, &width, &height);
         if (width == window->clientWidth && height == window->clientHeight) break;
         if (window->clientWidth == 0 && width == 1) break; // SDL's stand-in for empty
         if (window->clientHeight == 0 && height == 1) break;
@@ -92,7 +92,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_MOVED: {
         if (window->fullScreen) break;
         int x = 0, y = 0, left, top, right, bottom;
-        SDL_GetWindowPosition(window->sdl, &x, &y);
+        Sdl().SDL_GetWindowPosition(window->sdl, &x, &y);
         FrameBorders(*window, &left, &top, &right, &bottom);
         x -= left;
         y -= top;
@@ -156,7 +156,7 @@ void HandleEvent(const SDL_Event& event) {
 void PumpSdlEvents() {
     if (State().video != VideoStatus::Ready) return;
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (Sdl().SDL_PollEvent(&event))
         HandleEvent(event);
 }
 

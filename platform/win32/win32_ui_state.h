@@ -4,8 +4,6 @@
 // One thread owns all of it.
 #pragma once
 
-#include <SDL2/SDL.h>
-
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/sdl_library.h"
 #include "platform/win32/win32_ui.h"
 
 namespace txplatform {
@@ -85,9 +84,10 @@ HWND DesktopHandle();
 Window* LookupWindow(HWND window);
 Window* LookupSdlWindow(uint32_t sdlWindowId);
 
-// Starts SDL's video subsystem on first use. Without a display SDL is told to
-// use its off-screen driver, then its dummy driver; when even that fails the
-// windows live on without an on-screen counterpart.
+// Loads SDL2 and starts its video subsystem on first use. Without a display
+// SDL is told to use its off-screen driver, then its dummy driver; when even
+// that fails, or SDL2 cannot be loaded, the windows live on without an
+// on-screen counterpart.
 bool EnsureVideo();
 
 // Size of the desktop in screen pixels.

@@ -15,18 +15,18 @@ const int kFallbackDesktopWidth = 1024;
 const int kFallbackDesktopHeight = 768;
 
 bool TryVideoDriver(const char* driver) {
-    if (driver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (driver) Sdl().SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+    return Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 } // namespace
 
 UiState::~UiState() {
     for (auto& entry : windows) {
-        if (entry.second->sdl) SDL_DestroyWindow(entry.second->sdl);
+        if (entry.second->sdl) Sdl().SDL_DestroyWindow(entry.second->sdl);
         entry.second->sdl = nullptr;
     }
-    if (ownsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (ownsVideo) Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 UiState& State() {
@@ -47,7 +47,7 @@ Window* LookupWindow(HWND window) {
 Window* LookupSdlWindow(uint32_t sdlWindowId) {
     for (auto& entry : State().windows) {
         Window& window = *entry.second;
-        if (window.sdl && SDL_GetWindowID(window.sdl) == sdlWindowId) return &window;
+        if (window.sdl && Sdl().SDL_GetWindowID(window.sdl) == sdlWindowId) return &window;
     }
     return nullptr;
 }
@@ -56,12 +56,16 @@ bool EnsureVideo() {
     UiState& state = State();
     if (state.video != VideoStatus::NotTried) return state.video == VideoStatus::Ready;
 
+    if (!LoadSdl()) {
+        state.video = VideoStatus::Unavailable;
+        return false;
+    }
     // Closing the last window is the program's business (WM_CLOSE), not a
     // request to quit the whole application.
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    Sdl().SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    Sdl().SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 
-    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (Sdl().SDL_WasInit(SDL_INIT_VIDEO)) {
         state.video = VideoStatus::Ready;
         return true;
     }
@@ -76,7 +80,8 @@ bool EnsureVideo() {
 
 void DesktopSize(int* width, int* height) {
     SDL_Rect bounds;
-    if (EnsureVideo() && SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+    if (EnsureVideo() && Sdl().SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 &&
+        bounds.h > 0) {
         *width = bounds.w;
         *height = bounds.h;
         return;
@@ -89,7 +94,7 @@ void FrameBorders(const Window& window, int* left, int* top, int* right, int* bo
     *left = *top = *right = *bottom = 0;
     if (!window.sdl || window.fullScreen) return;
     int t = 0, l = 0, b = 0, r = 0;
-    if (SDL_GetWindowBordersSize(window.sdl, &t, &l, &b, &r) == 0) {
+    if (Sdl().SDL_GetWindowBordersSize(window.sdl, &t, &l, &b, &r) == 0) {
         *left = l;
         *top = t;
         *right = r;
@@ -102,33 +107,33 @@ void SyncSdlGeometry(Window& window) {
     int left, top, right, bottom;
     FrameBorders(window, &left, &top, &right, &bottom);
     // SDL cannot make an empty window; the record keeps the true size.
-    SDL_SetWindowSize(window.sdl, std::max(1, window.clientWidth),
-                      std::max(1, window.clientHeight));
-    SDL_SetWindowPosition(window.sdl, window.x + left, window.y + top);
+    Sdl().SDL_SetWindowSize(window.sdl, std::max(1, window.clientWidth),
+                            std::max(1, window.clientHeight));
+    Sdl().SDL_SetWindowPosition(window.sdl, window.x + left, window.y + top);
 }
 
 void RepaintSdlWindow(Window& window) {
     if (!window.sdl || !window.visible) return;
-    SDL_Surface* surface = SDL_GetWindowSurface(window.sdl);
+    SDL_Surface* surface = Sdl().SDL_GetWindowSurface(window.sdl);
     if (!surface) return;
     if (window.image.empty()) {
-        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        Sdl().SDL_FillRect(surface, nullptr, Sdl().SDL_MapRGB(surface->format, 0, 0, 0));
     } else if (surface->w == window.imageWidth && surface->h == window.imageHeight) {
-        SDL_ConvertPixels(window.imageWidth, window.imageHeight, SDL_PIXELFORMAT_ARGB8888,
-                          window.image.data(), window.imageWidth * 4, surface->format->format,
-                          surface->pixels, surface->pitch);
+        Sdl().SDL_ConvertPixels(window.imageWidth, window.imageHeight, SDL_PIXELFORMAT_ARGB8888,
+                                window.image.data(), window.imageWidth * 4, surface->format->format,
+                                surface->pixels, surface->pitch);
     } else {
         // The window manager gave the window another size than asked: show
         // the picture stretched rather than cropped.
-        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+        SDL_Surface* picture = Sdl().SDL_CreateRGBSurfaceWithFormatFrom(
             window.image.data(), window.imageWidth, window.imageHeight, 32, window.imageWidth * 4,
             SDL_PIXELFORMAT_ARGB8888);
         if (picture) {
-            SDL_BlitScaled(picture, nullptr, surface, nullptr);
-            SDL_FreeSurface(picture);
+            Sdl().SDL_UpperBlitScaled(picture, nullptr, surface, nullptr);
+            Sdl().SDL_FreeSurface(picture);
         }
     }
-    SDL_UpdateWindowSurface(window.sdl);
+    Sdl().SDL_UpdateWindowSurface(window.sdl);
 }
 
 } // namespace ui

@@ -9,6 +9,7 @@
 namespace txplatform {
 
 using ui::LookupWindow;
+using ui::Sdl;
 using ui::Window;
 
 bool WindowsAvailable() {
@@ -67,7 +68,7 @@ bool EnterFullScreen(HWND handle) {
     window->clientWidth = width;
     window->clientHeight = height;
     window->needsPaint = true;
-    if (window->sdl) SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (window->sdl) Sdl().SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SendMessageA(handle, WM_SIZE, 0, ui::PackWords(width, height));
     return true;
 }
@@ -82,7 +83,7 @@ bool LeaveFullScreen(HWND handle) {
     window->clientWidth = window->savedWidth;
     window->clientHeight = window->savedHeight;
     window->needsPaint = true;
-    if (window->sdl) SDL_SetWindowFullscreen(window->sdl, 0);
+    if (window->sdl) Sdl().SDL_SetWindowFullscreen(window->sdl, 0);
     ui::SyncSdlGeometry(*window);
     ui::RepaintSdlWindow(*window);
     SendMessageA(handle, WM_SIZE, 0, ui::PackWords(window->savedWidth, window->savedHeight));
@@ -98,8 +99,12 @@ bool HasRealDisplay() {
     // Asking must not start the video subsystem: programs without windows
     // (tools, off-screen devices) stay away from the display.
     if (ui::State().video != ui::VideoStatus::Ready) return false;
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = Sdl().SDL_GetCurrentVideoDriver();
     return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+const char* WindowSystemFailure() {
+    return ui::SdlLoadFailure();
 }
 
 bool DisplaySize(int* width, int* height) {
@@ -151,7 +156,7 @@ void ComposeScreen(uint32_t* pixels, int width, int height, size_t rowPitchBytes
 
 uint32_t SdlWindowId(HWND handle) {
     Window* window = LookupWindow(handle);
-    return window && window->sdl ? SDL_GetWindowID(window->sdl) : 0;
+    return window && window->sdl ? Sdl().SDL_GetWindowID(window->sdl) : 0;
 }
 
 } // namespace txplatform

@@ -122,6 +122,9 @@ bool HasRealDisplay() {
 bool DisplaySize(int*, int*) {
     return false;
 }
+const char* WindowSystemFailure() {
+    return "";
+}
 // The screen is the black desktop alone.
 void ComposeScreen(uint32_t* pixels, int width, int height, size_t rowPitchBytes) {
     if (!pixels || width <= 0 || height <= 0) return;

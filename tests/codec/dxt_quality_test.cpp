@@ -1,16 +1,18 @@
 // Compression quality on the Kodak suite: what the encoders make of real
 // photographs must not get worse. RMSE is taken over R, G and B of every
 // pixel in 8-bit levels, after decoding with the library's decoders and
-// rounding to 8 bits; PSNR = 20 log10(255 / RMSE). bench/dxt_compress prints
-// the same figures beside stb_dxt's.
+// rounding to 8 bits (the legacy encoder), or as hardware decodes (the
+// levels, which fit that decoder); PSNR = 20 log10(255 / RMSE).
+// bench/dxt_compress prints the same figures beside stb_dxt's and squish's.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "codec/dxt_blocks.h"
+#include "codec/dxt_hardware_decode.h"
+#include "codec/dxt_levels.h"
 #include "codec/pixel_fields.h"
 #include "support/png_reference.h"
 #include "support/test_support.h"
@@ -21,9 +23,11 @@ using namespace txwin32;
 
 namespace {
 
-// PSNR of the whole picture compressed into `format`.
-double Psnr(const txtest::RgbaImage& image, D3DFORMAT format) {
+// PSNR of the whole picture compressed into `format` at `level`.
+double Psnr(const txtest::RgbaImage& image, D3DFORMAT format, DxtLevel level = DxtLevel::Legacy) {
     const DxtFormatRow* row = FindDxtFormat(format);
+    DxtLevelOptions options;
+    options.level = level;
     const UINT blocksAcross = image.width / 4;
     std::vector<ColorF> pixels(size_t(blocksAcross) * 16);
     std::vector<BYTE> blocks(size_t(blocksAcross) * row->blockBytes);
@@ -34,15 +38,19 @@ double Psnr(const txtest::RgbaImage& image, D3DFORMAT format) {
             pixels[i] = {p[0] * kUnorm8Factor, p[1] * kUnorm8Factor, p[2] * kUnorm8Factor,
                          p[3] * kUnorm8Factor};
         }
-        EncodeDxtBlocks(*row, blocks.data(), pixels.data(), blocksAcross);
+        EncodeDxtBlocksAtLevel(*row, options, blocks.data(), pixels.data(), blocksAcross);
         for (UINT b = 0; b < blocksAcross; ++b) {
+            const BYTE* block = blocks.data() + size_t(b) * row->blockBytes;
             ColorF decoded[16];
-            row->decodeBlock(decoded, blocks.data() + size_t(b) * row->blockBytes);
+            row->decodeBlock(decoded, block);
+            const codectest::Decoded hardware = codectest::DecodeLikeHardware(format, block);
             for (int i = 0; i < 16; ++i) {
                 const uint8_t* p = image.Pixel(4 * b + i % 4, by + i / 4);
                 const float c[3] = {decoded[i].r, decoded[i].g, decoded[i].b};
                 for (int k = 0; k < 3; ++k) {
-                    const double d = std::floor(c[k] * 255.0 + 0.5) - p[k];
+                    const double d = level == DxtLevel::Legacy
+                                         ? std::floor(c[k] * 255.0 + 0.5) - p[k]
+                                         : hardware.p[i][k] - p[k];
                     sum += d * d;
                 }
             }
@@ -59,22 +67,41 @@ TEST(DxtQuality, KodakSuiteKeepsItsQuality) {
     double total[2] = {};
     int count = 0;
     for (int i = 1; i <= 24; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof(name), "kodak/kodim%02d.png", i);
-        TX_REQUIRE_CORPUS_FILE(path, name);
         txtest::RgbaImage image;
-        std::string error;
-        ASSERT_TRUE(txtest::ReadPngReference(path, &image, &error)) << error;
+        if (!txtest::ReadKodakPicture(i, &image))
+            GTEST_SKIP() << "Kodak picture " << i << " absent";
         const D3DFORMAT formats[2] = {D3DFMT_DXT1, D3DFMT_DXT5};
         for (int f = 0; f < 2; ++f) {
             const double psnr = Psnr(image, formats[f]);
-            EXPECT_GT(psnr, 30.8) << name << " format " << formats[f];
+            EXPECT_GT(psnr, 30.8) << "picture " << i << " format " << formats[f];
             total[f] += psnr;
         }
         ++count;
     }
     EXPECT_GT(total[0] / count, 34.92);
     EXPECT_GT(total[1] / count, 34.92);
+}
+
+// The fast and high levels on the whole suite (DXT1; mean of the
+// pictures' PSNR as hardware decodes): 36.14 and 36.53 dB when they were
+// written, against 34.92 of the legacy encoder.
+TEST(DxtQuality, KodakSuiteAtTheLevels) {
+    const struct {
+        DxtLevel level;
+        double floor;
+    } levels[] = {{DxtLevel::Fast, 36.1}, {DxtLevel::High, 36.5}};
+    for (const auto& l : levels) {
+        double total = 0;
+        int count = 0;
+        for (int i = 1; i <= 24; ++i) {
+            txtest::RgbaImage image;
+            if (!txtest::ReadKodakPicture(i, &image))
+                GTEST_SKIP() << "Kodak picture " << i << " absent";
+            total += Psnr(image, D3DFMT_DXT1, l.level);
+            ++count;
+        }
+        EXPECT_GT(total / count, l.floor) << "level " << int(l.level);
+    }
 }
 
 } // namespace

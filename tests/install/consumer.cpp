@@ -45,6 +45,8 @@ const Operation kPublicOperations[] = {
     AsOperation(&TxFilterTexture),
     AsOperation(&TxSaveSurfaceToFile),
     AsOperation(&TxSaveTextureToFile),
+    AsOperation(&TxSetCompressionOptions),
+    AsOperation(&TxGetCompressionOptions),
     AsOperation(&TxGetFormatInfo),
     AsOperation(&TxFindClosestFormat),
     AsOperation(&TxFindClosestDeviceFormat),

@@ -9,10 +9,11 @@
 #     there) and pass their end-to-end tests as installed;
 #   - the consumer program of this folder, built with find_package(Tx) against
 #     the archive and against the shared library, and with pkg-config (tx and
-#     tx-static), runs; the shared builds need no SDL2 of their own. The
-#     consumer defines CreateFileA, GetLastError and RegOpenKeyExA itself,
-#     so each of these builds checks that the library's names do not collide
-#     with a program's own Win32-style layer.
+#     tx-static), runs; no build needs SDL2, and `ldd` of the windowless
+#     programs on the shared library shows none (libtx loads SDL2 when a
+#     window is made). The consumer defines CreateFileA, GetLastError and
+#     RegOpenKeyExA itself, so each of these builds checks that the
+#     library's names do not collide with a program's own Win32-style layer.
 #
 #   tests/install/run-install-test.sh <build tree> [work folder]
 #
@@ -77,10 +78,23 @@ run() {
   "$program" "$bitmap" "$work/out-$(basename "$program")"
 }
 
-# A program on the shared library needs no SDL2 of its own.
+# No program on libtx links SDL2.
 check_no_sdl() {
   if readelf -d "$1" | grep -q 'NEEDED.*SDL'; then
     fail "$1 links SDL2 itself"
+  fi
+}
+
+# Nor does anything a windowless program on libtx.so loads at start: ldd
+# shows libtx.so and no SDL2 (with the library folder in $2 when the program
+# has no run path to it).
+check_ldd_no_sdl() {
+  local libraries
+  libraries=$(LD_LIBRARY_PATH=${2:-} ldd "$1")
+  echo "ldd $(basename "$1"): $(echo "$libraries" | wc -l) libraries"
+  grep -q 'libtx\.so' <<< "$libraries" || fail "ldd $1 shows no libtx.so"
+  if grep -i sdl <<< "$libraries"; then
+    fail "ldd $1 shows SDL2: a windowless program loads it"
   fi
 }
 
@@ -94,6 +108,11 @@ cmake --build "$work/consumer" -j 2 > "$work/build.log"
 run "$work/consumer/tx_consumer_static"
 run "$work/consumer/tx_consumer_shared"
 check_no_sdl "$work/consumer/tx_consumer_shared"
+check_ldd_no_sdl "$work/consumer/tx_consumer_shared"
+# Running, with its windowless devices, it loads none either.
+if LD_DEBUG=files run "$work/consumer/tx_consumer_shared" 2>&1 | grep -i 'file=[^ ]*sdl'; then
+  fail "the windowless consumer loads SDL2 while it runs"
+fi
 
 echo "== building the consumer with pkg-config"
 pcdir=$(find "$prefix" -name tx.pc -path '*pkgconfig*' -printf '%h\n' | head -n 1)
@@ -110,6 +129,7 @@ for package in tx tx-static; do
   LD_LIBRARY_PATH=$libdir run "$work/tx_consumer_$package"
 done
 check_no_sdl "$work/tx_consumer_tx"
+check_ldd_no_sdl "$work/tx_consumer_tx" "$libdir"
 echo "== the installed tools"
 for tool in txconv txinfo; do
   [ -x "$prefix/bin/$tool" ] || fail "bin/$tool is not installed"
@@ -125,14 +145,12 @@ if [ -x "$build/tests/tx_tools_tests" ]; then
   tail -n 1 "$work/tools-tests.log"
 fi
 
-# Built without windows, nothing names SDL2: neither the package files nor
+# With windows or without, nothing names SDL2: neither the package files nor
 # the static consumers' links.
-if grep -q '^TX_WITH_WINDOWS:BOOL=OFF' "$build/CMakeCache.txt"; then
-  echo "== built without windows: no SDL2 anywhere"
-  if grep -il sdl "$pcdir"/tx*.pc "$prefix"/lib*/cmake/Tx/*.cmake; then
-    fail "the installed package files name SDL2"
-  fi
-  check_no_sdl "$work/consumer/tx_consumer_static"
-  check_no_sdl "$work/tx_consumer_tx-static"
+echo "== no SDL2 in the package or the static links"
+if grep -il sdl "$pcdir"/tx*.pc "$prefix"/lib*/cmake/Tx/*.cmake; then
+  fail "the installed package files name SDL2"
 fi
+check_no_sdl "$work/consumer/tx_consumer_static"
+check_no_sdl "$work/tx_consumer_tx-static"
 echo "== install test passed"

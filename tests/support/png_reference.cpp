@@ -1,10 +1,14 @@
 #include "support/png_reference.h"
 
+#include <gtest/gtest.h>
+
 #include <png.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+
+#include "support/test_support.h"
 
 namespace txtest {
 
@@ -80,6 +84,17 @@ bool ReadPngReference(const std::string& path, RgbaImage* image, std::string* er
     }
     *image = std::move(decoded->image);
     return true;
+}
+
+bool ReadKodakPicture(int n, RgbaImage* image) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "kodak/kodim%02d.png", n);
+    const std::string path = CorpusPath(name);
+    if (path.empty()) return false;
+    std::string error;
+    if (ReadPngReference(path, image, &error)) return true;
+    ADD_FAILURE() << error;
+    return false;
 }
 
 } // namespace txtest

@@ -24,4 +24,9 @@ struct RgbaImage {
 // False, with a message in `error`, when the file cannot be read.
 bool ReadPngReference(const std::string& path, RgbaImage* image, std::string* error = nullptr);
 
+// Picture n (1 to 24) of the corpus's Kodak suite. False when the corpus or
+// the file is absent (skip), and when it cannot be read, which also fails
+// the running test.
+bool ReadKodakPicture(int n, RgbaImage* image);
+
 } // namespace txtest

@@ -238,12 +238,13 @@ TEST_F(ErrorWordsTest, SavingSaysWhyTheFileCannotBeWritten) {
     const std::string missing = dir_.File("none/0.bmp");
     EXPECT_EQ(TxSaveSurfaceToFile(missing.c_str(), TX_IFF_BMP, surface, nullptr, nullptr),
               TXERR_INVALIDDATA);
-    EXPECT_NE(Words().find("No such folder"), std::string::npos) << Words();
+    // The words name the file asked for, not the temporary one written first.
+    EXPECT_EQ(Words(), missing + ": cannot create: No such folder") << Words();
 
     EXPECT_EQ(
         TxSaveSurfaceToFile(dir_.File("a.png").c_str(), TX_IFF_PNG, surface, nullptr, nullptr),
         TXERR_INVALIDDATA);
-    EXPECT_EQ(Words(), "no writer for image file format 3 (BMP, DIB and DDS are written)");
+    EXPECT_EQ(Words(), "no writer for PNG files (BMP, DIB and DDS are written)");
 
     const RECT empty = {2, 2, 2, 4};
     EXPECT_EQ(TxSaveSurfaceToFile(dir_.File("b.bmp").c_str(), TX_IFF_BMP, surface, nullptr, &empty),

@@ -67,8 +67,12 @@ std::string ToolPath(const std::string& tool) {
 
 ToolRun RunTool(const std::string& tool, const std::vector<std::string>& args,
                 const std::string& cwd) {
+    return RunProgram(ToolPath(tool), args, cwd);
+}
+
+ToolRun RunProgram(const std::string& path, const std::vector<std::string>& args,
+                   const std::string& cwd) {
     ToolRun run;
-    const std::string path = ToolPath(tool);
     std::vector<char*> argv = Argv(path, args);
     int out[2], err[2];
     if (pipe(out) != 0) return run;

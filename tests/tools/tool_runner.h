@@ -21,6 +21,10 @@ std::string ToolPath(const std::string& tool);
 ToolRun RunTool(const std::string& tool, const std::vector<std::string>& args,
                 const std::string& cwd = "");
 
+// The same for any program, named by its path.
+ToolRun RunProgram(const std::string& path, const std::vector<std::string>& args,
+                   const std::string& cwd = "");
+
 // Runs `tool` with standard output and error on one pseudo-terminal; `out`
 // holds what the terminal received.
 ToolRun RunToolOnTerminal(const std::string& tool, const std::vector<std::string>& args);

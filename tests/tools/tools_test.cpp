@@ -7,9 +7,11 @@
 #include <tx.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -399,24 +401,63 @@ TEST_F(ToolsTest, KodakBatchWithTwoJobsEqualsOneJob) {
     }
 }
 
-// One file resized and compressed on 1, 2 and 3 threads: the same bytes.
-TEST_F(ToolsTest, ThreadsGiveTheBytesOfOneThread) {
+// One file resized and compressed on 1, 2 and 3 threads at every quality
+// level: the same bytes.
+TEST_F(ToolsTest, ThreadsGiveTheBytesOfOneThreadAtEveryLevel) {
     const std::string source = CorpusPath("kodak/kodim05.png");
     if (source.empty()) GTEST_SKIP() << "Kodak suite absent";
-    std::vector<uint8_t> one;
-    for (const char* threads : {"1", "2", "3"}) {
-        const std::string out = File(std::string("threads") + threads + ".dds");
-        const ToolRun run = RunTool("txconv", {"-f", "DXT1", "-q", "--resize", "1536x1000",
-                                               "--threads", threads, "-o", out, source});
-        ASSERT_EQ(run.status, 0) << run.err;
-        if (one.empty()) {
-            one = Bytes(out);
-            EXPECT_GT(one.size(), 768000u);
-        } else {
-            EXPECT_EQ(one, Bytes(out)) << threads << " threads";
+    for (const char* level : {"legacy", "fast", "high", "max"}) {
+        std::vector<uint8_t> one;
+        for (const char* threads : {"1", "2", "3"}) {
+            const std::string out = File(std::string(level) + "-threads" + threads + ".dds");
+            const ToolRun run =
+                RunTool("txconv", {"-f", "DXT1", "-q", "--quality", level, "--mips", "1",
+                                   "--resize", "1536x1000", "--threads", threads, "-o", out, source});
+            ASSERT_EQ(run.status, 0) << run.err;
+            if (one.empty()) {
+                one = Bytes(out);
+                EXPECT_GT(one.size(), 768000u);
+            } else {
+                EXPECT_EQ(one, Bytes(out)) << level << ", " << threads << " threads";
+            }
         }
     }
     EXPECT_NE(RunTool("txconv", {"--threads", "0", source}).status, 0);
+}
+
+// A folder at each quality level: the same bytes with one job and with two,
+// legacy the default's bytes, the other levels their own.
+TEST_F(ToolsTest, QualityLevelsOfAFolderWithOneAndTwoJobs) {
+    fs::create_directories(File("quality-in"));
+    for (const char* name : {"kodim03.png", "kodim07.png", "kodim23.png"}) {
+        const std::string path = CorpusPath(std::string("kodak/") + name);
+        if (path.empty()) GTEST_SKIP() << "Kodak suite absent";
+        fs::copy_file(path, File(std::string("quality-in/") + name));
+    }
+    auto convert = [&](const std::string& out, const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {"-r", "-f", "DXT5",     "--mips",
+                                         "3",  "-q", "--outdir", File(out)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(File("quality-in"));
+        const ToolRun run = RunTool("txconv", args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+    };
+    convert("default", {"--jobs", "1"});
+    std::map<std::string, std::vector<uint8_t>> byLevel;
+    for (const char* level : {"legacy", "fast", "high", "max"}) {
+        for (const char* jobs : {"1", "2"})
+            convert(std::string(level) + jobs, {"--quality", level, "--jobs", jobs});
+        for (const char* name : {"kodim03.dds", "kodim07.dds", "kodim23.dds"}) {
+            const std::vector<uint8_t> one = Bytes(File(std::string(level) + "1/" + name));
+            EXPECT_GT(one.size(), 128u) << level << " " << name;
+            EXPECT_EQ(one, Bytes(File(std::string(level) + "2/" + name))) << level << " " << name;
+            if (std::string(level) == "legacy")
+                EXPECT_EQ(one, Bytes(File(std::string("default/") + name))) << name;
+            else
+                EXPECT_NE(one, Bytes(File(std::string("legacy1/") + name))) << level << " " << name;
+        }
+    }
 }
 
 // One bad file among good ones: exit 1, the message names it and says why,
@@ -457,15 +498,311 @@ TEST_F(ToolsTest, ExistingOutputKeptWithoutForce) {
     EXPECT_EQ(Info({File("a.dds")})[0]["fileFormat"], "DDS");
 }
 
-TEST_F(ToolsTest, TwoInputsOfOneOutputFailTheSecond) {
-    WritePng(File("a.png"), 8, 8);
-    ASSERT_TRUE(WriteFileBytes(
-        File("a.jpg"), EncodeJpeg(JpegSpec{8, 8, JCS_RGB, JCS_UNKNOWN, GradientSamples(8, 8, 3)})));
-    const ToolRun run = RunTool("txconv", {File("a.png"), File("a.jpg")});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("is the output of " + File("a.png")), std::string::npos) << run.err;
-    EXPECT_TRUE(fs::exists(File("a.dds")));
+// Outputs that would meet keep their inputs' extensions, whatever the
+// order; outputs that meet even so fail all but the first.
+TEST_F(ToolsTest, OutputsThatWouldMeetKeepTheirInputsExtensions) {
+    fs::create_directories(File("in/a"));
+    fs::create_directories(File("in/b"));
+    WritePng(File("in/x.png"), 8, 8);
+    WritePng(File("in/y.png"), 8, 8);
+    ASSERT_TRUE(WriteFileBytes(File("in/x.jpg"), EncodeJpeg(JpegSpec{8, 8, JCS_RGB, JCS_UNKNOWN,
+                                                                     GradientSamples(8, 8, 3)})));
+    const ToolRun run = RunTool("txconv", {"-r", "--outdir", File("out"), File("in")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("x.jpg -> " + File("out/x.jpg.dds")), std::string::npos) << run.out;
+    EXPECT_EQ(TopPixels(File("out/x.png.dds")), TopPixels(File("in/x.png")));
+    EXPECT_EQ(Info({File("out/x.jpg.dds")})[0]["fileFormat"], "DDS");
+    EXPECT_TRUE(fs::exists(File("out/y.dds"))) << "an output that meets no other keeps its name";
+    EXPECT_FALSE(fs::exists(File("out/x.dds")));
+
+    // Named in the other order, the same names.
+    const ToolRun reversed =
+        RunTool("txconv", {"--outdir", File("again"), File("in/x.png"), File("in/x.jpg")});
+    EXPECT_EQ(reversed.status, 0) << reversed.err;
+    EXPECT_TRUE(fs::exists(File("again/x.png.dds")));
+    EXPECT_TRUE(fs::exists(File("again/x.jpg.dds")));
+
+    // a/z.png and b/z.png into one folder: z.png.dds twice.
+    WritePng(File("in/a/z.png"), 8, 8);
+    WritePng(File("in/b/z.png"), 8, 8);
+    const ToolRun meet =
+        RunTool("txconv", {"--outdir", File("flat"), File("in/a/z.png"), File("in/b/z.png")});
+    EXPECT_EQ(meet.status, 1);
+    EXPECT_NE(meet.err.find("is the output of " + File("in/a/z.png")), std::string::npos)
+        << meet.err;
+    EXPECT_TRUE(fs::exists(File("flat/z.png.dds")));
 }
+
+// A save that fails names the file asked for, not the temporary one that
+// the library writes first.
+TEST_F(ToolsTest, AFailedSaveNamesTheOutput) {
+    WritePng(File("a.png"), 8, 8);
+    // No file can be made at the top of /proc, not even by root.
+    const ToolRun run = RunTool("txconv", {"-o", "/proc/txconv-test.dds", File("a.png")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("txconv: /proc/txconv-test.dds: cannot create: "), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("~tx"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("reader"), std::string::npos) << run.err;
+}
+
+// ---------------------------------------------------------------------------
+// What a conversion changed, and the default format
+// ---------------------------------------------------------------------------
+
+// Each file's line describes the file as written and says what was changed
+// without being asked for, once; without lines the changes go to standard
+// error.
+TEST_F(ToolsTest, ChangesAreToldOncePerFile) {
+    WritePng(File("wide.png"), 16, 8);
+    WritePng(File("long.png"), 600, 4);
+    struct Case {
+        std::vector<std::string> args;
+        std::string line; // what the line says after "-> <output>: "
+    };
+    const std::vector<std::string> faces(6, File("wide.png"));
+    std::vector<std::string> cube = {"--cube", "-f", "A8R8G8B8", "--mips", "none"};
+    cube.insert(cube.end(), faces.begin(), faces.end());
+    const Case cases[] = {
+        {{"-t", "bmp", "-f", "DXT1", File("wide.png")},
+         "R8G8B8 16x8; DXT1 pixels stored as R8G8B8 (a bitmap holds no DXT1)\n"},
+        {{"-f", "BC1", "--mips", "none", File("wide.png")}, "DXT1 16x8, 1 level\n"},
+        {{"-f", "DXT5", "--mips", "none", "--resize", "10x6", File("wide.png")},
+         "DXT5 12x8, 1 level; resized from 10x6 to 12x8 (DXT5 takes whole 4x4 blocks)\n"},
+        {cube, "A8R8G8B8 16x16 cube, 1 level; faces of 16x8 resized to 16x16 (cube faces are "
+               "square)\n"},
+        {{"--volume", "-f", "A8R8G8B8", "--mips", "none", File("long.png"), File("long.png")},
+         "A8R8G8B8 512x4x2, 1 level; resized from 600x4x2 to 512x4x2 (the device's largest "
+         "volume is 512)\n"},
+        {{"--volume", "-f", "A8R8G8B8", "--mips", "none", File("long.png"), File("wide.png")},
+         "A8R8G8B8 512x4x2, 1 level; " + File("wide.png") +
+             " of 16x8 resized to 600x4 (the first slice's size); resized from 600x4x2 to "
+             "512x4x2 (the device's largest volume is 512)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> args = {"--force", "-o",
+                                         File("out") + (c.args[1] == "bmp" ? ".bmp" : ".dds")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ToolRun lines = RunTool("txconv", args);
+        ASSERT_EQ(lines.status, 0) << lines.err;
+        const size_t at = lines.out.find(": ", lines.out.find(" -> "));
+        ASSERT_NE(at, std::string::npos) << lines.out;
+        EXPECT_EQ(lines.out.substr(at + 2, c.line.size()), c.line);
+        EXPECT_EQ(lines.err, "");
+
+        args.insert(args.begin(), "-q");
+        const ToolRun quiet = RunTool("txconv", args);
+        ASSERT_EQ(quiet.status, 0) << quiet.err;
+        EXPECT_EQ(quiet.out, "");
+        const size_t semicolon = c.line.find("; ");
+        const std::string told = semicolon == std::string::npos
+                                     ? ""
+                                     : "txconv: " + args[3] + ": " + c.line.substr(semicolon + 2);
+        EXPECT_EQ(quiet.err, told);
+    }
+}
+
+// Without -f a DDS file stays uncompressed, and its line says how to
+// compress; a compressed or bitmap output has no such hint. BC1 and BC3 are
+// DXT1 and DXT5 by the names other tools use.
+TEST_F(ToolsTest, TheUncompressedDefaultIsToldAndBcNamesCompress) {
+    WritePng(File("in.png"), 16, 16);
+    const std::string hint = "uncompressed (-f DXT1 or -f DXT5 compresses)";
+    const ToolRun plain = RunTool("txconv", {"-o", File("plain.dds"), File("in.png")});
+    EXPECT_NE(plain.out.find("X8R8G8B8 16x16, 5 levels; " + hint), std::string::npos) << plain.out;
+    for (const auto& [alias, name] : {std::pair<std::string, std::string>{"BC1", "DXT1"},
+                                      {"bc3", "DXT5"},
+                                      {"D3DFMT_BC2", "DXT3"}}) {
+        const ToolRun byAlias =
+            RunTool("txconv", {"-f", alias, "-o", File(alias + ".dds"), File("in.png")});
+        ASSERT_EQ(byAlias.status, 0) << byAlias.err;
+        EXPECT_EQ(byAlias.out.find("uncompressed"), std::string::npos) << byAlias.out;
+        const ToolRun byName =
+            RunTool("txconv", {"-f", name, "-o", File(name + ".dds"), File("in.png")});
+        ASSERT_EQ(byName.status, 0) << byName.err;
+        EXPECT_EQ(Bytes(File(alias + ".dds")), Bytes(File(name + ".dds"))) << alias;
+    }
+    const ToolRun bitmap = RunTool("txconv", {"-o", File("in.bmp"), File("in.png")});
+    EXPECT_EQ(bitmap.out.find("uncompressed"), std::string::npos) << bitmap.out;
+
+    const ToolRun help = RunTool("txconv", {"--help"});
+    EXPECT_NE(help.out.find("uncompressed"), std::string::npos);
+    EXPECT_NE(help.out.find("-f DXT1"), std::string::npos);
+    EXPECT_NE(help.out.find("BC1 for DXT1"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Build systems
+// ---------------------------------------------------------------------------
+
+// --update converts what is missing or older than its inputs and leaves the
+// rest untouched; --depfile names every input of every output as make reads
+// it.
+TEST_F(ToolsTest, UpdateConvertsOnlyWhatIsOutOfDate) {
+    WritePng(File("a.png"), 8, 8);
+    WritePng(File("b c.png"), 8, 8, 0x336699);
+    const std::vector<std::string> args = {"--update", "--depfile",   File("deps.d"), "-f",
+                                           "DXT1",     File("a.png"), File("b c.png")};
+    const ToolRun first = RunTool("txconv", args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("2 converted, 0 failed"), std::string::npos) << first.out;
+    const auto escaped = [](std::string path) {
+        for (size_t at = 0; (at = path.find(' ', at)) != std::string::npos; at += 2)
+            path.insert(at, "\\");
+        return path;
+    };
+    const std::string rules = escaped(File("a.dds")) + ": \\\n  " + escaped(File("a.png")) + "\n" +
+                              escaped(File("b c.dds")) + ": \\\n  " + escaped(File("b c.png")) +
+                              "\n";
+    const std::vector<uint8_t> deps = Bytes(File("deps.d"));
+    EXPECT_EQ(std::string(deps.begin(), deps.end()), rules);
+
+    const auto written = fs::last_write_time(File("a.dds"));
+    const ToolRun second = RunTool("txconv", args);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.out.find("a.png -> " + File("a.dds") + ": up to date"), std::string::npos)
+        << second.out;
+    EXPECT_NE(second.out.find("0 converted, 2 up to date, 0 failed"), std::string::npos)
+        << second.out;
+    EXPECT_EQ(fs::last_write_time(File("a.dds")), written);
+    const std::vector<uint8_t> again = Bytes(File("deps.d"));
+    EXPECT_EQ(std::string(again.begin(), again.end()), rules) << "up-to-date outputs stay listed";
+
+    // A newer input, or a missing output, is converted again.
+    fs::last_write_time(File("b c.dds"),
+                        fs::last_write_time(File("b c.png")) - std::chrono::seconds(10));
+    fs::remove(File("a.dds"));
+    const ToolRun third = RunTool("txconv", args);
+    ASSERT_EQ(third.status, 0) << third.err;
+    EXPECT_NE(third.out.find("2 converted, 0 failed"), std::string::npos) << third.out;
+
+    // A cube's rule names its six faces.
+    std::vector<std::string> cube = {"--cube", "--depfile", File("cube.d"), "-o", File("sky.dds")};
+    for (int f = 0; f < 6; ++f)
+        cube.push_back(File("a.png"));
+    ASSERT_EQ(RunTool("txconv", cube).status, 0);
+    const std::vector<uint8_t> cubeRule = Bytes(File("cube.d"));
+    std::string expected = File("sky.dds") + ":";
+    for (int f = 0; f < 6; ++f)
+        expected += " \\\n  " + File("a.png");
+    EXPECT_EQ(std::string(cubeRule.begin(), cubeRule.end()), expected + "\n");
+
+    // A folder in the output's place is no output that is up to date.
+    fs::create_directories(File("d.dds"));
+    fs::copy_file(File("a.png"), File("d.png"));
+    fs::last_write_time(File("d.png"), fs::last_write_time(File("d.dds")) - std::chrono::hours(1));
+    const ToolRun folder = RunTool("txconv", {"--update", File("d.png")});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_NE(folder.err.find(File("d.dds") + ": Is a folder"), std::string::npos) << folder.err;
+}
+
+// The same inputs with the same options make the same bytes, run after run
+// and with any number of workers: caches of build systems rely on it.
+TEST_F(ToolsTest, IdenticalInputsAndOptionsGiveIdenticalBytes) {
+    fs::create_directories(File("in"));
+    for (int i = 0; i < 6; ++i)
+        WritePng(File("in/" + std::to_string(i) + ".png"), 24 + 8 * i, 16,
+                 i % 2 ? int64_t(0x204060 * i) : -1);
+    const std::vector<std::vector<std::string>> optionSets = {
+        {"-f", "DXT1"},
+        {"-f", "DXT5", "--resize", "32x32", "--filter", "linear+dither"},
+        {"-f", "R5G6B5", "--mips", "3"},
+        {"-t", "bmp"},
+    };
+    for (const auto& options : optionSets) {
+        for (const char* run : {"1", "2", "3"}) {
+            std::vector<std::string> args = {"-q", "--jobs",   run[0] == '1' ? "1" : "2",
+                                             "-r", "--outdir", File(std::string("run") + run)};
+            args.insert(args.end(), options.begin(), options.end());
+            args.push_back(File("in"));
+            const ToolRun made = RunTool("txconv", args);
+            ASSERT_EQ(made.status, 0) << made.err;
+        }
+        const std::string extension = options[0] == "-t" ? ".bmp" : ".dds";
+        for (int i = 0; i < 6; ++i) {
+            const std::string name = std::to_string(i) + extension;
+            const std::vector<uint8_t> first = Bytes(File("run1/" + name));
+            EXPECT_GT(first.size(), 54u) << name;
+            EXPECT_EQ(first, Bytes(File("run2/" + name))) << options[1] << " " << name;
+            EXPECT_EQ(first, Bytes(File("run3/" + name))) << options[1] << " " << name;
+        }
+        fs::remove_all(File("run1"));
+        fs::remove_all(File("run2"));
+        fs::remove_all(File("run3"));
+    }
+}
+
+// The Ninja file and the Makefile of docs/tools.md, run as written there
+// with the built txconv first on PATH: everything is made once, a second run
+// makes nothing, a changed input remakes its output alone.
+class BuildRecipeTest : public ToolsTest, public ::testing::WithParamInterface<const char*> {};
+
+std::string RecipeFromDocs(const std::string& language) {
+    const std::vector<uint8_t> bytes = ReadFileBytes(TestDataPath("../../docs/tools.md"));
+    const std::string docs(bytes.begin(), bytes.end());
+    const std::string fence = "```" + language + "\n";
+    const size_t start = docs.find(fence);
+    if (start == std::string::npos) return "";
+    const size_t end = docs.find("```\n", start + fence.size());
+    return end == std::string::npos ? ""
+                                    : docs.substr(start + fence.size(), end - start - fence.size());
+}
+
+// Runs a shell command line in `folder` with the built tools first on PATH:
+// its output and exit status.
+ToolRun Shell(const std::string& folder, const std::string& line) {
+    const std::string tools = fs::path(ToolPath("txconv")).parent_path().string();
+    return RunProgram("/bin/sh", {"-c", "cd '" + folder + "' && PATH='" + tools + "':\"$PATH\" " +
+                                            line + " 2>&1"});
+}
+
+TEST_P(BuildRecipeTest, ASecondRunConvertsNothing) {
+    const std::string language = GetParam();
+    const std::string program = language == "ninja" ? "ninja" : "make";
+    if (Shell(File(""), "command -v " + program).status != 0)
+        GTEST_SKIP() << program << " is not installed";
+    const std::string recipe = RecipeFromDocs(language);
+    ASSERT_FALSE(recipe.empty()) << "no " << language << " block in docs/tools.md";
+    const std::string file = language == "ninja" ? "build.ninja" : "Makefile";
+    ASSERT_TRUE(WriteFileBytes(File(file), std::vector<uint8_t>(recipe.begin(), recipe.end())));
+    fs::create_directories(File("textures"));
+    fs::create_directories(File("sky"));
+    WritePng(File("textures/stone.png"), 16, 16);
+    WritePng(File("textures/grass.png"), 12, 8, 0x40A040);
+    for (const char* face : {"px", "nx", "py", "ny", "pz", "nz"})
+        WritePng(File(std::string("sky/") + face + ".png"), 8, 8, 0x4080FF);
+
+    const std::string command = program + (language == "ninja" ? "" : " -j2");
+    const ToolRun first = Shell(File(""), command);
+    ASSERT_EQ(first.status, 0) << first.out;
+    std::vector<std::string> outputs = {"out/stone.dds", "out/grass.dds"};
+    if (language == "ninja") outputs.push_back("out/sky.dds");
+    for (const std::string& output : outputs)
+        EXPECT_EQ(Info({File(output)})[0]["format"], "DXT1") << output;
+    if (language == "ninja") {
+        EXPECT_EQ(Info({File("out/sky.dds")})[0]["faces"], 6);
+    }
+
+    const ToolRun second = Shell(File(""), command);
+    ASSERT_EQ(second.status, 0) << second.out;
+    EXPECT_EQ(second.out.find("txconv"), std::string::npos) << second.out;
+
+    // A changed input, one of a cube's faces for Ninja: older than it, the
+    // output is out of date.
+    const std::string changed = language == "ninja" ? "sky/ny.png" : "textures/grass.png";
+    const std::string remade = language == "ninja" ? "out/sky.dds" : "out/grass.dds";
+    fs::last_write_time(File(remade),
+                        fs::last_write_time(File(changed)) - std::chrono::seconds(10));
+    const ToolRun third = Shell(File(""), command);
+    ASSERT_EQ(third.status, 0) << third.out;
+    EXPECT_NE(third.out.find(remade), std::string::npos) << third.out;
+    EXPECT_EQ(third.out.find("out/stone.dds"), std::string::npos) << third.out;
+    const ToolRun fourth = Shell(File(""), command);
+    EXPECT_EQ(fourth.out.find("txconv"), std::string::npos) << fourth.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Docs, BuildRecipeTest, ::testing::Values("ninja", "make"));
 
 // ---------------------------------------------------------------------------
 // What the tools tell
@@ -529,6 +866,28 @@ TEST_F(ToolsTest, MetricsAgainstTheSource) {
         return json::parse(run.out, nullptr, false);
     }();
     EXPECT_NEAR(compared[0]["metrics"]["rmse"]["rgb"].get<double>(), rmse, 0.006);
+
+    // A batch closes with the mean figures: a file without error halves the
+    // mean RMSE and stays out of the mean PSNR.
+    WritePng(File("black.png"), 32, 32, 0x000000);
+    const ToolRun batch = RunTool("txconv", {"--metrics", "-f", "R5G6B5", "--outdir", File("b"),
+                                             File("in.png"), File("black.png")});
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    const std::string lossyLine = File("b/in.dds") + ": ";
+    const size_t lossyAt = batch.out.find(lossyLine);
+    const size_t meanAt = batch.out.find("mean of 2 files: RMSE ");
+    ASSERT_NE(lossyAt, std::string::npos) << batch.out;
+    ASSERT_NE(meanAt, std::string::npos) << batch.out;
+    EXPECT_NE(batch.out.find(File("b/black.dds") + ": RMSE R 0.00"), std::string::npos);
+    const auto figure = [&](size_t from, const std::string& name) {
+        const size_t found = batch.out.find(name, from);
+        return found == std::string::npos ? -1.0 : std::stod(batch.out.substr(found + name.size()));
+    };
+    EXPECT_NEAR(figure(meanAt, " RGB "), rmse / 2, 0.006);
+    const size_t lossyPsnr = batch.out.find("PSNR", lossyAt);
+    const size_t meanPsnr = batch.out.find("PSNR", meanAt);
+    EXPECT_EQ(batch.out.substr(lossyPsnr, batch.out.find('\n', lossyPsnr) - lossyPsnr),
+              batch.out.substr(meanPsnr, batch.out.find('\n', meanPsnr) - meanPsnr));
 }
 
 TEST_F(ToolsTest, UsageErrorsExitWithTwo) {
@@ -547,13 +906,25 @@ TEST_F(ToolsTest, UsageErrorsExitWithTwo) {
         {"-o", File("x.dds"), File("a.png"), File("a.png")},
         {"-o", File("x.png"), File("a.png")},
         {"--jobs", "0", File("a.png")},
+        {"--jobs", "-1", File("a.png")},
+        {"-t", "dds", "-o", File("x.bmp"), File("a.png")},
+        {"-t", "bmp", "-o", File("x.dds"), File("a.png")},
+        {"--quality", "best", File("a.png")},
     };
     for (const auto& args : cases) {
         const ToolRun run = RunTool("txconv", args);
         EXPECT_EQ(run.status, 2) << (args.empty() ? "(none)" : args[0]);
         EXPECT_NE(run.err.find("txconv"), std::string::npos);
         EXPECT_FALSE(fs::exists(File("x.dds")));
+        EXPECT_FALSE(fs::exists(File("x.bmp")));
     }
+    // The words of the ones that were once unclear or silent.
+    EXPECT_NE(RunTool("txconv", {"--jobs", "-1", File("a.png")})
+                  .err.find("--jobs takes a count from 1 to 1024, not '-1'"),
+              std::string::npos);
+    EXPECT_NE(RunTool("txconv", {"-t", "dds", "-o", File("x.bmp"), File("a.png")})
+                  .err.find("-o " + File("x.bmp") + " names a BMP file, but --type says dds"),
+              std::string::npos);
     EXPECT_EQ(RunTool("txinfo", {}).status, 2);
     EXPECT_EQ(RunTool("txinfo", {"--bogus"}).status, 2);
 }
@@ -568,8 +939,10 @@ TEST_F(ToolsTest, HelpAndVersion) {
         EXPECT_EQ(version.status, 0);
         EXPECT_EQ(version.out, std::string(tool) + " (libtx) " + TxGetVersionString() + "\n");
     }
-    // Every format a DDS file holds can be named.
+    // Every format a DDS file holds can be named, and no option's line stops
+    // mid-sentence.
     const ToolRun help = RunTool("txconv", {"--help"});
+    EXPECT_NE(help.out.find("changes are still told"), std::string::npos);
     for (const char* name : {"A8R8G8B8", "R5G6B5", "DXT1", "DXT5", "V16U16", "UYVY", "P8"})
         EXPECT_NE(help.out.find(std::string(" ") + name), std::string::npos) << name;
 }

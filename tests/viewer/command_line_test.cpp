@@ -1,6 +1,7 @@
 // The varnek program as a user starts it: --help and --version print and
-// exit, an unknown argument is refused, and a start without any display says
-// so once on standard error before the viewer runs on without one.
+// exit, an unknown argument is refused, and a start without any display, or
+// away from its bitmaps, says so once on standard error before the viewer
+// runs on.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -73,6 +74,20 @@ TEST(VarnekCommandLineTest, StartWithoutADisplaySaysSoOnceAndRunsOn) {
     EXPECT_EQ(Count(outcome.output, "no display could be opened"), 1u) << outcome.output;
 }
 
+// SDL2 is loaded when the window is made: where it cannot be, the viewer
+// still runs, and says why it shows nothing.
+TEST(VarnekCommandLineTest, WithoutALoadableSdlItSaysWhyAndRunsOn) {
+    const Outcome outcome = RunCommand(
+        "folder=$(mktemp -d) && : > \"$folder/libSDL2-2.0.so.0\" && cd /tmp && "
+        "env -u SDL_VIDEODRIVER LD_LIBRARY_PATH=\"$folder\" "
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" timeout 2 " +
+        kVarnek + " 2>&1 >/dev/null; status=$?; rm -r \"$folder\"; exit $status");
+    EXPECT_EQ(outcome.exitCode, 124) << outcome.output;
+    EXPECT_EQ(Count(outcome.output, "varnek: no window can be shown: "), 1u) << outcome.output;
+    EXPECT_NE(outcome.output.find("libSDL2-2.0.so.0"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("running without one"), std::string::npos);
+}
+
 TEST(VarnekCommandLineTest, AChosenOffScreenDriverIsNoCauseForTheNotice) {
     const Outcome outcome =
         RunCommand("cd /tmp && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy "
@@ -80,6 +95,24 @@ TEST(VarnekCommandLineTest, AChosenOffScreenDriverIsNoCauseForTheNotice) {
             kVarnek + " 2>&1 >/dev/null");
     EXPECT_EQ(outcome.exitCode, 124) << outcome.output;
     EXPECT_EQ(Count(outcome.output, "no display"), 0u) << outcome.output;
+}
+
+TEST(VarnekCommandLineTest, AStartAwayFromItsBitmapsSaysOnceWhereItLooked) {
+    const Outcome outcome = RunCommand(
+        "folder=$(mktemp -d) && cd \"$folder\" && env -u DISPLAY -u WAYLAND_DISPLAY "
+        "SDL_VIDEODRIVER=dummy ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+        "timeout 2 " +
+        kVarnek + " 2>&1 >/dev/null; echo \"folder $PWD\"; cd / && rmdir \"$folder\"");
+    const size_t folderAt = outcome.output.rfind("folder ");
+    ASSERT_NE(folderAt, std::string::npos) << outcome.output;
+    const std::string folder =
+        outcome.output.substr(folderAt + 7, outcome.output.find('\n', folderAt) - folderAt - 7);
+    EXPECT_EQ(Count(outcome.output, "varnek: Black.bmp: cannot open: No such file or directory "
+                                    "(it looks for Black.bmp and White.bmp in the working "
+                                    "directory, " +
+                                        folder + ";"),
+              1u)
+        << outcome.output;
 }
 
 #else

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "imagefile/image_file.h"
@@ -18,6 +20,8 @@
 using namespace txlib;
 using namespace txwin32;
 using namespace txviewer;
+
+namespace fs = std::filesystem;
 
 namespace viewertest {
 namespace {
@@ -204,7 +208,19 @@ TEST_F(ViewerTest, MissingBitmapsLeaveTheViewerRunningWithWhatItHas) {
         SCOPED_TRACE(c.missing);
         ASSERT_TRUE(CopySceneBitmaps("."));
         ASSERT_EQ(std::remove(c.missing), 0);
+        viewerState.toldUnreadableBitmap = false;
+        // The viewer says once which file it missed and where it looked,
+        // however many reconfigurations follow.
+        testing::internal::CaptureStderr();
         ApplyConfiguration();
+        Type("zz");
+        const std::string told = testing::internal::GetCapturedStderr();
+        const std::string cwd = fs::current_path().string();
+        EXPECT_EQ(told, std::string("varnek: ") + c.missing +
+                            ": cannot open: No such file or "
+                            "directory (it looks for Black.bmp and White.bmp in the working "
+                            "directory, " +
+                            cwd + "; viewer/data/ of the source tree has them)\n");
         EXPECT_EQ(Title(), "Varnek Samples = 0");
         ASSERT_NE(viewerState.device, nullptr);
         EXPECT_EQ(viewerState.blackTexture != nullptr, c.black);

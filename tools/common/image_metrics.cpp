@@ -18,6 +18,18 @@ std::string Figure(double value, int decimals) {
     return text;
 }
 
+// R, G, B, A and RGB, as ImageMetrics::Text and MetricsMean::Text write them.
+std::string FiguresText(const double rmse[5], const double psnr[5]) {
+    static const char* const names[5] = {"R", "G", "B", "A", "RGB"};
+    std::string text = "RMSE";
+    for (int c = 0; c < 5; ++c)
+        text += std::string(" ") + names[c] + " " + Figure(rmse[c], 2);
+    text += "  PSNR";
+    for (int c = 0; c < 5; ++c)
+        text += std::string(" ") + names[c] + " " + Figure(psnr[c], 2);
+    return text + " dB";
+}
+
 } // namespace
 
 double PsnrOf(double meanSquare) {
@@ -81,15 +93,36 @@ double ImageMetrics::ColorPsnr() const {
 }
 
 std::string ImageMetrics::Text() const {
-    static const char* const names[kChannels] = {"R", "G", "B", "A"};
-    std::string text = "RMSE";
-    for (int c = 0; c < kChannels; ++c)
-        text += std::string(" ") + names[c] + " " + Figure(Rmse(Channel(c)), 2);
-    text += " RGB " + Figure(ColorRmse(), 2) + "  PSNR";
-    for (int c = 0; c < kChannels; ++c)
-        text += std::string(" ") + names[c] + " " + Figure(Psnr(Channel(c)), 2);
-    text += " RGB " + Figure(ColorPsnr(), 2) + " dB";
-    return text;
+    const double rmse[5] = {Rmse(kRed), Rmse(kGreen), Rmse(kBlue), Rmse(kAlpha), ColorRmse()};
+    const double psnr[5] = {Psnr(kRed), Psnr(kGreen), Psnr(kBlue), Psnr(kAlpha), ColorPsnr()};
+    return FiguresText(rmse, psnr);
+}
+
+void MetricsMean::Add(const ImageMetrics& metrics) {
+    using M = ImageMetrics;
+    const double rmse[kFigures] = {metrics.Rmse(M::kRed), metrics.Rmse(M::kGreen),
+                                   metrics.Rmse(M::kBlue), metrics.Rmse(M::kAlpha),
+                                   metrics.ColorRmse()};
+    const double psnr[kFigures] = {metrics.Psnr(M::kRed), metrics.Psnr(M::kGreen),
+                                   metrics.Psnr(M::kBlue), metrics.Psnr(M::kAlpha),
+                                   metrics.ColorPsnr()};
+    for (int f = 0; f < kFigures; ++f) {
+        rmse_[f] += rmse[f];
+        if (std::isinf(psnr[f])) continue;
+        psnr_[f] += psnr[f];
+        ++finitePsnr_[f];
+    }
+    ++files_;
+}
+
+std::string MetricsMean::Text() const {
+    double rmse[kFigures], psnr[kFigures];
+    for (int f = 0; f < kFigures; ++f) {
+        rmse[f] = files_ ? rmse_[f] / double(files_) : 0.0;
+        psnr[f] = finitePsnr_[f] ? psnr_[f] / double(finitePsnr_[f])
+                                 : std::numeric_limits<double>::infinity();
+    }
+    return FiguresText(rmse, psnr);
 }
 
 std::string ImageMetrics::ToRecord() const {

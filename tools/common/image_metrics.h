@@ -45,6 +45,26 @@ private:
     uint64_t pixels_ = 0;
 };
 
+// The mean figures of several files, for the closing line of a batch: the
+// mean of each file's RMSE, and of each file's PSNR where it is finite. A
+// file without error in a channel stays out of that channel's PSNR mean
+// (an infinite figure would swallow the others); the mean is infinite only
+// when no file has an error there.
+class MetricsMean {
+public:
+    void Add(const ImageMetrics& metrics);
+    size_t files() const { return files_; }
+    // In the form of ImageMetrics::Text.
+    std::string Text() const;
+
+private:
+    static constexpr int kFigures = ImageMetrics::kChannels + 1; // and RGB
+    size_t files_ = 0;
+    double rmse_[kFigures] = {};
+    double psnr_[kFigures] = {};
+    size_t finitePsnr_[kFigures] = {};
+};
+
 // PSNR in dB of a mean squared error on 8-bit values; infinite for 0.
 double PsnrOf(double meanSquare);
 

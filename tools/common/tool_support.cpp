@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "imagefile/dds_format.h"
+#include "imagefile/image_file.h" // the readers' description without the pixels
 #include "platform/runtime/format_layout.h"
 
 // The project's internals, used unqualified.
@@ -56,11 +57,19 @@ const std::vector<NamedFormat>& DdsFormats() {
     return formats;
 }
 
+const std::vector<FormatAlias>& FormatAliases() {
+    static const std::vector<FormatAlias> aliases = {
+        {"BC1", "DXT1"}, {"BC2", "DXT3"}, {"BC3", "DXT5"}};
+    return aliases;
+}
+
 bool ParseDdsFormat(const std::string& name, D3DFORMAT* format) {
     std::string wanted;
     for (char c : name)
         wanted += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (wanted.rfind("D3DFMT_", 0) == 0) wanted.erase(0, 7);
+    for (const FormatAlias& alias : FormatAliases())
+        if (wanted == alias.alias) wanted = alias.name;
     for (const NamedFormat& named : DdsFormats()) {
         if (named.name == wanted) {
             *format = named.format;
@@ -106,6 +115,18 @@ std::string FailureWords(HRESULT result) {
     const char* words = TxGetLastErrorString();
     if (words && *words) return words;
     return TxGetErrorString(result);
+}
+
+bool ReadImageInfo(const std::string& path, ImageInfo* info, std::string* error) {
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(path, &bytes, error)) return false;
+    ImageFile image;
+    const HRESULT hr = image.Load(bytes.data(), static_cast<UINT>(bytes.size()), info, FALSE);
+    if (FAILED(hr)) {
+        *error = FailureWords(hr);
+        return false;
+    }
+    return true;
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes, std::string* error) {

@@ -30,9 +30,18 @@ struct NamedFormat {
 };
 const std::vector<NamedFormat>& DdsFormats();
 
-// The DDS format called `name` (any case, an optional "D3DFMT_" in front);
-// false for a name no DDS format has.
+// The DDS format called `name` (any case, an optional "D3DFMT_" in front, or
+// one of the block-compression names of FormatAliases); false for a name no
+// DDS format has.
 bool ParseDdsFormat(const std::string& name, D3DFORMAT* format);
+
+// The other names that other texture tools give the DXT formats: BC1 for
+// DXT1, BC2 for DXT3, BC3 for DXT5.
+struct FormatAlias {
+    const char* alias;
+    const char* name;
+};
+const std::vector<FormatAlias>& FormatAliases();
 
 // "BMP", "JPEG", "TGA", "PNG", "DDS", "PPM", "DIB".
 const char* ImageFileFormatName(TxImageFileFormat format);
@@ -43,6 +52,11 @@ const char* ResourceTypeName(D3DRESOURCETYPE type);
 // The cause of a failed library call in words: the thread's last words when
 // there are any, else the words of the code.
 std::string FailureWords(HRESULT result);
+
+// What the readers tell of an image file without decoding its pixels: file
+// format, type, size, levels and pixel format. False with the cause in
+// `error` when the file cannot be read or no reader accepts it.
+bool ReadImageInfo(const std::string& path, ImageInfo* info, std::string* error);
 
 // Reads a whole file. False with the cause in `error` ("cannot open: No such
 // file or directory", "is a folder", "the file is empty") on failure.

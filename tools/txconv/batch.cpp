@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -19,6 +20,9 @@ namespace {
 
 ConvertResult ConvertHere(const ConvertJob& job, const ConvertOptions& options) {
     ConvertResult result;
+    // The level belongs to the thread that converts, here or in a worker.
+    const TxCompressionOptions compression = {options.quality, {1.0f, 1.0f, 1.0f}, 0};
+    TxSetCompressionOptions(&compression);
     std::string error;
     IDirect3DDevice8* device = CreateToolDevice(&error);
     if (!device) {
@@ -30,29 +34,36 @@ ConvertResult ConvertHere(const ConvertJob& job, const ConvertOptions& options) 
     return result;
 }
 
-// A result crosses from a worker to the parent as three lines: "ok" or
-// "failed", the message, the metrics record (or nothing).
+// A result crosses from a worker to the parent as five lines: "ok" or
+// "failed", the message, the metrics record (or nothing), the changes, the
+// remark.
 std::string Record(const ConvertResult& result) {
-    std::string message = result.message;
-    for (char& c : message)
-        if (c == '\n') c = ' ';
-    return std::string(result.ok ? "ok" : "failed") + "\n" + message + "\n" +
-           (result.hasMetrics ? result.metrics.ToRecord() : "") + "\n";
+    std::string record = result.ok ? "ok" : "failed";
+    for (std::string line :
+         {result.message, result.hasMetrics ? result.metrics.ToRecord() : std::string(),
+          result.changes, result.remark}) {
+        for (char& c : line)
+            if (c == '\n') c = ' ';
+        record += "\n" + line;
+    }
+    return record + "\n";
 }
 
 ConvertResult FromRecord(const std::string& record) {
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = record.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        lines.push_back(record.substr(start, end - start));
     ConvertResult result;
-    const size_t first = record.find('\n');
-    const size_t second = first == std::string::npos ? first : record.find('\n', first + 1);
-    if (second == std::string::npos) {
+    if (lines.size() != 5) {
         result.message = "the worker process ended without a result";
         return result;
     }
-    result.ok = record.compare(0, first, "ok") == 0;
-    result.message = record.substr(first + 1, second - first - 1);
-    const size_t third = record.find('\n', second + 1);
-    const std::string metrics = record.substr(second + 1, third - second - 1);
-    result.hasMetrics = !metrics.empty() && result.metrics.FromRecord(metrics);
+    result.ok = lines[0] == "ok";
+    result.message = lines[1];
+    result.hasMetrics = !lines[2].empty() && result.metrics.FromRecord(lines[2]);
+    result.changes = lines[3];
+    result.remark = lines[4];
     return result;
 }
 

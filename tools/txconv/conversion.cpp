@@ -11,6 +11,7 @@
 // stays one); the public entry points ask for plain textures.
 #include "texture/texture_create.h"
 #include "tools/common/tool_support.h"
+#include "tools/txconv/output_report.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;
@@ -36,6 +37,16 @@ Failure FailedOn(const std::string& path, HRESULT result) {
 
 Failure FailedWith(HRESULT result, std::string words) {
     return {result, std::move(words)};
+}
+
+// A save that failed without words: the code's general meaning speaks of
+// readers, so its name alone goes with the file.
+Failure SaveFailed(const std::string& path, HRESULT result) {
+    const char* words = TxGetLastErrorString();
+    if (words && *words) return FailedOn(path, result);
+    std::string code = TxGetErrorString(result);
+    return FailedWith(result,
+                      path + ": cannot be written (" + code.substr(0, code.find(':')) + ")");
 }
 
 bool IsPalettized(D3DFORMAT format) {
@@ -435,11 +446,14 @@ ConvertResult Convert(IDirect3DDevice8* device, const ConvertJob& job,
     const HRESULT hr = TxSaveTextureToFile(job.output.c_str(), options.fileType, texture.get(),
                                            IsPalettized(top.format) ? palette : nullptr);
     if (FAILED(hr)) {
-        out.message = FailedOn(job.output, hr).words;
+        out.message = SaveFailed(job.output, hr).words;
         return out;
     }
     out.ok = true;
-    out.message = Describe(top, options.fileType);
+    const OutputReport report = ReportOutput(device, job, options, Describe(top, options.fileType));
+    out.message = report.description;
+    out.changes = report.changes;
+    out.remark = report.remark;
     if (options.metrics && inPlace) {
         out.message += "; no metrics: the output replaced its source";
     } else if (options.metrics) {

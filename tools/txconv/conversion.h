@@ -21,6 +21,7 @@ struct ConvertOptions {
     UINT width = TX_DEFAULT; // --resize
     UINT height = TX_DEFAULT;
     D3DCOLOR colorKey = 0;
+    TxCompressionLevel quality = TX_COMPRESSION_LEGACY; // of DXT formats
     bool metrics = false;
     bool force = false;
 };
@@ -43,6 +44,10 @@ struct ConvertResult {
     // On success what was written ("DXT1 768x512, 10 levels"); on failure the
     // cause, naming the file it concerns.
     std::string message;
+    // On success what was changed without being asked for, and the hint of
+    // the uncompressed default (output_report.h); empty when there is none.
+    std::string changes;
+    std::string remark;
     bool hasMetrics = false;
     ImageMetrics metrics;
 };

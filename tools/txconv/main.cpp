@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -17,7 +18,9 @@
 #include "tools/common/command_line.h"
 #include "tools/common/tool_support.h"
 #include "tools/txconv/batch.h"
+#include "tools/txconv/build_rules.h"
 #include "tools/txconv/conversion.h"
+#include "tools/txconv/output_names.h"
 #include "tools/txconv/progress.h"
 
 // The project's internals, used unqualified.
@@ -44,11 +47,23 @@ const char* const kFooter = R"(Filters:
   at the face edges).
 
 Output:
-  The output type is DDS unless --type or the extension of -o says BMP or DIB.
-  Without -o each output lies beside its input (or in --outdir, with the
-  folders below a directory given with -r) with the extension of its type.
-  A bitmap holds the top level alone (of a cube the +X face, of a volume the
-  front slice).
+  The output type is DDS unless --type or the extension of -o says BMP or DIB
+  (the two must agree when both are given). Without -o each output lies
+  beside its input (or in --outdir, with the folders below a directory given
+  with -r) with the extension of its type. Where two inputs would make one
+  output (a.png and a.jpg both a.dds), each of them keeps its extension in
+  the output's name: a.png.dds and a.jpg.dds. A bitmap holds the top level
+  alone (of a cube the +X face, of a volume the front slice). Each output's
+  line says what was changed without being asked for (a size the device or a
+  cube's square faces impose, a format a bitmap cannot hold); with a progress
+  bar or --quiet that goes to standard error.
+
+Build systems:
+  With --update only the outputs that are missing or older than one of their
+  inputs are converted, as make decides, and those are replaced without
+  --force. With --depfile FILE a Makefile rule per output names every file
+  read for it, as compilers write with -MD, for make's include and Ninja's
+  depfile. The same inputs with the same options give the same bytes.
 
 Metrics:
   --metrics reads the written file back and compares its top level (every face
@@ -128,6 +143,31 @@ bool ParseMips(const std::string& text, UINT* levels) {
     if (text.empty() || *end != '\0' || n < 1 || n > 32) return false;
     *levels = static_cast<UINT>(n);
     return true;
+}
+
+bool ParseCount(const std::string& text, unsigned low, unsigned high, unsigned* count) {
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || n < low || n > high) return false;
+    *count = static_cast<unsigned>(n);
+    return true;
+}
+
+// --quality: the DXT compression level.
+bool ParseQuality(const std::string& text, TxCompressionLevel* level) {
+    static const std::pair<const char*, TxCompressionLevel> kLevels[] = {
+        {"legacy", TX_COMPRESSION_LEGACY},
+        {"fast", TX_COMPRESSION_FAST},
+        {"high", TX_COMPRESSION_HIGH},
+        {"max", TX_COMPRESSION_MAX}};
+    for (const auto& named : kLevels) {
+        if (Lower(text) == named.first) {
+            *level = named.second;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ParseSize(const std::string& text, UINT* width, UINT* height) {
@@ -228,19 +268,22 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> files;
     std::string output, outdir, type, formatName, mips = "all", filterText, mipFilterText;
-    std::string resize, colorKeyText;
+    std::string resize, colorKeyText, quality;
     bool pow2 = false, cube = false, volume = false, recursive = false, force = false;
-    bool metrics = false, quiet = false;
-    unsigned jobs = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
-    unsigned threads = 1;
+    bool metrics = false, quiet = false, update = false;
+    std::string jobsText, threadsText, depfile;
 
-    std::string formats;
+    std::string formats, aliases;
     for (const NamedFormat& named : DdsFormats())
         formats += (formats.empty() ? "" : " ") + named.name;
+    for (const FormatAlias& alias : FormatAliases())
+        aliases += std::string(aliases.empty() ? "" : ", ") + alias.alias + " for " + alias.name;
     app.footer("Formats:\n  " +
-               Wrap("Every format a DDS file holds: " + formats +
-                        ". Without -f the output keeps the format texture creation picks for "
-                        "the file's pixels (24-bit colour becomes X8R8G8B8).",
+               Wrap("Every format a DDS file holds: " + formats + " (and " + aliases +
+                        "). Without -f the output keeps the format texture creation picks for "
+                        "the file's pixels, uncompressed (24-bit colour becomes X8R8G8B8, four "
+                        "bytes a pixel): -f DXT1 (eight times smaller) or -f DXT5 (with alpha, "
+                        "four times smaller) compresses.",
                     77, 2) +
                "\n\n" + kFooter);
 
@@ -261,6 +304,9 @@ int main(int argc, char** argv) {
         ->type_name("FILTER");
     app.add_option("--resize", resize, "Size of the top level, such as 512x256")->type_name("WxH");
     app.add_flag("--pow2", pow2, "Round sizes up to powers of two, as a device that needs them");
+    app.add_option("--quality", quality,
+                   "DXT compression: legacy (default, the original encoder), fast, high or max")
+        ->type_name("LEVEL");
     app.add_option("--color-key", colorKeyText,
                    "Colour that becomes transparent black, such as 0xFFFF00FF")
         ->type_name("0xAARRGGBB");
@@ -269,23 +315,34 @@ int main(int argc, char** argv) {
     app.add_flag("--volume", volume, "Make one volume texture of the files, front slice first")
         ->excludes(cubeFlag);
     app.add_flag("-r,--recursive", recursive, "Convert the images in the folders given, and below");
-    app.add_option("-j,--jobs", jobs, "Files converted at once (default: the number of cores)")
+    app.add_option("-j,--jobs", jobsText, "Files converted at once (default: the number of cores)")
         ->type_name("N");
-    app.add_option("--threads", threads,
+    app.add_option("--threads", threadsText,
                    "Threads for one large image: DXT compression and resampling (default 1)")
         ->type_name("N");
     app.add_flag("--force", force, "Replace outputs that exist");
-    app.add_flag("--metrics", metrics, "Print RMSE and PSNR of each output against its source");
-    app.add_flag("-q,--quiet", quiet, "No progress and no line per file; failures still");
+    app.add_flag("--update", update,
+                 "Convert only outputs that are missing or older than their inputs");
+    app.add_option("--depfile", depfile, "Write the files each output was made from, as make rules")
+        ->type_name("FILE");
+    app.add_flag("--metrics", metrics,
+                 "Print RMSE and PSNR of each output against its source, and their mean");
+    app.add_flag("-q,--quiet", quiet,
+                 "No progress and no line per file; failures and changes are still told");
 
     if (const int status = ParseCommandLine(app, argc, argv); status >= 0) return status;
 
     ConvertOptions options;
-    options.force = force;
+    // --update replaces the outputs it finds older than their inputs.
+    options.force = force || update;
     options.metrics = metrics;
     if (files.empty()) return UsageError("no input files");
-    if (jobs < 1 || jobs > 1024) return UsageError("--jobs takes a count from 1 to 1024");
-    if (threads < 1 || threads > 64) return UsageError("--threads takes a count from 1 to 64");
+    unsigned jobs = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+    if (!jobsText.empty() && !ParseCount(jobsText, 1, 1024, &jobs))
+        return UsageError("--jobs takes a count from 1 to 1024, not '" + jobsText + "'");
+    unsigned threads = 1;
+    if (!threadsText.empty() && !ParseCount(threadsText, 1, 64, &threads))
+        return UsageError("--threads takes a count from 1 to 64, not '" + threadsText + "'");
     TxSetWorkerCount(threads);
     if (!formatName.empty() && !ParseDdsFormat(formatName, &options.format))
         return UsageError("'" + formatName + "' is no format a DDS file holds (see --help)");
@@ -299,14 +356,25 @@ int main(int argc, char** argv) {
         return UsageError("--resize takes WIDTHxHEIGHT, such as 512x256, not '" + resize + "'");
     if (!colorKeyText.empty() && !ParseColorKey(colorKeyText, &options.colorKey))
         return UsageError("--color-key takes 0xAARRGGBB, not '" + colorKeyText + "'");
+    if (!quality.empty() && !ParseQuality(quality, &options.quality))
+        return UsageError("--quality takes legacy, fast, high or max, not '" + quality + "'");
+    // The type -o's extension names, when it names one.
+    const std::string extension = Lower(fs::path(output).extension().string());
+    TxImageFileFormat named = TX_IFF_DDS;
+    const bool outputNamesType =
+        !output.empty() && ParseFileType(extension.empty() ? "" : extension.substr(1), &named);
     if (!type.empty()) {
         if (!ParseFileType(type, &options.fileType))
             return UsageError("--type takes dds, bmp or dib, not '" + type + "'");
+        if (outputNamesType && named != options.fileType)
+            return UsageError("-o " + output + " names a " + ImageFileFormatName(named) +
+                              " file, but --type says " + Lower(type) +
+                              ": make them agree or leave one out");
     } else if (!output.empty()) {
-        const std::string extension = Lower(fs::path(output).extension().string());
-        if (!ParseFileType(extension.empty() ? "" : extension.substr(1), &options.fileType))
+        if (!outputNamesType)
             return UsageError("cannot tell the output type from '" + output +
                               "': use .dds, .bmp or .dib, or --type");
+        options.fileType = named;
     }
     if (cube && files.size() != 6)
         return UsageError("--cube takes six files (+X -X +Y -Y +Z -Z), not " +
@@ -337,6 +405,7 @@ int main(int argc, char** argv) {
             job.output = output.empty() ? OutputFor(input, outdir, options.fileType) : output;
             jobs_.push_back(job);
         }
+        KeepSourceExtensionsWhereOutputsMeet(&jobs_);
     }
 
     Progress progress(Progress::ModeFor(quiet), jobs_.size() + refused.size());
@@ -347,9 +416,10 @@ int main(int argc, char** argv) {
         failed.message = reason;
         progress.Finished(none, failed);
     }
-    // Two inputs must not write one output (a.png and a.jpg both make a.dds),
-    // and outputs in --outdir need their folders.
-    std::vector<ConvertJob> runnable;
+    // Two inputs must not write one output (a/x.png and b/x.png both make
+    // out/x.dds, even with their extensions kept), and outputs in --outdir
+    // need their folders.
+    std::vector<ConvertJob> runnable, upToDate;
     std::map<std::string, std::string> outputs;
     for (ConvertJob& job : jobs_) {
         const auto [at, fresh] = outputs.emplace(job.output, job.inputs.front());
@@ -364,9 +434,23 @@ int main(int argc, char** argv) {
             progress.Finished(job, failed);
             continue;
         }
+        if (update && IsUpToDate(job)) {
+            progress.UpToDate(job);
+            upToDate.push_back(std::move(job));
+            continue;
+        }
         runnable.push_back(std::move(job));
     }
     RunJobs(runnable, options, jobs, &progress);
     progress.Summary();
+    if (!depfile.empty()) {
+        std::vector<ConvertJob> made = runnable;
+        made.insert(made.end(), upToDate.begin(), upToDate.end());
+        std::string error;
+        if (!WriteWholeFile(depfile, DependencyRules(made), &error)) {
+            std::fprintf(stderr, "txconv: %s\n", error.c_str());
+            return kExitSomeFailed;
+        }
+    }
     return progress.failed() ? kExitSomeFailed : kExitOk;
 }

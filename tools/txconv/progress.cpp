@@ -50,34 +50,65 @@ void Progress::Started(const ConvertJob& job) {
     if (mode_ == Mode::kBar) DrawBar();
 }
 
+namespace {
+
+std::string InputsOf(const ConvertJob& job) {
+    return job.inputs.size() == 1
+               ? job.inputs.front()
+               : job.inputs.front() + " (+" + std::to_string(job.inputs.size() - 1) + " more)";
+}
+
+} // namespace
+
 void Progress::Finished(const ConvertJob& job, const ConvertResult& result) {
     ++done_;
     if (!result.ok) ++failed_;
     ClearBar();
-    const std::string input =
-        job.inputs.size() == 1
-            ? job.inputs.front()
-            : job.inputs.front() + " (+" + std::to_string(job.inputs.size() - 1) + " more)";
     if (!result.ok) {
         std::fprintf(stderr, "txconv: %s\n", result.message.c_str());
     } else if (mode_ == Mode::kLines) {
-        std::printf("[%zu/%zu] %s -> %s: %s\n", done_, total_, input.c_str(), job.output.c_str(),
-                    result.message.c_str());
+        std::string line = result.message;
+        for (const std::string* more : {&result.changes, &result.remark})
+            if (!more->empty()) line += "; " + *more;
+        std::printf("[%zu/%zu] %s -> %s: %s\n", done_, total_, InputsOf(job).c_str(),
+                    job.output.c_str(), line.c_str());
+    } else if (!result.changes.empty()) {
+        std::fprintf(stderr, "txconv: %s: %s\n", job.output.c_str(), result.changes.c_str());
     }
     if (result.hasMetrics) {
         std::printf("%s: %s\n", job.output.c_str(), result.metrics.Text().c_str());
+        metricsMean_.Add(result.metrics);
     }
     std::fflush(stdout);
     if (mode_ == Mode::kBar) DrawBar();
 }
 
+void Progress::UpToDate(const ConvertJob& job) {
+    ++done_;
+    ++upToDate_;
+    ClearBar();
+    if (mode_ == Mode::kLines) {
+        std::printf("[%zu/%zu] %s -> %s: up to date\n", done_, total_, InputsOf(job).c_str(),
+                    job.output.c_str());
+        std::fflush(stdout);
+    }
+    if (mode_ == Mode::kBar) DrawBar();
+}
+
 void Progress::Summary() {
     ClearBar();
+    if (metricsMean_.files() > 1) {
+        std::printf("mean of %zu files: %s\n", metricsMean_.files(), metricsMean_.Text().c_str());
+        std::fflush(stdout);
+    }
     if (mode_ == Mode::kQuiet) return;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     std::FILE* to = mode_ == Mode::kBar ? stderr : stdout;
-    std::fprintf(to, "%zu converted, %zu failed in %.1f s\n", done_ - failed_, failed_, seconds);
+    const std::string upToDate =
+        upToDate_ ? ", " + std::to_string(upToDate_) + " up to date" : std::string();
+    std::fprintf(to, "%zu converted%s, %zu failed in %.1f s\n", done_ - failed_ - upToDate_,
+                 upToDate.c_str(), failed_, seconds);
     std::fflush(to);
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "tools/common/image_metrics.h"
 #include "tools/txconv/conversion.h"
 
 namespace txtools {
@@ -22,9 +23,14 @@ public:
 
     // A conversion began; the bar shows the latest one begun.
     void Started(const ConvertJob& job);
-    // A conversion ended: its line (or its failure) and its figures.
+    // A conversion ended: its line (or its failure) and its figures. What it
+    // changed unasked is in its line, or on standard error when there are
+    // no lines.
     void Finished(const ConvertJob& job, const ConvertResult& result);
-    // The last word: how many were converted and failed, and the time.
+    // An output that --update found newer than its inputs.
+    void UpToDate(const ConvertJob& job);
+    // The last word: the mean figures of a batch measured with --metrics;
+    // how many were converted, up to date and failed, and the time.
     void Summary();
 
     size_t failed() const { return failed_; }
@@ -37,6 +43,8 @@ private:
     size_t total_;
     size_t done_ = 0;
     size_t failed_ = 0;
+    size_t upToDate_ = 0;
+    MetricsMean metricsMean_;
     std::string current_;
     std::chrono::steady_clock::time_point start_;
     bool barShown_ = false;
