@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "codec/dxt_levels.h"
 #include "platform/win32/failure_words.h"
 
 namespace txlib {
@@ -15,6 +16,7 @@ namespace txlib {
 namespace {
 
 std::atomic<UINT> gWorkers{1};
+std::atomic<UINT64> gPartsDoneElsewhere{0};
 
 // Set on every thread while it runs a part, the caller's included.
 thread_local bool tInsidePart = false;
@@ -24,22 +26,35 @@ struct PartResult {
     std::string words;
 };
 
-// Runs one part as the caller would: its floating-point environment, and
-// the failure's words kept for the caller.
-void RunPart(const std::function<HRESULT(UINT)>& part, UINT index, const fenv_t& environment,
+// What belongs to the calling thread and goes along to every part.
+struct CallerState {
+    fenv_t environment;       // the rounding mode among it
+    DxtLevelOptions dxtLevel; // TxSetCompressionOptions
+};
+
+// Runs one part as the caller would: its floating-point environment and
+// compression options, and the failure's words kept for the caller.
+void RunPart(const std::function<HRESULT(UINT)>& part, UINT index, const CallerState& caller,
              PartResult* result) {
-    fenv_t own;
-    std::fegetenv(&own);
-    std::fesetenv(&environment);
+    fenv_t ownEnvironment;
+    std::fegetenv(&ownEnvironment);
+    std::fesetenv(&caller.environment);
+    const DxtLevelOptions ownLevel = ThreadDxtLevelOptions();
+    ThreadDxtLevelOptions() = caller.dxtLevel;
     const bool wasInside = tInsidePart;
     tInsidePart = true;
     result->code = part(index);
     if (FAILED(result->code)) result->words = txplatform::FailureWords();
     tInsidePart = wasInside;
-    std::fesetenv(&own);
+    ThreadDxtLevelOptions() = ownLevel;
+    std::fesetenv(&ownEnvironment);
 }
 
 } // namespace
+
+UINT64 PartsDoneElsewhere() {
+    return gPartsDoneElsewhere.load();
+}
 
 UINT WorkerCount() {
     return gWorkers.load(std::memory_order_relaxed);
@@ -58,22 +73,26 @@ UINT PartsFor(UINT64 units, UINT64 minimumUnits) {
 
 HRESULT RunInParts(UINT parts, const std::function<HRESULT(UINT)>& part) {
     if (parts == 0) return S_OK;
-    fenv_t environment;
-    std::fegetenv(&environment);
+    CallerState caller;
+    std::fegetenv(&caller.environment);
+    caller.dxtLevel = ThreadDxtLevelOptions();
     std::vector<PartResult> results(parts);
     std::vector<std::thread> threads;
     threads.reserve(parts - 1);
     std::vector<UINT> onCaller;
     for (UINT p = 1; p < parts; ++p) {
         try {
-            threads.emplace_back(RunPart, std::cref(part), p, std::cref(environment), &results[p]);
+            threads.emplace_back([&, p] {
+                RunPart(part, p, caller, &results[p]);
+                if (SUCCEEDED(results[p].code)) ++gPartsDoneElsewhere;
+            });
         } catch (const std::system_error&) {
             onCaller.push_back(p); // no thread to be had: the same work here
         }
     }
-    RunPart(part, 0, environment, &results[0]);
+    RunPart(part, 0, caller, &results[0]);
     for (UINT p : onCaller)
-        RunPart(part, p, environment, &results[p]);
+        RunPart(part, p, caller, &results[p]);
     for (std::thread& thread : threads)
         thread.join();
     for (const PartResult& result : results) {

@@ -6,8 +6,9 @@
 // depend on the count. Threads live only inside the call that made them.
 //
 // What belongs to a thread goes along to the parts: the caller's
-// floating-point environment (rounding mode), and the words of a failure
-// come back to the caller's thread.
+// floating-point environment (rounding mode) and DXT compression options
+// (TxSetCompressionOptions), and the words of a failure come back to the
+// caller's thread.
 #pragma once
 
 #include <functional>
@@ -33,5 +34,9 @@ UINT PartsFor(UINT64 units, UINT64 minimumUnits);
 // can be made), and waits for all. Returns S_OK, or the code of the lowest
 // failing part with its words recorded on the calling thread.
 HRESULT RunInParts(UINT parts, const std::function<HRESULT(UINT part)>& part);
+
+// How many parts have succeeded on threads other than their caller's since
+// the process started: tests see by it that work was split.
+UINT64 PartsDoneElsewhere();
 
 } // namespace txlib

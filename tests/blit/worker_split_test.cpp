@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "blit/blitter.h"
+#include "codec/work_split.h"
 #include "texture/texture.h"
 
 using namespace txlib;
@@ -61,15 +62,36 @@ struct Case {
     DWORD filter;
 };
 
+// The transfer on `workers` workers; with more than one, some of its parts
+// must have been done on other threads.
 std::vector<BYTE> Transfer(const Case& c, const Image& source, const PALETTEENTRY* palette,
                            UINT workers) {
     EXPECT_EQ(TxSetWorkerCount(workers), S_OK);
     Image dest(c.format, c.destWidth, c.destHeight, c.destBox);
     dest.block.palette = palette;
+    const UINT64 partsBefore = PartsDoneElsewhere();
     Blitter blitter;
     EXPECT_EQ(blitter.Execute(dest.block, source.block, c.filter), S_OK) << c.name;
+    if (workers > 1) {
+        EXPECT_GT(PartsDoneElsewhere(), partsBefore) << c.name << ": not split";
+    }
     EXPECT_EQ(TxSetWorkerCount(1), S_OK);
     return dest.bytes;
+}
+
+void CompareWorkerCounts(const Case* cases, size_t count, const PALETTEENTRY* palette) {
+    for (const Case& c : std::vector<Case>(cases, cases + count)) {
+        SCOPED_TRACE(c.name);
+        const Image source = Picture(c.sourceWidth, c.sourceHeight);
+        const std::vector<BYTE> one = Transfer(c, source, palette, 1);
+        for (UINT workers : {2u, 3u}) {
+            const std::vector<BYTE> many = Transfer(c, source, palette, workers);
+            size_t firstDifference = 0;
+            while (firstDifference < one.size() && one[firstDifference] == many[firstDifference])
+                ++firstDifference;
+            EXPECT_EQ(firstDifference, one.size()) << workers << " workers";
+        }
+    }
 }
 
 TEST(WorkerSplit, OneTwoAndThreeWorkersGiveTheSameBytes) {
@@ -91,18 +113,37 @@ TEST(WorkerSplit, OneTwoAndThreeWorkersGiveTheSameBytes) {
         {"triangle into DXT1", D3DFMT_DXT1, 1400, 1000, 900, 702, {0, 1, 900, 701, 0, 1},
          triangle},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Image source = Picture(c.sourceWidth, c.sourceHeight);
-        const std::vector<BYTE> one = Transfer(c, source, palette.data(), 1);
-        for (UINT workers : {2u, 3u}) {
-            const std::vector<BYTE> many = Transfer(c, source, palette.data(), workers);
-            size_t firstDifference = 0;
-            while (firstDifference < one.size() && one[firstDifference] == many[firstDifference])
-                ++firstDifference;
-            EXPECT_EQ(firstDifference, one.size()) << workers << " workers";
-        }
+    CompareWorkerCounts(cases, sizeof cases / sizeof cases[0], palette.data());
+}
+
+// DXT compression at every level, and with the caller's weights and flags,
+// which the threads must take from the calling thread: the same bytes on 1,
+// 2 and 3 workers, and each level's own bytes (so the level reached them).
+TEST(WorkerSplit, EveryCompressionLevelGivesTheSameBytesOnAnyCount) {
+    const DWORD triangle = TX_FILTER_TRIANGLE | TX_FILTER_DITHER;
+    const Case cases[] = {
+        {"DXT1 conversion", D3DFMT_DXT1, 520, 516, 520, 516, {0, 0, 520, 516, 0, 1}, TX_FILTER_NONE},
+        {"DXT5 conversion", D3DFMT_DXT5, 520, 516, 520, 516, {0, 0, 520, 516, 0, 1}, TX_FILTER_NONE},
+        {"triangle into DXT1", D3DFMT_DXT1, 1400, 1000, 900, 702, {0, 1, 900, 701, 0, 1},
+         triangle},
+    };
+    const Image source = Picture(520, 516);
+    std::vector<std::vector<BYTE>> levelBytes;
+    for (TxCompressionLevel level : {TX_COMPRESSION_LEGACY, TX_COMPRESSION_FAST,
+                                     TX_COMPRESSION_HIGH, TX_COMPRESSION_MAX}) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        const TxCompressionOptions options = {level, {1.0f, 2.0f, 0.5f},
+                                              level == TX_COMPRESSION_LEGACY
+                                                  ? 0u
+                                                  : TX_COMPRESSION_DXT1_BLACK};
+        ASSERT_EQ(TxSetCompressionOptions(&options), S_OK);
+        CompareWorkerCounts(cases, sizeof cases / sizeof cases[0], nullptr);
+        levelBytes.push_back(Transfer(cases[0], source, nullptr, 2));
+        ASSERT_EQ(TxSetCompressionOptions(nullptr), S_OK);
     }
+    for (size_t a = 0; a < levelBytes.size(); ++a)
+        for (size_t b = a + 1; b < levelBytes.size(); ++b)
+            EXPECT_NE(levelBytes[a], levelBytes[b]) << "levels " << a << " and " << b;
 }
 
 TEST(WorkerSplit, CountIsOneToSixtyFour) {
