@@ -102,6 +102,8 @@ HRESULT Blitter::Execute(PixelBlock& dest, const PixelBlock& source, DWORD filte
         return txplatform::FailWith(D3DERR_INVALIDCALL, "the filter word 0x%X names no filter",
                                     static_cast<unsigned>(filterWord));
     dest.dither = filterWord & TX_FILTER_DITHER;
+    destBlock = dest;
+    sourceBlock = source;
 
     HRESULT hr = E_FAIL;
     destCodec = CreatePixelCodec(dest, &hr);
@@ -154,8 +156,10 @@ HRESULT Blitter::InRowBands(UINT64 pixels, const BandWork& work) {
     const UINT parts = std::min(PartsFor(pixels, kPixelsPerBand), height / 8);
     if (parts <= 1) return work(*sourceCodec, *destCodec, 0, height);
 
-    // Band edges on multiples of 4 rows of the image.
-    const UINT top = destBlock.box.Top;
+    // Band edges on multiples of 4 rows: of the image for DXT, whose block
+    // rows must not be shared; of the box for the other formats, whose
+    // dither thresholds repeat every 4 rows counted from the box's top.
+    const UINT top = D3DDxtBlockBytes(destBlock.format) != 0 ? destBlock.box.Top : 0;
     std::vector<UINT> edges = {0};
     for (UINT p = 1; p < parts; ++p) {
         const UINT64 row = (UINT64(top) + UINT64(height) * p / parts) & ~UINT64(3);

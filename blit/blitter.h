@@ -41,8 +41,9 @@ public:
     // codecs or, when the worker count and `pixels` (the pixels the transfer
     // touches) call for it, over bands on threads of their own, each with
     // codecs of its own whose destination starts at the band's first row.
-    // Bands start on multiples of 4 rows of the image, so that no DXT block
-    // row is shared.
+    // Bands start on multiples of 4 rows of the image for DXT, so that no
+    // block row is shared, and of the box for other formats, so that each
+    // row keeps its dither thresholds.
     using BandWork = std::function<HRESULT(PixelCodec& source, PixelCodec& dest, UINT first,
                                            UINT end)>;
     HRESULT InRowBands(UINT64 pixels, const BandWork& work);
