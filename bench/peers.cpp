@@ -19,7 +19,8 @@
 //   (the blit engine, TX_FILTER_TRIANGLE), beside stb_image_resize
 //   (stbir_resize_uint8, its default filters) and Pillow's BILINEAR resize on
 //   RGBX.
-// - Workers: DXT1 compression of a 4096 x 4096 photo and the triangle filter
+// - Workers: DXT1 compression of a 4096 x 4096 photo at the highest
+//   quality level (TX_COMPRESSION_MAX) and the triangle filter
 //   4096 x 4096 to 2048 x 2048 with TxSetWorkerCount(2), against the same
 //   with 1 worker (x_1worker = one worker's median over two's).
 //
@@ -369,6 +370,10 @@ void WorkersAgainstOne(benchmark::State& state, Image& dest, const Image& source
 
 void BM_Dxt1CompressionTwoWorkers(benchmark::State& state) {
     constexpr UINT kSize = 4096;
+    // The highest quality level, on the benchmark's thread (the workers
+    // take it from there).
+    const TxCompressionOptions max = {TX_COMPRESSION_MAX, {1.0f, 1.0f, 1.0f}, 0};
+    TxSetCompressionOptions(&max);
     const Image photo = Photo(kSize);
     Image dest(kSize, kSize / 4);
     dest.block.format = D3DFMT_DXT1;
@@ -376,11 +381,12 @@ void BM_Dxt1CompressionTwoWorkers(benchmark::State& state) {
     dest.block.bounds = {0, 0, kSize, kSize, 0, 1};
     dest.block.box = dest.block.bounds;
     WorkersAgainstOne(state, dest, photo, TX_FILTER_NONE);
+    TxSetCompressionOptions(nullptr);
 }
 BENCHMARK(BM_Dxt1CompressionTwoWorkers)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(3);
 
 void BM_TriangleTwoWorkers(benchmark::State& state) {
     const Image photo = Photo(4096);
