@@ -234,8 +234,11 @@ struct DeferredJpeg {
 };
 
 bool TakesJpegAsItIs(const ImageFile& image, const Resource& target, D3DRESOURCETYPE type,
-                     D3DCOLOR colorKey) {
-    if (type != D3DRTYPE_TEXTURE || colorKey != 0 || image.format != D3DFMT_X8R8G8B8) return false;
+                     D3DCOLOR colorKey, DWORD filter) {
+    // A bad filter word goes the usual way, which refuses it.
+    if (type != D3DRTYPE_TEXTURE || colorKey != 0 || image.format != D3DFMT_X8R8G8B8 ||
+        !TxIsValidFilter(filter))
+        return false;
     D3DSURFACE_DESC desc;
     if (FAILED(static_cast<IDirect3DTexture8*>(target.get())->GetLevelDesc(0, &desc)))
         return false;
@@ -330,7 +333,7 @@ HRESULT CreateFromImage(IDirect3DDevice8* device, const ImageFile& image,
 
     const LevelSource how = {request.palette, palette, filter, colorKey};
     if (jpeg && (levelCount == 1 || filterMissingLevels) &&
-        TakesJpegAsItIs(image, target, type, colorKey)) {
+        TakesJpegAsItIs(image, target, type, colorKey, filter)) {
         hr = DecodeJpegIntoLevel(target, image, *jpeg);
         if (FAILED(hr)) return hr;
     } else {

@@ -285,6 +285,19 @@ TEST_F(TextureFromEveryReader, JpegStraightIntoTheLevelGivesTheLoadedPixels) {
         if (withoutMmx)
             txplatform::RegistryRemoveValue(HKEY_LOCAL_MACHINE, "Software\\Direct3D", "DisableMMX");
     }
+    // A bad filter word is refused as before, though level 0 needs no filter.
+    txtest::JpegSpec spec;
+    spec.width = 16;
+    spec.height = 16;
+    spec.samples = txtest::GradientSamples(16, 16, 3);
+    const txtest::Bytes file = txtest::EncodeJpeg(spec);
+    IDirect3DTexture8* refused = nullptr;
+    EXPECT_EQ(TxCreateTextureFromFileInMemoryEx(device, file.data(), UINT(file.size()), TX_DEFAULT,
+                                                TX_DEFAULT, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED,
+                                                TX_FILTER_TRIANGLE | 0x100, TX_DEFAULT, 0, nullptr,
+                                                nullptr, &refused),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(refused, nullptr);
     txplatform::ClearProcessorOverride();
     txmath::ResetProcessorDetection();
 }
