@@ -157,7 +157,8 @@ Image SmallPhoto() {
     for (size_t i = 0; i < image.bytes.size(); ++i) {
         state = state * 1664525u + 1013904223u;
         const size_t pixel = i / 4;
-        image.bytes[i] = i % 4 == 3 ? 255 : BYTE((pixel % 768) / 3 + (pixel / 768) / 2 + (state >> 29));
+        image.bytes[i] =
+            i % 4 == 3 ? 255 : BYTE((pixel % 768) / 3 + (pixel / 768) / 2 + (state >> 29));
     }
     return image;
 }
@@ -207,8 +208,8 @@ void BM_PaletteEncoding(benchmark::State& state) {
     }
     const TempFile rgbaFile(".rgba", Rgba(photo));
     const TempFile paletteFile(".pal", paletteRgb);
-    const std::string request = "palette " + rgbaFile.path + " " + std::to_string(kSize) + " " +
-                                paletteFile.path;
+    const std::string request =
+        "palette " + rgbaFile.path + " " + std::to_string(kSize) + " " + paletteFile.path;
     Image dest(kSize, kSize, D3DFMT_P8);
     dest.block.palette = palette.data();
     // The full search over all 256 entries, as before the cell search: the
@@ -232,7 +233,8 @@ void BM_PaletteEncoding(benchmark::State& state) {
         if (full.size() < 3) full.push_back(TimeMs(fullSearch));
         pillow.push_back(ThePillow().Round(request));
     }
-    if (fullDest.bytes != dest.bytes) state.SkipWithError("the cell search differs from the full one");
+    if (fullDest.bytes != dest.bytes)
+        state.SkipWithError("the cell search differs from the full one");
     Report(state, ours, {{"full", full}, {"pillow", pillow}});
 }
 BENCHMARK(BM_PaletteEncoding)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
@@ -287,8 +289,8 @@ void BM_JpegIntoTexture(benchmark::State& state) {
     // of the same size, one byte written in every page.
     auto freshTexture = [&] {
         IDirect3DTexture8* texture = nullptr;
-        if (device->CreateTexture(kSize, kSize, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED,
-                                  &texture) != D3D_OK)
+        if (device->CreateTexture(kSize, kSize, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture) !=
+            D3D_OK)
             return;
         D3DLOCKED_RECT locked;
         if (texture->LockRect(0, &locked, nullptr, 0) == D3D_OK) {

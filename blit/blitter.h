@@ -44,8 +44,8 @@ public:
     // Bands start on multiples of 4 rows of the image for DXT, so that no
     // block row is shared, and of the box for other formats, so that each
     // row keeps its dither thresholds.
-    using BandWork = std::function<HRESULT(PixelCodec& source, PixelCodec& dest, UINT first,
-                                           UINT end)>;
+    using BandWork =
+        std::function<HRESULT(PixelCodec& source, PixelCodec& dest, UINT first, UINT end)>;
     HRESULT InRowBands(UINT64 pixels, const BandWork& work);
 
     std::unique_ptr<PixelCodec> sourceCodec;

@@ -414,7 +414,8 @@ HRESULT GatherRows(PixelCodec& src, PixelCodec& dst, const ContributionTable& xT
 // writes the band's rows from its own row 0.
 HRESULT ScatterRows(PixelCodec& src, PixelCodec& dst, const ContributionTable& xTable,
                     const ContributionTable& yTable, const Band& band) {
-    std::unique_ptr<AccumulatorRow[]> rows(new (std::nothrow) AccumulatorRow[band.end - band.first]);
+    std::unique_ptr<AccumulatorRow[]> rows(new (std::nothrow)
+                                               AccumulatorRow[band.end - band.first]);
     ColorRow source = AllocateRow(src.width);
     if (!rows || !source) return E_OUTOFMEMORY;
 

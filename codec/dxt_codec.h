@@ -78,7 +78,7 @@ private:
     };
     std::vector<Waiting> batch_;
     std::vector<std::unique_ptr<ColorF[]>> spare_; // buffers of compressed batches
-    UINT64 rowsDone_ = 0; // block rows compressed or in the batch
+    UINT64 rowsDone_ = 0;                          // block rows compressed or in the batch
     // The compression level of the thread that made the codec.
     DxtLevelOptions level_;
 };

@@ -164,8 +164,7 @@ constexpr UINT64 kPixelsForCellSearch = 4096;
 
 class PaletteCodec : public PixelCodec {
 protected:
-    PaletteCodec(const PixelBlock& block, UINT bitsPerPixel, NearestEntryFn nearest,
-                 bool withAlpha)
+    PaletteCodec(const PixelBlock& block, UINT bitsPerPixel, NearestEntryFn nearest, bool withAlpha)
         : PixelCodec(block, bitsPerPixel, ChannelType::Unsigned), nearestEntry_(nearest) {
         for (int i = 0; i < 256; ++i) {
             planar_.r[i] = palette[i].r;

@@ -151,9 +151,12 @@ TX_TARGET_AVX2 BYTE ScanAvx2(const float* list, uint32_t length, const ColorF& c
     // lowest index among the lanes that hold it (a lane that never found a
     // distance below the largest float holds index 0, as the sequential
     // search would).
-    __m256 smallest = _mm256_min_ps(bestDistance, _mm256_permute2f128_ps(bestDistance, bestDistance, 1));
-    smallest = _mm256_min_ps(smallest, _mm256_shuffle_ps(smallest, smallest, _MM_SHUFFLE(1, 0, 3, 2)));
-    smallest = _mm256_min_ps(smallest, _mm256_shuffle_ps(smallest, smallest, _MM_SHUFFLE(2, 3, 0, 1)));
+    __m256 smallest =
+        _mm256_min_ps(bestDistance, _mm256_permute2f128_ps(bestDistance, bestDistance, 1));
+    smallest =
+        _mm256_min_ps(smallest, _mm256_shuffle_ps(smallest, smallest, _MM_SHUFFLE(1, 0, 3, 2)));
+    smallest =
+        _mm256_min_ps(smallest, _mm256_shuffle_ps(smallest, smallest, _MM_SHUFFLE(2, 3, 0, 1)));
     const __m256i holds = _mm256_castps_si256(_mm256_cmp_ps(bestDistance, smallest, _CMP_EQ_OQ));
     __m256i lowest = _mm256_blendv_epi8(_mm256_set1_epi32(-1), bestIndex, holds);
     lowest = _mm256_min_epu32(lowest, _mm256_permute2x128_si256(lowest, lowest, 1));
@@ -163,9 +166,11 @@ TX_TARGET_AVX2 BYTE ScanAvx2(const float* list, uint32_t length, const ColorF& c
 }
 #endif
 
+using ScanFn = BYTE (*)(const float* list, uint32_t length, const ColorF& c);
+
 // The fastest scan that this processor runs.
 template <bool WithAlpha>
-BYTE (*ChooseScan())(const float*, uint32_t, const ColorF&) {
+ScanFn ChooseScan() {
 #if TX_CODEC_AVX2
     if (UseAvx2()) return ScanAvx2<WithAlpha>;
 #endif
@@ -253,8 +258,8 @@ void PaletteSearch::BuildCell(uint32_t rgb, uint32_t alpha, CellList* cell) {
             const __m128 l = _mm_set1_ps(lo[channel]), h = _mm_set1_ps(hi[channel]);
             const __m128 toLow = _mm_sub_ps(p, l), toHigh = _mm_sub_ps(h, p);
             // Below the cell toLow < 0, above it toHigh < 0; inside both >= 0.
-            const __m128 near = _mm_sub_ps(_mm_max_ps(_mm_sub_ps(zero, toLow), zero),
-                                           _mm_min_ps(toHigh, zero));
+            const __m128 near =
+                _mm_sub_ps(_mm_max_ps(_mm_sub_ps(zero, toLow), zero), _mm_min_ps(toHigh, zero));
             const __m128 far = _mm_max_ps(toLow, toHigh);
             nearSum = _mm_add_ps(nearSum, _mm_mul_ps(near, near));
             farSum = _mm_add_ps(farSum, _mm_mul_ps(far, far));
@@ -307,12 +312,12 @@ void PaletteSearch::BuildCell(uint32_t rgb, uint32_t alpha, CellList* cell) {
 bool PaletteSearch::Find(const ColorF& c, BYTE* index) {
     const float a = withAlpha_ ? c.a : 0.0f;
     // Written so that NaN fails too.
-    if (!(c.r >= 0.0f && c.r <= 1.0f && c.g >= 0.0f && c.g <= 1.0f && c.b >= 0.0f &&
-          c.b <= 1.0f && a >= 0.0f && a <= 1.0f))
+    if (!(c.r >= 0.0f && c.r <= 1.0f && c.g >= 0.0f && c.g <= 1.0f && c.b >= 0.0f && c.b <= 1.0f &&
+          a >= 0.0f && a <= 1.0f))
         return false;
     const uint32_t key[4] = {Bits(c.r), Bits(c.g), Bits(c.b), Bits(a)};
-    uint32_t hash = key[0] * 0x9E3779B1u ^ key[1] * 0x85EBCA77u ^ key[2] * 0xC2B2AE3Du ^
-                    key[3] * 0x27D4EB2Fu;
+    uint32_t hash =
+        key[0] * 0x9E3779B1u ^ key[1] * 0x85EBCA77u ^ key[2] * 0xC2B2AE3Du ^ key[3] * 0x27D4EB2Fu;
     hash ^= hash >> 15;
     CacheSlot& slot = cache_[hash & cacheMask_];
     if (slot.index != kEmptySlot && std::memcmp(slot.key, key, sizeof key) == 0) {

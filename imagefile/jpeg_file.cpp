@@ -233,8 +233,7 @@ HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d
     image.depth = 1;
     image.rowPitch = width * bytesPerPixel;
     image.slicePitch = 0;
-    if (target && (format != D3DFMT_X8R8G8B8 || target->width != width ||
-                   target->height != height))
+    if (target && (format != D3DFMT_X8R8G8B8 || target->width != width || target->height != height))
         return txplatform::FailWith(E_FAIL, "JPEG: the image is no colour image of %ux%u",
                                     target->width, target->height);
     if (!image.loadPixels && !target) return S_OK;
@@ -311,8 +310,8 @@ HRESULT ImageFile::LoadJpeg(const BYTE* data, UINT size) {
 
 HRESULT ImageFile::DecodeJpegInto(const BYTE* data, UINT size, BYTE* rows, UINT pitch,
                                   D3DFORMAT format, UINT width, UINT height) {
-    if (!data || size == 0 || !rows ||
-        (format != D3DFMT_X8R8G8B8 && format != D3DFMT_A8R8G8B8) || UINT64(pitch) < 4ull * width)
+    if (!data || size == 0 || !rows || (format != D3DFMT_X8R8G8B8 && format != D3DFMT_A8R8G8B8) ||
+        UINT64(pitch) < 4ull * width)
         return E_FAIL;
     ImageFile header;
     JpegDecoder decoder;

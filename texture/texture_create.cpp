@@ -240,8 +240,7 @@ bool TakesJpegAsItIs(const ImageFile& image, const Resource& target, D3DRESOURCE
         !TxIsValidFilter(filter))
         return false;
     D3DSURFACE_DESC desc;
-    if (FAILED(static_cast<IDirect3DTexture8*>(target.get())->GetLevelDesc(0, &desc)))
-        return false;
+    if (FAILED(static_cast<IDirect3DTexture8*>(target.get())->GetLevelDesc(0, &desc))) return false;
     return desc.Width == image.width && desc.Height == image.height &&
            (desc.Format == D3DFMT_X8R8G8B8 || desc.Format == D3DFMT_A8R8G8B8);
 }
@@ -265,8 +264,8 @@ HRESULT DecodeJpegIntoLevel(const Resource& target, const ImageFile& image,
 
 // `jpeg`: the image is a JPEG's header only, its pixels still in the file.
 HRESULT CreateFromImage(IDirect3DDevice8* device, const ImageFile& image,
-                        const ResourceRequest& request,
-                        const DeferredJpeg* jpeg, IDirect3DBaseTexture8** resource) {
+                        const ResourceRequest& request, const DeferredJpeg* jpeg,
+                        IDirect3DBaseTexture8** resource) {
     if (resource) *resource = nullptr;
     if (!device || !resource)
         return txplatform::FailWith(D3DERR_INVALIDCALL, "%s",

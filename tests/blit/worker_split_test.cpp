@@ -100,18 +100,56 @@ TEST(WorkerSplit, OneTwoAndThreeWorkersGiveTheSameBytes) {
         palette[i] = {BYTE(i * 37), BYTE(i * 91), BYTE(i * 13), 255};
     const DWORD triangle = TX_FILTER_TRIANGLE | TX_FILTER_DITHER;
     const Case cases[] = {
-        {"DXT1 conversion", D3DFMT_DXT1, 520, 516, 520, 516, {0, 0, 520, 516, 0, 1}, TX_FILTER_NONE},
-        {"DXT3 conversion", D3DFMT_DXT3, 520, 516, 520, 520, {0, 2, 520, 518, 0, 1}, TX_FILTER_NONE},
-        {"DXT5 conversion", D3DFMT_DXT5, 520, 516, 520, 516, {0, 0, 520, 516, 0, 1}, TX_FILTER_NONE},
-        {"triangle reduction", D3DFMT_A8R8G8B8, 1400, 1000, 900, 700, {0, 0, 900, 700, 0, 1},
+        {"DXT1 conversion",
+         D3DFMT_DXT1,
+         520,
+         516,
+         520,
+         516,
+         {0, 0, 520, 516, 0, 1},
+         TX_FILTER_NONE},
+        {"DXT3 conversion",
+         D3DFMT_DXT3,
+         520,
+         516,
+         520,
+         520,
+         {0, 2, 520, 518, 0, 1},
+         TX_FILTER_NONE},
+        {"DXT5 conversion",
+         D3DFMT_DXT5,
+         520,
+         516,
+         520,
+         516,
+         {0, 0, 520, 516, 0, 1},
+         TX_FILTER_NONE},
+        {"triangle reduction",
+         D3DFMT_A8R8G8B8,
+         1400,
+         1000,
+         900,
+         700,
+         {0, 0, 900, 700, 0, 1},
          triangle},
-        {"triangle reduction into a box", D3DFMT_A8R8G8B8, 1400, 1000, 905, 710,
-         {3, 5, 903, 706, 0, 1}, triangle},
-        {"triangle enlargement", D3DFMT_A8R8G8B8, 600, 400, 1300, 1100, {0, 0, 1300, 1100, 0, 1},
+        {"triangle reduction into a box",
+         D3DFMT_A8R8G8B8,
+         1400,
+         1000,
+         905,
+         710,
+         {3, 5, 903, 706, 0, 1},
+         triangle},
+        {"triangle enlargement",
+         D3DFMT_A8R8G8B8,
+         600,
+         400,
+         1300,
+         1100,
+         {0, 0, 1300, 1100, 0, 1},
          triangle | TX_FILTER_MIRROR},
         {"triangle into P8", D3DFMT_P8, 1400, 1000, 900, 700, {0, 0, 900, 700, 0, 1}, triangle},
-        {"triangle into DXT1", D3DFMT_DXT1, 1400, 1000, 900, 702, {0, 1, 900, 701, 0, 1},
-         triangle},
+        {"triangle into DXT1", D3DFMT_DXT1, 1400, 1000, 900, 702, {0, 1, 900, 701, 0, 1}, triangle},
     };
     CompareWorkerCounts(cases, sizeof cases / sizeof cases[0], palette.data());
 }
@@ -122,20 +160,33 @@ TEST(WorkerSplit, OneTwoAndThreeWorkersGiveTheSameBytes) {
 TEST(WorkerSplit, EveryCompressionLevelGivesTheSameBytesOnAnyCount) {
     const DWORD triangle = TX_FILTER_TRIANGLE | TX_FILTER_DITHER;
     const Case cases[] = {
-        {"DXT1 conversion", D3DFMT_DXT1, 520, 516, 520, 516, {0, 0, 520, 516, 0, 1}, TX_FILTER_NONE},
-        {"DXT5 conversion", D3DFMT_DXT5, 520, 516, 520, 516, {0, 0, 520, 516, 0, 1}, TX_FILTER_NONE},
-        {"triangle into DXT1", D3DFMT_DXT1, 1400, 1000, 900, 702, {0, 1, 900, 701, 0, 1},
-         triangle},
+        {"DXT1 conversion",
+         D3DFMT_DXT1,
+         520,
+         516,
+         520,
+         516,
+         {0, 0, 520, 516, 0, 1},
+         TX_FILTER_NONE},
+        {"DXT5 conversion",
+         D3DFMT_DXT5,
+         520,
+         516,
+         520,
+         516,
+         {0, 0, 520, 516, 0, 1},
+         TX_FILTER_NONE},
+        {"triangle into DXT1", D3DFMT_DXT1, 1400, 1000, 900, 702, {0, 1, 900, 701, 0, 1}, triangle},
     };
     const Image source = Picture(520, 516);
     std::vector<std::vector<BYTE>> levelBytes;
-    for (TxCompressionLevel level : {TX_COMPRESSION_LEGACY, TX_COMPRESSION_FAST,
-                                     TX_COMPRESSION_HIGH, TX_COMPRESSION_MAX}) {
+    for (TxCompressionLevel level :
+         {TX_COMPRESSION_LEGACY, TX_COMPRESSION_FAST, TX_COMPRESSION_HIGH, TX_COMPRESSION_MAX}) {
         SCOPED_TRACE(testing::Message() << "level " << level);
-        const TxCompressionOptions options = {level, {1.0f, 2.0f, 0.5f},
-                                              level == TX_COMPRESSION_LEGACY
-                                                  ? 0u
-                                                  : TX_COMPRESSION_DXT1_BLACK};
+        const TxCompressionOptions options = {
+            level,
+            {1.0f, 2.0f, 0.5f},
+            level == TX_COMPRESSION_LEGACY ? 0u : TX_COMPRESSION_DXT1_BLACK};
         ASSERT_EQ(TxSetCompressionOptions(&options), S_OK);
         CompareWorkerCounts(cases, sizeof cases / sizeof cases[0], nullptr);
         levelBytes.push_back(Transfer(cases[0], source, nullptr, 2));

@@ -305,13 +305,19 @@ std::vector<ColorF> HardPixels(const std::vector<ColorF>& colors, uint32_t seed)
         const ColorF& f = colors[random.Next() % 256];
         auto edge = [&random] { return float(random.Next() % 33) / 32.0f; };
         switch (n % 6) {
-        case 0: pixels.push_back(e); break;
-        case 1:
-            pixels.push_back({(e.r + f.r) * 0.5f, (e.g + f.g) * 0.5f, (e.b + f.b) * 0.5f,
-                              (e.a + f.a) * 0.5f});
+        case 0:
+            pixels.push_back(e);
             break;
-        case 2: pixels.push_back({edge(), edge(), edge(), edge()}); break;
-        case 3: pixels.push_back({e.r, edge(), e.b, 1.0f}); break;
+        case 1:
+            pixels.push_back(
+                {(e.r + f.r) * 0.5f, (e.g + f.g) * 0.5f, (e.b + f.b) * 0.5f, (e.a + f.a) * 0.5f});
+            break;
+        case 2:
+            pixels.push_back({edge(), edge(), edge(), edge()});
+            break;
+        case 3:
+            pixels.push_back({e.r, edge(), e.b, 1.0f});
+            break;
         case 4:
             pixels.push_back({f.r, f.g, edge(), random.Next() % 2 ? 1.0f : 0.99999994f});
             break;
@@ -356,8 +362,8 @@ TEST(PaletteSearch, DeclinesColorsOutsideItsGrid) {
     PaletteSearch search(colors.data(), true, 0);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     BYTE index;
-    for (const ColorF& c : {ColorF{-0.01f, 0, 0, 0}, ColorF{0, 1.01f, 0, 0},
-                            ColorF{0, 0, nan, 0}, ColorF{0, 0, 0, 2.0f}})
+    for (const ColorF& c : {ColorF{-0.01f, 0, 0, 0}, ColorF{0, 1.01f, 0, 0}, ColorF{0, 0, nan, 0},
+                            ColorF{0, 0, 0, 2.0f}})
         EXPECT_FALSE(search.Find(c, &index));
     PaletteSearch withoutAlpha(colors.data(), false, 0);
     EXPECT_TRUE(withoutAlpha.Find(ColorF{0.5f, 0.5f, 0.5f, 7.0f}, &index)); // alpha not compared

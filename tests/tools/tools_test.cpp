@@ -410,9 +410,9 @@ TEST_F(ToolsTest, ThreadsGiveTheBytesOfOneThreadAtEveryLevel) {
         std::vector<uint8_t> one;
         for (const char* threads : {"1", "2", "3"}) {
             const std::string out = File(std::string(level) + "-threads" + threads + ".dds");
-            const ToolRun run =
-                RunTool("txconv", {"-f", "DXT1", "-q", "--quality", level, "--mips", "1",
-                                   "--resize", "1536x1000", "--threads", threads, "-o", out, source});
+            const ToolRun run = RunTool("txconv", {"-f", "DXT1", "-q", "--quality", level, "--mips",
+                                                   "1", "--resize", "1536x1000", "--threads",
+                                                   threads, "-o", out, source});
             ASSERT_EQ(run.status, 0) << run.err;
             if (one.empty()) {
                 one = Bytes(out);
