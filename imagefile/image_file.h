@@ -56,6 +56,12 @@ public:
     HRESULT LoadBmp(const BYTE* data, UINT size);
     HRESULT LoadPpm(const BYTE* data, UINT size);
     HRESULT LoadJpeg(const BYTE* data, UINT size);
+    // Decodes a colour JPEG of width x height pixels straight into the
+    // caller's rows (`pitch` bytes apart) as X8R8G8B8 or A8R8G8B8 (alpha
+    // 255), with the bits LoadJpeg and a conversion would give. E_FAIL for
+    // anything else, and as LoadJpeg for what libjpeg refuses.
+    static HRESULT DecodeJpegInto(const BYTE* data, UINT size, BYTE* rows, UINT pitch,
+                                  D3DFORMAT format, UINT width, UINT height);
     HRESULT LoadPng(const BYTE* data, UINT size);
     HRESULT LoadTga(const BYTE* data, UINT size);
     HRESULT LoadDib(const BYTE* data, UINT size);

@@ -224,10 +224,48 @@ HRESULT LoadFace(const Resource& target, UINT face, const ImageFile* top, UINT l
     return S_OK;
 }
 
-} // namespace
+// A JPEG whose pixels are still in the file: when level 0 of the texture
+// takes the image as it is (same size, 32-bit RGB, no key), the reader
+// decodes straight into the level's rows; otherwise the image is read whole.
+struct DeferredJpeg {
+    const BYTE* data;
+    UINT size;
+    ImageFile* image; // the header, which the whole image may replace
+};
 
-HRESULT CreateResourceFromImage(IDirect3DDevice8* device, const ImageFile& image,
-                                const ResourceRequest& request, IDirect3DBaseTexture8** resource) {
+bool TakesJpegAsItIs(const ImageFile& image, const Resource& target, D3DRESOURCETYPE type,
+                     D3DCOLOR colorKey, DWORD filter) {
+    // A bad filter word goes the usual way, which refuses it.
+    if (type != D3DRTYPE_TEXTURE || colorKey != 0 || image.format != D3DFMT_X8R8G8B8 ||
+        !TxIsValidFilter(filter))
+        return false;
+    D3DSURFACE_DESC desc;
+    if (FAILED(static_cast<IDirect3DTexture8*>(target.get())->GetLevelDesc(0, &desc))) return false;
+    return desc.Width == image.width && desc.Height == image.height &&
+           (desc.Format == D3DFMT_X8R8G8B8 || desc.Format == D3DFMT_A8R8G8B8);
+}
+
+HRESULT DecodeJpegIntoLevel(const Resource& target, const ImageFile& image,
+                            const DeferredJpeg& jpeg) {
+    ComRef<IDirect3DSurface8> surface;
+    HRESULT hr = target.GetSurface(0, 0, surface.Receive());
+    if (FAILED(hr)) return hr;
+    D3DSURFACE_DESC desc;
+    hr = surface->GetDesc(&desc);
+    if (FAILED(hr)) return hr;
+    D3DLOCKED_RECT locked;
+    hr = surface->LockRect(&locked, nullptr, 0);
+    if (FAILED(hr)) return hr;
+    hr = ImageFile::DecodeJpegInto(jpeg.data, jpeg.size, static_cast<BYTE*>(locked.pBits),
+                                   UINT(locked.Pitch), desc.Format, image.width, image.height);
+    surface->UnlockRect();
+    return hr;
+}
+
+// `jpeg`: the image is a JPEG's header only, its pixels still in the file.
+HRESULT CreateFromImage(IDirect3DDevice8* device, const ImageFile& image,
+                        const ResourceRequest& request, const DeferredJpeg* jpeg,
+                        IDirect3DBaseTexture8** resource) {
     if (resource) *resource = nullptr;
     if (!device || !resource)
         return txplatform::FailWith(D3DERR_INVALIDCALL, "%s",
@@ -293,9 +331,19 @@ HRESULT CreateResourceFromImage(IDirect3DDevice8* device, const ImageFile& image
     const UINT levelCount = target.get()->GetLevelCount();
 
     const LevelSource how = {request.palette, palette, filter, colorKey};
-    for (UINT face = 0; face < file.faceCount; ++face) {
-        hr = LoadFace(target, face, file.faces[face], levelCount, !filterMissingLevels, how);
+    if (jpeg && (levelCount == 1 || filterMissingLevels) &&
+        TakesJpegAsItIs(image, target, type, colorKey, filter)) {
+        hr = DecodeJpegIntoLevel(target, image, *jpeg);
         if (FAILED(hr)) return hr;
+    } else {
+        if (jpeg) {
+            hr = jpeg->image->Load(jpeg->data, jpeg->size, nullptr, TRUE);
+            if (FAILED(hr)) return hr;
+        }
+        for (UINT face = 0; face < file.faceCount; ++face) {
+            hr = LoadFace(target, face, file.faces[face], levelCount, !filterMissingLevels, how);
+            if (FAILED(hr)) return hr;
+        }
     }
     if (filterMissingLevels && levelCount > file.levelCount) {
         hr = TxFilterTexture(target.get(), palette, file.levelCount - 1, mipFilter);
@@ -307,6 +355,13 @@ HRESULT CreateResourceFromImage(IDirect3DDevice8* device, const ImageFile& image
     }
     *resource = created.Detach();
     return S_OK;
+}
+
+} // namespace
+
+HRESULT CreateResourceFromImage(IDirect3DDevice8* device, const ImageFile& image,
+                                const ResourceRequest& request, IDirect3DBaseTexture8** resource) {
+    return CreateFromImage(device, image, request, nullptr, resource);
 }
 
 HRESULT CreateResourceFromFileInMemory(IDirect3DDevice8* device, LPCVOID srcData, UINT srcDataSize,
@@ -323,9 +378,19 @@ HRESULT CreateResourceFromFileInMemory(IDirect3DDevice8* device, LPCVOID srcData
                   : !resource ? "no place for the texture"
                               : "the source data are empty");
 
+    // A JPEG is read as far as its header first: its pixels may go straight
+    // into the texture.
+    const BYTE* bytes = static_cast<const BYTE*>(srcData);
+    const bool maybeJpeg = srcDataSize >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
     ImageFile image;
-    const HRESULT hr = image.Load(srcData, srcDataSize, srcInfo, TRUE);
+    HRESULT hr = image.Load(srcData, srcDataSize, srcInfo, !maybeJpeg);
     if (FAILED(hr)) return hr;
+    const DeferredJpeg jpeg = {bytes, srcDataSize, &image};
+    const bool deferred = maybeJpeg && image.fileFormat == TX_IFF_JPG;
+    if (maybeJpeg && !deferred) {
+        hr = image.Load(srcData, srcDataSize, nullptr, TRUE);
+        if (FAILED(hr)) return hr;
+    }
 
     ResourceRequest request;
     request.width = width;
@@ -340,7 +405,7 @@ HRESULT CreateResourceFromFileInMemory(IDirect3DDevice8* device, LPCVOID srcData
     request.colorKey = colorKey;
     request.palette = palette;
     request.resourceType = resourceType;
-    return CreateResourceFromImage(device, image, request, resource);
+    return CreateFromImage(device, image, request, deferred ? &jpeg : nullptr, resource);
 }
 
 } // namespace txlib
