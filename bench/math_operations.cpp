@@ -17,6 +17,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "mathlib/math_slots.h"
 #include "tx/math_dispatch.h"
 #include "tx/math_matrix.h"
 #include "tx/math_quaternion.h"
@@ -191,6 +192,28 @@ void BM_Vec3Normalize(benchmark::State& state, Variant variant) {
     Run(state, variant, [&](int i) { TxVec3Normalize(&out[i], &in.vectors[i]); });
     benchmark::DoNotOptimize(out.data());
 }
+
+// The selected variant's own function, called through a pointer taken from
+// the dispatch table once: the difference to Vec3Normalize/selected is what
+// the public entry and its slot cost a call.
+void BM_Vec3NormalizeKernel(benchmark::State& state) {
+    const Inputs& in = Prepared();
+    std::vector<D3DVECTOR> out(kInputs);
+    state.SetLabel(UseVariant(Variant::kSelected));
+    D3DVECTOR probe;
+    TxVec3Normalize(&probe, &in.vectors[0]); // fills the table
+    D3DVECTOR* (*const kernel)(D3DVECTOR*, const D3DVECTOR*) = txmath::gDispatch.Vec3Normalize;
+    benchmark::DoNotOptimize(kernel);
+    for (auto _ : state) {
+        for (int i = 0; i < kInputs; ++i)
+            kernel(&out[i], &in.vectors[i]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kInputs);
+    benchmark::DoNotOptimize(out.data());
+    TxCpuOptimizations(0);
+}
+BENCHMARK(BM_Vec3NormalizeKernel)->Name("Vec3Normalize/kernel");
 
 void BM_MatrixInverse(benchmark::State& state, Variant variant) {
     const Inputs& in = Prepared();

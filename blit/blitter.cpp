@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "blit/dxt_convert.h"
 #include "blit/packed_convert.h"
 #include "blit/strategy_support.h"
 #include "blit/yuv_convert.h"
+#include "codec/work_split.h"
 #include "errors/failure_words.h"
 
 namespace txlib {
@@ -100,6 +102,8 @@ HRESULT Blitter::Execute(PixelBlock& dest, const PixelBlock& source, DWORD filte
         return txplatform::FailWith(D3DERR_INVALIDCALL, "the filter word 0x%X names no filter",
                                     static_cast<unsigned>(filterWord));
     dest.dither = filterWord & TX_FILTER_DITHER;
+    destBlock = dest;
+    sourceBlock = source;
 
     HRESULT hr = E_FAIL;
     destCodec = CreatePixelCodec(dest, &hr);
@@ -137,6 +141,48 @@ HRESULT Blitter::Execute(PixelBlock& dest, const PixelBlock& source, DWORD filte
     destCodec.reset();
     sourceCodec.reset();
     return hr;
+}
+
+namespace {
+
+// Pixels (source and destination) below which a band is not worth a thread.
+constexpr UINT64 kPixelsPerBand = UINT64(1) << 19;
+
+} // namespace
+
+HRESULT Blitter::InRowBands(UINT64 pixels, const BandWork& work) {
+    const UINT height = destCodec->height;
+    // At least 8 rows a band.
+    const UINT parts = std::min(PartsFor(pixels, kPixelsPerBand), height / 8);
+    if (parts <= 1) return work(*sourceCodec, *destCodec, 0, height);
+
+    // Band edges on multiples of 4 rows: of the image for DXT, whose block
+    // rows must not be shared; of the box for the other formats, whose
+    // dither thresholds repeat every 4 rows counted from the box's top.
+    const UINT top = D3DDxtBlockBytes(destBlock.format) != 0 ? destBlock.box.Top : 0;
+    std::vector<UINT> edges = {0};
+    for (UINT p = 1; p < parts; ++p) {
+        const UINT64 row = (UINT64(top) + UINT64(height) * p / parts) & ~UINT64(3);
+        if (row > top + UINT64(edges.back()) && row < UINT64(top) + height)
+            edges.push_back(UINT(row - top));
+    }
+    edges.push_back(height);
+    return RunInParts(UINT(edges.size() - 1), [&](UINT part) -> HRESULT {
+        const UINT first = edges[part], end = edges[part + 1];
+        PixelBlock bandBlock = destBlock;
+        bandBlock.box.Top = destBlock.box.Top + first;
+        bandBlock.box.Bottom = destBlock.box.Top + end;
+        HRESULT hr = E_OUTOFMEMORY;
+        std::unique_ptr<PixelCodec> dest = CreatePixelCodec(bandBlock, &hr);
+        if (!dest) return hr;
+        std::unique_ptr<PixelCodec> source = CreatePixelCodec(sourceBlock, &hr);
+        if (!source) return hr;
+        hr = dest->PrepareConversion(*source);
+        if (FAILED(hr)) return hr;
+        hr = work(*source, *dest, first, end);
+        dest.reset(); // writes what it holds while the source still exists
+        return hr;
+    });
 }
 
 HRESULT Blitter::TryIdentical() {

@@ -2,6 +2,7 @@
 // through a fixed chain of strategies.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "codec/pixel_codec.h"
@@ -35,8 +36,23 @@ public:
     HRESULT TryTriangle2D();
     HRESULT TryTriangle3D();
 
+    // Runs work(source codec, destination codec, first row, end row) over
+    // the destination's rows: once over all of them with the blit's own
+    // codecs or, when the worker count and `pixels` (the pixels the transfer
+    // touches) call for it, over bands on threads of their own, each with
+    // codecs of its own whose destination starts at the band's first row.
+    // Bands start on multiples of 4 rows of the image for DXT, so that no
+    // block row is shared, and of the box for other formats, so that each
+    // row keeps its dither thresholds.
+    using BandWork =
+        std::function<HRESULT(PixelCodec& source, PixelCodec& dest, UINT first, UINT end)>;
+    HRESULT InRowBands(UINT64 pixels, const BandWork& work);
+
     std::unique_ptr<PixelCodec> sourceCodec;
     std::unique_ptr<PixelCodec> destCodec;
+    // The blocks the codecs were made for.
+    PixelBlock sourceBlock = {};
+    PixelBlock destBlock = {};
     DWORD filter = 0;
     D3DBOX destBounds = {}; // the destination block's whole image
 };

@@ -85,6 +85,14 @@ void ScatterRow(const ContributionTable& xTable, const ColorF* source, float wz,
     }
 }
 
+// Destination rows first .. end - 1: the whole destination, or the share of
+// one thread.
+struct Band {
+    UINT first;
+    UINT end;
+    bool Holds(int32_t row) const { return UINT(row) >= first && UINT(row) < end; }
+};
+
 // Each accumulator pixel must receive its contributions in one fixed order:
 // source pixel by source pixel, and for each, the pairs in record order. When
 // no destination index repeats within a record (the usual case), scattering
@@ -92,12 +100,13 @@ void ScatterRow(const ContributionTable& xTable, const ColorF* source, float wz,
 // along a whole row; a record with a repeated index takes the pixel-by-pixel
 // loop instead.
 void ScatterRowInOrder(const ContributionTable& xTable, const ColorF* source,
-                       const Contribution* yFirst, const Contribution* yLast,
+                       const Contribution* yFirst, const Contribution* yLast, const Band& band,
                        AccumulatorRow* rows) {
     for (UINT x = 0; x < xTable.sourceExtent; ++x) {
         const ColorF s = source[x];
         for (const Contribution* y = yFirst; y != yLast; ++y) {
-            ColorF* row = rows[y->index].pixels.get();
+            if (!band.Holds(y->index)) continue;
+            ColorF* row = rows[y->index - band.first].pixels.get();
             for (const Contribution* p = xTable.begin(x); p != xTable.end(x); ++p)
                 AddWeighted(row[p->index], p->weight * y->weight, s);
         }
@@ -320,15 +329,15 @@ bool GatherByDestination(const ContributionTable& table, UINT destExtent, Gather
     return true;
 }
 
-bool DecodedSourceCache::Prepare(const GatherTable& gather, UINT destExtent, UINT sourceExtent,
-                                 size_t count) {
+bool DecodedSourceCache::Prepare(const GatherTable& gather, UINT firstDest, UINT endDest,
+                                 UINT sourceExtent, size_t count) {
     count_ = count;
     spareCount_ = 0;
     entries_.reset(new (std::nothrow) std::unique_ptr<ColorF[]>[sourceExtent]);
     spare_.reset(new (std::nothrow) std::unique_ptr<ColorF[]>[sourceExtent]);
     uses_.reset(new (std::nothrow) UINT[sourceExtent]());
     if (!entries_ || !spare_ || !uses_) return false;
-    for (UINT r = 0; r < destExtent; ++r)
+    for (UINT r = firstDest; r < endDest; ++r)
         for (const Gathered* p = gather.begin(r); p != gather.end(r); p = RunEnd(p, gather.end(r)))
             ++uses_[p->source];
     return true;
@@ -374,17 +383,17 @@ namespace {
 // as floats). Instead each destination row is made on its own from the few
 // source rows it gathers, kept decoded between their first and last use.
 HRESULT GatherRows(PixelCodec& src, PixelCodec& dst, const ContributionTable& xTable,
-                   const ContributionTable& yTable) {
+                   const ContributionTable& yTable, UINT destHeight, const Band& band) {
     GatherTable gather;
     DecodedSourceCache rows;
-    if (!GatherByDestination(yTable, dst.height, &gather) ||
-        !rows.Prepare(gather, dst.height, src.height, src.width))
+    if (!GatherByDestination(yTable, destHeight, &gather) ||
+        !rows.Prepare(gather, band.first, band.end, src.height, src.width))
         return E_OUTOFMEMORY;
     ColorRow acc = AllocateRow(dst.width);
     if (!acc) return E_OUTOFMEMORY;
     auto decode = [&src](UINT i, ColorF* pixels) { src.DecodeRow(i, 0, pixels); };
 
-    for (UINT r = 0; r < dst.height; ++r) {
+    for (UINT r = band.first; r < band.end; ++r) {
         Clear(acc.get(), dst.width);
         for (const Gathered* run = gather.begin(r); run != gather.end(r);) {
             const Gathered* runEnd = RunEnd(run, gather.end(r));
@@ -394,7 +403,62 @@ HRESULT GatherRows(PixelCodec& src, PixelCodec& dst, const ContributionTable& xT
             rows.Release(run->source);
             run = runEnd;
         }
-        dst.EncodeRow(r, 0, acc.get());
+        dst.EncodeRow(r - band.first, 0, acc.get());
+    }
+    return S_OK;
+}
+
+// Reduction (or equal height) along y: source rows are scattered into the
+// accumulators of the band's destination rows in source order, and each
+// destination row is written when its last source row has come. `dst`
+// writes the band's rows from its own row 0.
+HRESULT ScatterRows(PixelCodec& src, PixelCodec& dst, const ContributionTable& xTable,
+                    const ContributionTable& yTable, const Band& band) {
+    std::unique_ptr<AccumulatorRow[]> rows(new (std::nothrow)
+                                               AccumulatorRow[band.end - band.first]);
+    ColorRow source = AllocateRow(src.width);
+    if (!rows || !source) return E_OUTOFMEMORY;
+
+    // The source rows that reach the band, and how many reach each row.
+    UINT firstSource = src.height, endSource = 0;
+    for (UINT i = 0; i < src.height; ++i) {
+        for (const Contribution* p = yTable.begin(i); p != yTable.end(i); ++p) {
+            if (!band.Holds(p->index)) continue;
+            ++rows[p->index - band.first].pending;
+            firstSource = std::min(firstSource, i);
+            endSource = i + 1;
+        }
+    }
+
+    AccumulatorFreeList freeList;
+    for (UINT i = firstSource; i < endSource; ++i) {
+        bool reaches = false;
+        for (const Contribution* p = yTable.begin(i); p != yTable.end(i); ++p) {
+            if (!band.Holds(p->index)) continue;
+            reaches = true;
+            AccumulatorRow& row = rows[p->index - band.first];
+            if (!row.pixels && !freeList.Open(row, dst.width)) return E_OUTOFMEMORY;
+        }
+        if (!reaches) continue;
+        src.DecodeRow(i, 0, source.get());
+        if (yTable.repeats[i]) {
+            ScatterRowInOrder(xTable, source.get(), yTable.begin(i), yTable.end(i), band,
+                              rows.get());
+        } else {
+            for (const Contribution* y = yTable.begin(i); y != yTable.end(i); ++y) {
+                if (band.Holds(y->index))
+                    ScatterRow(xTable, source.get(), y->weight,
+                               rows[y->index - band.first].pixels.get());
+            }
+        }
+        for (const Contribution* p = yTable.begin(i); p != yTable.end(i); ++p) {
+            if (!band.Holds(p->index)) continue;
+            AccumulatorRow& row = rows[p->index - band.first];
+            if (--row.pending == 0) {
+                dst.EncodeRow(static_cast<UINT>(p->index) - band.first, 0, row.pixels.get());
+                freeList.Finish(row);
+            }
+        }
     }
     return S_OK;
 }
@@ -408,7 +472,7 @@ HRESULT GatherSlices(PixelCodec& src, PixelCodec& dst, const ContributionTable& 
     const size_t sourceSlicePixels = static_cast<size_t>(src.width) * src.height;
     const size_t slicePixels = static_cast<size_t>(dst.width) * dst.height;
     if (!GatherByDestination(zTable, dst.depth, &gather) ||
-        !slices.Prepare(gather, dst.depth, src.depth, sourceSlicePixels))
+        !slices.Prepare(gather, 0, dst.depth, src.depth, sourceSlicePixels))
         return E_OUTOFMEMORY;
     ColorRow acc = AllocateRow(slicePixels);
     if (!acc) return E_OUTOFMEMORY;
@@ -447,38 +511,17 @@ HRESULT Blitter::TryTriangle2D() {
     if (!BuildTable(src.width, dst.width, WrapsU(filter), &xTable) ||
         !BuildTable(src.height, dst.height, WrapsV(filter), &yTable))
         return E_FAIL;
-    if (dst.height > src.height) return GatherRows(src, dst, xTable, yTable);
-
-    std::unique_ptr<AccumulatorRow[]> rows(new (std::nothrow) AccumulatorRow[dst.height]);
-    ColorRow source = AllocateRow(src.width);
-    if (!rows || !source) return E_OUTOFMEMORY;
-
-    for (UINT i = 0; i < src.height; ++i)
-        for (const Contribution* p = yTable.begin(i); p != yTable.end(i); ++p)
-            ++rows[p->index].pending;
-
-    AccumulatorFreeList freeList;
-    for (UINT i = 0; i < src.height; ++i) {
-        for (const Contribution* p = yTable.begin(i); p != yTable.end(i); ++p) {
-            AccumulatorRow& row = rows[p->index];
-            if (!row.pixels && !freeList.Open(row, dst.width)) return E_OUTOFMEMORY;
-        }
-        src.DecodeRow(i, 0, source.get());
-        if (yTable.repeats[i]) {
-            ScatterRowInOrder(xTable, source.get(), yTable.begin(i), yTable.end(i), rows.get());
-        } else {
-            for (const Contribution* y = yTable.begin(i); y != yTable.end(i); ++y)
-                ScatterRow(xTable, source.get(), y->weight, rows[y->index].pixels.get());
-        }
-        for (const Contribution* p = yTable.begin(i); p != yTable.end(i); ++p) {
-            AccumulatorRow& row = rows[p->index];
-            if (--row.pending == 0) {
-                dst.EncodeRow(static_cast<UINT>(p->index), 0, row.pixels.get());
-                freeList.Finish(row);
-            }
-        }
-    }
-    return S_OK;
+    const UINT destHeight = dst.height;
+    // Every destination row is made from the same lists in the same order
+    // whichever band it falls in, so the bands give one thread's bytes.
+    return InRowBands(UINT64(src.width) * src.height + UINT64(dst.width) * dst.height,
+                      [&](PixelCodec& bandSource, PixelCodec& bandDest, UINT first, UINT end) {
+                          const Band band = {first, end};
+                          if (destHeight > bandSource.height)
+                              return GatherRows(bandSource, bandDest, xTable, yTable, destHeight,
+                                                band);
+                          return ScatterRows(bandSource, bandDest, xTable, yTable, band);
+                      });
 }
 
 HRESULT Blitter::TryTriangle3D() {

@@ -75,9 +75,11 @@ bool GatherByDestination(const ContributionTable& table, UINT destExtent, Gather
 // few that the current destination row needs are held.
 class DecodedSourceCache {
 public:
-    // Counts the uses: one per run of pairs of one source index in `gather`.
-    // False when memory runs out.
-    bool Prepare(const GatherTable& gather, UINT destExtent, UINT sourceExtent, size_t count);
+    // Counts the uses: one per run of pairs of one source index in `gather`,
+    // for destination indices firstDest .. endDest - 1. False when memory
+    // runs out.
+    bool Prepare(const GatherTable& gather, UINT firstDest, UINT endDest, UINT sourceExtent,
+                 size_t count);
 
     // The pixels of source index i, decoded by decode(i, pixels) on its first
     // use; null when memory runs out.

@@ -2,11 +2,13 @@
 // for compression.
 #include "codec/dxt_codec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
 #include "codec/codec_families.h"
 #include "codec/pixel_fields.h"
+#include "codec/work_split.h"
 
 namespace txlib {
 
@@ -20,6 +22,12 @@ UINT ReplicationMask(UINT extent) {
 
 // Pixels per block row (and rows per block), 16 per block.
 constexpr UINT64 kBlockPixels = 16;
+
+// Images of fewer blocks per thread are compressed on the caller's thread:
+// below this, making threads costs more than it saves.
+constexpr UINT64 kBlocksPerPart = 4096;
+// Block rows a batch holds for each thread.
+constexpr size_t kBatchRowsPerPart = 4;
 
 // A buffer of `blocks` blocks of pixels, or null when it is too large or
 // memory runs out.
@@ -50,9 +58,45 @@ DxtCodec::DxtCodec(const PixelBlock& block, const DxtFormatRow& row)
     blocksAcross = width != 0 ? (alignedRight - alignedLeft) / 4 : 0;
     blockRows = height != 0 ? (alignedBottom - alignedTop) / 4 : 0;
     slices = depth;
+    parts = PartsFor(blocksAcross * blockRows * slices, kBlocksPerPart);
+    if (parts > 1) {
+        // Room for a whole batch and its buffers now, so that no row fails
+        // later; without it, one thread.
+        try {
+            batch_.reserve(kBatchRowsPerPart * parts);
+            spare_.reserve(kBatchRowsPerPart * parts);
+        } catch (const std::bad_alloc&) {
+            parts = 1;
+        }
+    }
 }
 
-DxtCodec::~DxtCodec() = default;
+DxtCodec::~DxtCodec() {
+    CompressBatch();
+}
+
+std::unique_ptr<ColorF[]> DxtCodec::TakeBuffer() {
+    if (spare_.empty()) return AllocateBlocks(blocksAcross);
+    std::unique_ptr<ColorF[]> buffer = std::move(spare_.back());
+    spare_.pop_back();
+    return buffer;
+}
+
+void DxtCodec::CompressBatch() {
+    if (batch_.empty()) return;
+    const size_t rows = batch_.size();
+    const UINT used = UINT(std::min<size_t>(parts, rows));
+    // Each block row is compressed whole by one thread, as on one thread.
+    RunInParts(used, [&](UINT part) {
+        for (size_t k = rows * part / used; k < rows * (part + 1) / used; ++k)
+            EncodeDxtBlocksAtLevel(row_, level_, batch_[k].out, batch_[k].pixels.get(),
+                                   blocksAcross);
+        return S_OK;
+    });
+    for (Waiting& waiting : batch_)
+        spare_.push_back(std::move(waiting.pixels));
+    batch_.clear();
+}
 
 BYTE* DxtCodec::BlockAddress(UINT64 x, UINT64 y, UINT64 z) const {
     return bits + static_cast<size_t>(z * slicePitch + (y / 4) * rowPitch + (x / 4) * blockBytes);
@@ -144,7 +188,14 @@ void DxtCodec::CompressBlockRow(RowBuffer& entry, UINT64 y, UINT64 z) {
             }
         }
     }
-    EncodeDxtBlocksAtLevel(row_, level_, BlockAddress(alignedLeft, y, z), pixels, blocksAcross);
+    ++rowsDone_;
+    if (parts <= 1) {
+        EncodeDxtBlocksAtLevel(row_, level_, BlockAddress(alignedLeft, y, z), pixels, blocksAcross);
+        return;
+    }
+    batch_.push_back({BlockAddress(alignedLeft, y, z), std::move(entry.pixels)});
+    if (batch_.size() >= kBatchRowsPerPart * parts || rowsDone_ == blockRows * slices)
+        CompressBatch();
 }
 
 void DxtCodec::EncodeRow(UINT yRow, UINT zSlice, const ColorF* in) {
@@ -160,7 +211,7 @@ void DxtCodec::EncodeRow(UINT yRow, UINT zSlice, const ColorF* in) {
     const UINT64 index = (z - box.Front) * blockRows + (y - alignedTop) / 4;
     RowBuffer& entry = rowBuffers[index];
     if (!entry.pixels) {
-        entry.pixels = AllocateBlocks(blocksAcross);
+        entry.pixels = TakeBuffer();
         if (!entry.pixels) return;
         entry.mask = 0;
         ++openRows;
@@ -183,6 +234,10 @@ void DxtCodec::EncodeRow(UINT yRow, UINT zSlice, const ColorF* in) {
     if (entry.mask != 15) return;
 
     CompressBlockRow(entry, blockRow, z);
+    if (!entry.pixels) { // in the batch
+        --openRows;
+        return;
+    }
     // Rows normally arrive in order: the next block row takes the buffer.
     if (index + 1 < entries && rowBuffers[index + 1].mask == 0 && !rowBuffers[index + 1].pixels) {
         rowBuffers[index + 1].pixels = std::move(entry.pixels);

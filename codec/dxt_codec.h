@@ -2,10 +2,14 @@
 // leave one at a time, but the pixels live in 4 x 4 blocks: DecodeRow decodes
 // a whole block row once and serves its four rows from a cache; EncodeRow
 // collects rows in a buffer per block row and compresses the block row when
-// its last row has arrived.
+// its last row has arrived. With more than one worker (codec/work_split.h) a
+// large image's complete block rows wait in a batch, which is compressed
+// whole block rows per thread; the batch is finished when it is full, when
+// the last block row arrives and, at the latest, when the codec goes.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "codec/dxt_blocks.h"
 #include "codec/dxt_levels.h"
@@ -51,6 +55,8 @@ public:
     std::unique_ptr<ColorF[]> decodeCache;
     UINT openRows;
     std::unique_ptr<RowBuffer[]> rowBuffers;
+    // Threads to compress a batch with (1: each block row when complete).
+    UINT parts;
 
 private:
     BYTE* BlockAddress(UINT64 x, UINT64 y, UINT64 z) const;
@@ -59,11 +65,21 @@ private:
     // Fills what the region leaves out of a block row that starts now, and
     // marks its rows that the region does not write.
     void StartBlockRow(RowBuffer& entry, UINT64 y, UINT64 z);
+    // Compresses the block row, or takes its pixels into the batch.
     void CompressBlockRow(RowBuffer& entry, UINT64 y, UINT64 z);
+    void CompressBatch();
+    std::unique_ptr<ColorF[]> TakeBuffer();
     // Quantises a decoded pixel as the format stores it.
     ColorF QuantiseAsStored(const ColorF& c) const;
 
     const DxtFormatRow& row_;
+    struct Waiting {
+        BYTE* out;
+        std::unique_ptr<ColorF[]> pixels;
+    };
+    std::vector<Waiting> batch_;
+    std::vector<std::unique_ptr<ColorF[]>> spare_; // buffers of compressed batches
+    UINT64 rowsDone_ = 0;                          // block rows compressed or in the batch
     // The compression level of the thread that made the codec.
     DxtLevelOptions level_;
 };

@@ -2,16 +2,21 @@
 // D3DFMT_A8P8 stores an index in its low byte and its own alpha in the high
 // byte, so the palette's alpha is not used by it.
 //
-// The encoders search all 256 entries for every pixel: the nearest entry by
-// squared distance (summed red, green, blue, then alpha), the lowest index on
-// ties. The search reads a copy of the palette laid out one channel per array,
+// The encoders want the nearest entry by squared distance (summed red, green,
+// blue, then alpha), the lowest index on ties. Blocks of many pixels go
+// through the cell lists of codec/palette_search.h, which visit a few entries
+// a pixel; small blocks, and pixels outside the lists' grid, take the full
+// search over all 256 entries, which is what the lists must agree with. It
+// reads a copy of the palette laid out one channel per array,
 // eight entries at a time with AVX2 or four with SSE2: each lane keeps the
 // first best entry of its share of the palette, and the lanes are merged by
 // distance and then by index, which gives exactly the entry of the plain
 // sequential search.
 #include <cfloat>
+#include <new>
 
 #include "codec/codec_families.h"
+#include "codec/palette_search.h"
 #include "codec/pixel_fields.h"
 #include "codec/rounding_scope.h"
 #include "codec/simd_support.h"
@@ -153,9 +158,13 @@ NearestEntryFn ChooseNearestEntry() {
 #endif
 }
 
+// Below this many pixels a block is searched in full: the cell lists cost a
+// few hundred kilobytes and some microseconds per cell to set up.
+constexpr UINT64 kPixelsForCellSearch = 4096;
+
 class PaletteCodec : public PixelCodec {
 protected:
-    PaletteCodec(const PixelBlock& block, UINT bitsPerPixel, NearestEntryFn nearest)
+    PaletteCodec(const PixelBlock& block, UINT bitsPerPixel, NearestEntryFn nearest, bool withAlpha)
         : PixelCodec(block, bitsPerPixel, ChannelType::Unsigned), nearestEntry_(nearest) {
         for (int i = 0; i < 256; ++i) {
             planar_.r[i] = palette[i].r;
@@ -163,19 +172,34 @@ protected:
             planar_.b[i] = palette[i].b;
             planar_.a[i] = palette[i].a;
         }
+        const UINT64 pixels = UINT64(width) * height * depth;
+        if (pixels >= kPixelsForCellSearch) {
+            // Without the memory for it, the full search serves.
+            try {
+                cells_ = std::make_unique<PaletteSearch>(palette, withAlpha, pixels);
+            } catch (const std::bad_alloc&) {
+            }
+        }
     }
 
-    BYTE NearestEntry(const ColorF& c) const { return nearestEntry_(planar_, c); }
+    // A codec serves one transfer, in which the rounding mode stays the
+    // same: the cell search's cache of answers holds for the whole of it.
+    BYTE NearestEntry(const ColorF& c) {
+        BYTE index;
+        if (cells_ && cells_->Find(c, &index)) return index;
+        return nearestEntry_(planar_, c);
+    }
 
 private:
     PlanarPalette planar_;
     NearestEntryFn nearestEntry_;
+    std::unique_ptr<PaletteSearch> cells_;
 };
 
 class CodecP8 final : public PaletteCodec {
 public:
     explicit CodecP8(const PixelBlock& block)
-        : PaletteCodec(block, 8, ChooseNearestEntry<true>()) {}
+        : PaletteCodec(block, 8, ChooseNearestEntry<true>(), true) {}
 
     void DecodeRow(UINT y, UINT z, ColorF* out) override {
         const BYTE* row = RowAddress(y, z);
@@ -197,7 +221,7 @@ public:
 class CodecA8P8 final : public PaletteCodec {
 public:
     explicit CodecA8P8(const PixelBlock& block)
-        : PaletteCodec(block, 16, ChooseNearestEntry<false>()) {}
+        : PaletteCodec(block, 16, ChooseNearestEntry<false>(), false) {}
 
     void DecodeRow(UINT y, UINT z, ColorF* out) override {
         const BYTE* row = RowAddress(y, z);

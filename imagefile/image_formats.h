@@ -58,6 +58,12 @@ HRESULT ReadBmp(ImageFile& image, const BYTE* data, UINT size);
 HRESULT ReadDib(ImageFile& image, const BYTE* data, UINT size);
 HRESULT ReadPpm(ImageFile& image, const BYTE* data, UINT size);
 HRESULT ReadJpeg(ImageFile& image, const BYTE* data, UINT size);
+// Decodes a colour JPEG of width x height pixels straight into the caller's
+// rows (`pitch` bytes apart) as X8R8G8B8 or A8R8G8B8 (alpha 255), with the
+// bits ReadJpeg and a conversion would give. E_FAIL for anything else, and
+// as ReadJpeg for what libjpeg refuses.
+HRESULT DecodeJpegInto(const BYTE* data, UINT size, BYTE* rows, UINT pitch, D3DFORMAT format,
+                       UINT width, UINT height);
 HRESULT ReadPng(ImageFile& image, const BYTE* data, UINT size);
 HRESULT ReadTga(ImageFile& image, const BYTE* data, UINT size);
 // Faces and levels point into `data` (and so does the palette), except

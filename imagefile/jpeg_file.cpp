@@ -175,10 +175,21 @@ void ClearFillerBytes(BYTE* row, UINT width) {
     }
 }
 
+// Rows of the caller's to decode into instead of the image's own: a colour
+// JPEG of the same size as X8R8G8B8 or A8R8G8B8 (alpha 255).
+struct JpegTarget {
+    BYTE* rows;
+    UINT pitch;
+    D3DFORMAT format;
+    UINT width;
+    UINT height;
+};
+
 // Header, description, and (with loadPixels) the pixels, straight into the
-// image's rows. A fatal libjpeg error comes back to the setjmp as E_FAIL;
-// the caller destroys the decompressor on every path.
-HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d) {
+// image's rows or the target's. A fatal libjpeg error comes back to the
+// setjmp as E_FAIL; the caller destroys the decompressor on every path.
+HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d,
+                   const JpegTarget* target) {
     jpeg_decompress_struct& info = d->info;
     info.err = jpeg_std_error(&d->error.base);
     d->error.base.error_exit = LeaveByJump;
@@ -223,14 +234,27 @@ HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d
     image.depth = 1;
     image.rowPitch = width * bytesPerPixel;
     image.slicePitch = 0;
-    if (!image.loadPixels) return S_OK;
+    if (target && (format != D3DFMT_X8R8G8B8 || target->width != width || target->height != height))
+        return txplatform::FailWith(E_FAIL, "JPEG: the image is no colour image of %ux%u",
+                                    target->width, target->height);
+    if (!image.loadPixels && !target) return S_OK;
+    // A8R8G8B8 takes libjpeg's alpha of 255, which is what the X8R8G8B8
+    // pixels' conversion would give it.
+    const bool clearFiller = !target || target->format == D3DFMT_X8R8G8B8;
+    if (!clearFiller) info.out_color_space = JCS_EXT_BGRA;
 
     // libjpeg sets up its own buffers (and reads a progressive file whole)
     // before the pixels are allocated.
     jpeg_start_decompress(&info);
     BYTE* out;
-    if (const HRESULT hr = image.AllocatePixels(UINT64(image.rowPitch) * height, &out); FAILED(hr))
+    size_t pitch = image.rowPitch;
+    if (target) {
+        out = target->rows;
+        pitch = target->pitch;
+    } else if (const HRESULT hr = image.AllocatePixels(UINT64(image.rowPitch) * height, &out);
+               FAILED(hr)) {
         return hr;
+    }
     constexpr UINT kRowsPerCall = 4; // at least what libjpeg hands out at once
     // A file of one scan is decoded as it is read. When its data end early,
     // libjpeg goes on making rows of nothing to the height the header
@@ -249,12 +273,19 @@ HRESULT DecodeJpeg(ImageFile& image, const BYTE* data, UINT size, JpegDecoder* d
         JSAMPROW rows[kRowsPerCall];
         const UINT first = info.output_scanline;
         for (UINT i = 0; i < kRowsPerCall; ++i)
-            rows[i] = out + size_t(first + (first + i < height ? i : 0)) * image.rowPitch;
+            rows[i] = out + size_t(first + (first + i < height ? i : 0)) * pitch;
         const UINT read = jpeg_read_scanlines(&info, rows, kRowsPerCall);
-        if (format == D3DFMT_X8R8G8B8) {
+        if (format == D3DFMT_X8R8G8B8 && clearFiller) {
             for (UINT i = 0; i < read; ++i)
                 ClearFillerBytes(rows[i], width);
         }
+    }
+    // Rows not decoded are black, as in the image's own zeroed pixels.
+    if (target) {
+        const uint32_t black = clearFiller ? 0u : 0xFF000000u;
+        for (UINT y = info.output_scanline; y < height; ++y)
+            for (UINT x = 0; x < width; ++x)
+                std::memcpy(out + y * pitch + 4 * size_t(x), &black, 4);
     }
     // Finishing checks that every row was read; a decode cut short is
     // abandoned instead.
@@ -273,7 +304,22 @@ HRESULT ReadJpeg(ImageFile& image, const BYTE* data, UINT size) {
     JpegDecoder decoder;
     std::memset(&decoder, 0, sizeof(decoder));
     decoder.error.isJpeg = size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
-    const HRESULT hr = DecodeJpeg(image, data, size, &decoder);
+    const HRESULT hr = DecodeJpeg(image, data, size, &decoder, nullptr);
+    jpeg_destroy_decompress(&decoder.info);
+    return hr;
+}
+
+HRESULT DecodeJpegInto(const BYTE* data, UINT size, BYTE* rows, UINT pitch, D3DFORMAT format,
+                       UINT width, UINT height) {
+    if (!data || size == 0 || !rows || (format != D3DFMT_X8R8G8B8 && format != D3DFMT_A8R8G8B8) ||
+        UINT64(pitch) < 4ull * width)
+        return E_FAIL;
+    ImageFile header;
+    JpegDecoder decoder;
+    std::memset(&decoder, 0, sizeof(decoder));
+    decoder.error.isJpeg = size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+    const JpegTarget target = {rows, pitch, format, width, height};
+    const HRESULT hr = DecodeJpeg(header, data, size, &decoder, &target);
     jpeg_destroy_decompress(&decoder.info);
     return hr;
 }

@@ -1,5 +1,7 @@
 // TxSetCompressionOptions and TxGetCompressionOptions: the public face of
 // the per-thread DXT compression level.
+#include <cstring>
+
 #include "codec/dxt_levels.h"
 #include "errors/failure_words.h"
 #include "tx/texture.h"
@@ -17,7 +19,12 @@ HRESULT TxSetCompressionOptions(const TxCompressionOptions* options) {
     txplatform::ClearFailure();
     DxtLevelOptions chosen;
     if (options != nullptr) {
-        const uint32_t level = static_cast<uint32_t>(options->level);
+        // Read as the number the caller stored: a value outside the
+        // enumeration, which is refused here, is no TxCompressionLevel to
+        // load.
+        uint32_t level;
+        static_assert(sizeof level == sizeof options->level, "the level is 32 bits");
+        std::memcpy(&level, &options->level, sizeof level);
         if (level >= kDxtLevelCount)
             return txplatform::FailWith(D3DERR_INVALIDCALL, "compression level %u is unknown",
                                         level);

@@ -7,6 +7,7 @@
 
 #include "errors/failure_words.h"
 #include "format/pixel_format.h"
+#include "imagefile/image_formats.h"
 #include "imagefile/mapped_file.h"
 #include "texture/com_ref.h"
 
@@ -235,10 +236,44 @@ HRESULT LoadFace(const Resource& target, UINT face, const ImageFile* top, UINT l
     return S_OK;
 }
 
-} // namespace
+// A JPEG whose pixels are still in the file: when level 0 of the texture
+// takes the image as it is (same size, 32-bit RGB, no key), the reader
+// decodes straight into the level's rows; otherwise the image is read whole.
+struct DeferredJpeg {
+    const BYTE* data;
+    UINT size;
+    ImageFile* image; // the header, which the whole image may replace
+};
 
-HRESULT CreateResourceFromImage(IDirect3DDevice8* device, const ImageFile& image,
-                                const ResourceRequest& request, IDirect3DBaseTexture8** resource) {
+bool TakesJpegAsItIs(const ImageFile& image, const Resource& target, D3DRESOURCETYPE type,
+                     D3DCOLOR colorKey, DWORD filter) {
+    // A bad filter word goes the usual way, which refuses it.
+    if (type != D3DRTYPE_TEXTURE || colorKey != 0 || image.format != D3DFMT_X8R8G8B8 ||
+        !TxIsValidFilter(filter))
+        return false;
+    D3DSURFACE_DESC desc;
+    if (FAILED(static_cast<IDirect3DTexture8*>(target.get())->GetLevelDesc(0, &desc))) return false;
+    return desc.Width == image.width && desc.Height == image.height &&
+           (desc.Format == D3DFMT_X8R8G8B8 || desc.Format == D3DFMT_A8R8G8B8);
+}
+
+HRESULT DecodeJpegIntoLevel(const Resource& target, const ImageFile& image,
+                            const DeferredJpeg& jpeg) {
+    ComRef<IDirect3DSurface8> surface;
+    HRESULT hr = target.GetSurface(0, 0, surface.Receive());
+    if (FAILED(hr)) return hr;
+    LevelLock lock;
+    PixelBlock level = {};
+    hr = lock.Lock(&level, Level::Of(surface.get()), nullptr, nullptr, 0, 0);
+    if (FAILED(hr)) return hr;
+    return DecodeJpegInto(jpeg.data, jpeg.size, static_cast<BYTE*>(level.data), level.rowPitch,
+                          level.format, image.width, image.height);
+}
+
+// `jpeg`: the image is a JPEG's header only, its pixels still in the file.
+HRESULT CreateFromImage(IDirect3DDevice8* device, const ImageFile& image,
+                        const ResourceRequest& request, const DeferredJpeg* jpeg,
+                        IDirect3DBaseTexture8** resource) {
     if (resource) *resource = nullptr;
     if (!device || !resource)
         return txplatform::FailWith(D3DERR_INVALIDCALL, "%s",
@@ -303,9 +338,19 @@ HRESULT CreateResourceFromImage(IDirect3DDevice8* device, const ImageFile& image
     const UINT levelCount = target.get()->GetLevelCount();
 
     const LevelSource how = {request.palette, palette, filter, colorKey};
-    for (UINT face = 0; face < file.faceCount; ++face) {
-        hr = LoadFace(target, face, file.faces[face], levelCount, !filterMissingLevels, how);
+    if (jpeg && (levelCount == 1 || filterMissingLevels) &&
+        TakesJpegAsItIs(image, target, type, colorKey, filter)) {
+        hr = DecodeJpegIntoLevel(target, image, *jpeg);
         if (FAILED(hr)) return hr;
+    } else {
+        if (jpeg) {
+            hr = jpeg->image->Load(jpeg->data, jpeg->size, nullptr, TRUE);
+            if (FAILED(hr)) return hr;
+        }
+        for (UINT face = 0; face < file.faceCount; ++face) {
+            hr = LoadFace(target, face, file.faces[face], levelCount, !filterMissingLevels, how);
+            if (FAILED(hr)) return hr;
+        }
     }
     if (filterMissingLevels && levelCount > file.levelCount) {
         FilterRequest missing;
@@ -324,6 +369,13 @@ HRESULT CreateResourceFromImage(IDirect3DDevice8* device, const ImageFile& image
     return S_OK;
 }
 
+} // namespace
+
+HRESULT CreateResourceFromImage(IDirect3DDevice8* device, const ImageFile& image,
+                                const ResourceRequest& request, IDirect3DBaseTexture8** resource) {
+    return CreateFromImage(device, image, request, nullptr, resource);
+}
+
 HRESULT CreateResourceFromMemory(IDirect3DDevice8* device, LPCVOID srcData, UINT srcDataSize,
                                  const ResourceRequest& request, ImageInfo* srcInfo,
                                  IDirect3DBaseTexture8** resource) {
@@ -335,10 +387,20 @@ HRESULT CreateResourceFromMemory(IDirect3DDevice8* device, LPCVOID srcData, UINT
                   : !resource ? "no place for the texture"
                               : "the source data are empty");
 
+    // A JPEG is read as far as its header first: its pixels may go straight
+    // into the texture.
+    const BYTE* bytes = static_cast<const BYTE*>(srcData);
+    const bool maybeJpeg = srcDataSize >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
     ImageFile image;
-    const HRESULT hr = image.Load(srcData, srcDataSize, srcInfo, TRUE);
+    HRESULT hr = image.Load(srcData, srcDataSize, srcInfo, !maybeJpeg);
     if (FAILED(hr)) return hr;
-    return CreateResourceFromImage(device, image, request, resource);
+    const DeferredJpeg jpeg = {bytes, srcDataSize, &image};
+    const bool deferred = maybeJpeg && image.fileFormat == TX_IFF_JPG;
+    if (maybeJpeg && !deferred) {
+        hr = image.Load(srcData, srcDataSize, nullptr, TRUE);
+        if (FAILED(hr)) return hr;
+    }
+    return CreateFromImage(device, image, request, deferred ? &jpeg : nullptr, resource);
 }
 
 HRESULT CreateResourceFromFile(IDirect3DDevice8* device, LPCSTR srcFile,

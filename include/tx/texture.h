@@ -17,6 +17,19 @@
 #include "tx_codes.h"
 
 // ---------------------------------------------------------------------------
+// Threads
+// ---------------------------------------------------------------------------
+// How many threads one call may use for a large image, for the whole
+// process: 1 (the default) keeps every call on the caller's thread. Above 1,
+// DXT compression and the triangle filter split large images into parts
+// (whole block rows, bands of rows) that run on threads made and joined
+// inside the call; the bytes are those of one thread whatever the count.
+// D3DERR_INVALIDCALL for 0 or more than 64. Set it while no call of the
+// library is running.
+TX_API HRESULT TxSetWorkerCount(UINT count);
+TX_API UINT TxGetWorkerCount();
+
+// ---------------------------------------------------------------------------
 // Loading surfaces and volumes
 // ---------------------------------------------------------------------------
 // Fills `destRect` of `destSurface` (null: the whole surface) from the pixels

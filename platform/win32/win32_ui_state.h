@@ -71,6 +71,9 @@ struct UiState {
     uint64_t nextStackOrder = 1;
     VideoStatus video = VideoStatus::NotTried;
     bool ownsVideo = false; // we initialised SDL's video subsystem
+    // SDL's words when a display was named (DISPLAY, WAYLAND_DISPLAY) but
+    // could not be opened; "" otherwise.
+    std::string displayFailure;
 
     ~UiState();
 };

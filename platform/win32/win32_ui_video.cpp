@@ -1,5 +1,8 @@
 // The window layer's state and its link to SDL's video subsystem.
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/win32/win32_ui_state.h"
 
@@ -70,9 +73,27 @@ bool EnsureVideo() {
         return true;
     }
     // A program started without a display still gets working windows: they
-    // keep their sizes, titles and pictures in memory.
+    // keep their sizes, titles and pictures in memory. One that names a
+    // display it cannot open keeps SDL's reason, for the user.
+    // (SDL falls back to its off-screen driver by itself when the display
+    // cannot be opened.)
     const bool ready =
         TryVideoDriver(nullptr) || TryVideoDriver("offscreen") || TryVideoDriver("dummy");
+    const char* driver = ready ? Sdl().SDL_GetCurrentVideoDriver() : nullptr;
+    const bool onScreen =
+        driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    const bool offScreenRequested =
+        requested && (std::strcmp(requested, "offscreen") == 0 || std::strcmp(requested, "dummy") == 0);
+    // (SDL's own words by then belong to the drivers it tried last.)
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!onScreen && !offScreenRequested && (x11 || wayland)) {
+        state.displayFailure = x11 ? std::string("the display '") + x11 +
+                                         "' named by DISPLAY could not be opened"
+                                   : std::string("the display '") + wayland +
+                                         "' named by WAYLAND_DISPLAY could not be opened";
+    }
     state.video = ready ? VideoStatus::Ready : VideoStatus::Unavailable;
     state.ownsVideo = ready;
     return ready;

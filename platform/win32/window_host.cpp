@@ -104,7 +104,8 @@ bool HasRealDisplay() {
 }
 
 const char* WindowSystemFailure() {
-    return ui::SdlLoadFailure();
+    const char* loading = ui::SdlLoadFailure();
+    return *loading ? loading : ui::State().displayFailure.c_str();
 }
 
 bool DisplaySize(int* width, int* height) {

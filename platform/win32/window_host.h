@@ -45,7 +45,9 @@ bool DisplaySize(int* width, int* height);
 
 // Why windows have no on-screen counterpart although one was asked for:
 // SDL2 could not be loaded ("libSDL2-2.0.so.0: cannot open shared object
-// file: ..."). "" otherwise, and before the first window.
+// file: ..."), or a display was named but could not be opened ("the display
+// ':9' named by DISPLAY could not be opened"). "" otherwise, and before the
+// first window.
 const char* WindowSystemFailure();
 
 // Paints the screen as this process sees it into an A8R8G8B8 image of any

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <limits>
 
+#include "codec/palette_search.h"
 #include "codec_test_util.h"
 
 namespace {
@@ -18,12 +19,14 @@ ColorF EntryColor(const PALETTEENTRY& e) {
     return {e.peRed * k8, e.peGreen * k8, e.peBlue * k8, e.peFlags * k8};
 }
 
-// The plain search: every entry in order, strictly nearer replaces.
-int ReferenceNearest(const PALETTEENTRY* palette, const ColorF& c, bool withAlpha) {
+// The plain search: every entry in order, strictly nearer replaces. The
+// entries' colours are given (made in the default rounding mode, as the
+// codecs make them), or made here from the palette.
+int ReferenceNearest(const ColorF* colors, const ColorF& c, bool withAlpha) {
     int best = 0;
     float bestDistance = FLT_MAX;
     for (int i = 0; i < 256; ++i) {
-        const ColorF e = palette ? EntryColor(palette[i]) : ColorF{1, 1, 1, 1};
+        const ColorF e = colors[i];
         const float dr = c.r - e.r, dg = c.g - e.g, db = c.b - e.b, da = c.a - e.a;
         float d = dr * dr + dg * dg;
         d = d + db * db;
@@ -34,6 +37,13 @@ int ReferenceNearest(const PALETTEENTRY* palette, const ColorF& c, bool withAlph
         }
     }
     return best;
+}
+
+int ReferenceNearest(const PALETTEENTRY* palette, const ColorF& c, bool withAlpha) {
+    ColorF colors[256];
+    for (int i = 0; i < 256; ++i)
+        colors[i] = palette ? EntryColor(palette[i]) : ColorF{1, 1, 1, 1};
+    return ReferenceNearest(colors, c, withAlpha);
 }
 
 // A palette with many repeated colours (ties) and some entries that differ
@@ -241,6 +251,144 @@ TEST(PaletteCodecs, RoundTripGivesTheLowestIndexOfTheSameColor) {
                 EXPECT_EQ(dest.bytes[i * bytes + 1], 255 - i);
             }
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<ColorF> PaletteColors(const PALETTEENTRY* palette) {
+    std::vector<ColorF> colors(256);
+    for (int i = 0; i < 256; ++i)
+        colors[i] = EntryColor(palette[i]);
+    return colors;
+}
+
+// Palettes where a search that skips entries could go wrong: random ones,
+// all entries equal, two tight clusters, coarse levels full of ties, and one
+// of neighbours a single step apart.
+std::vector<std::vector<PALETTEENTRY>> HardPalettes() {
+    std::vector<std::vector<PALETTEENTRY>> palettes;
+    Random random(7);
+    for (int n = 0; n < 3; ++n) {
+        std::vector<PALETTEENTRY> p(256);
+        for (PALETTEENTRY& e : p)
+            e = {BYTE(random.Next()), BYTE(random.Next()), BYTE(random.Next()),
+                 BYTE(n == 0 ? 255 : random.Next())};
+        palettes.push_back(p);
+    }
+    palettes.push_back(std::vector<PALETTEENTRY>(256, PALETTEENTRY{90, 91, 92, 93}));
+    std::vector<PALETTEENTRY> clusters(256);
+    for (int i = 0; i < 256; ++i) {
+        const BYTE base = i % 2 ? 200 : 40;
+        clusters[i] = {BYTE(base + random.Next() % 3), BYTE(base + random.Next() % 3),
+                       BYTE(base + random.Next() % 3), BYTE(255 - random.Next() % 2)};
+    }
+    palettes.push_back(clusters);
+    palettes.push_back(MakePalette(3));
+    palettes.push_back(MakePalette(11));
+    std::vector<PALETTEENTRY> steps(256);
+    for (int i = 0; i < 256; ++i)
+        steps[i] = {BYTE(i), BYTE(i / 2), BYTE(255 - i), BYTE(i % 4)};
+    palettes.push_back(steps);
+    return palettes;
+}
+
+// Pixels on entries, midway between entries, on the cells' edges (k / 32,
+// alpha k / 16), opaque or nearly, and anywhere in range.
+std::vector<ColorF> HardPixels(const std::vector<ColorF>& colors, uint32_t seed) {
+    Random random(seed);
+    std::vector<ColorF> pixels;
+    for (int n = 0; n < 6000; ++n) {
+        const ColorF& e = colors[random.Next() % 256];
+        const ColorF& f = colors[random.Next() % 256];
+        auto edge = [&random] { return float(random.Next() % 33) / 32.0f; };
+        switch (n % 6) {
+        case 0:
+            pixels.push_back(e);
+            break;
+        case 1:
+            pixels.push_back(
+                {(e.r + f.r) * 0.5f, (e.g + f.g) * 0.5f, (e.b + f.b) * 0.5f, (e.a + f.a) * 0.5f});
+            break;
+        case 2:
+            pixels.push_back({edge(), edge(), edge(), edge()});
+            break;
+        case 3:
+            pixels.push_back({e.r, edge(), e.b, 1.0f});
+            break;
+        case 4:
+            pixels.push_back({f.r, f.g, edge(), random.Next() % 2 ? 1.0f : 0.99999994f});
+            break;
+        default:
+            pixels.push_back({random.Uniform(0, 1), random.Uniform(0, 1), random.Uniform(0, 1),
+                              random.Uniform(0, 1)});
+        }
+    }
+    return pixels;
+}
+
+// The cell search against the full search: every pixel the same entry, with
+// and without alpha, in the default rounding mode and toward zero (where
+// A8P8 searches), with the AVX2 scan and the SSE2 one.
+TEST(PaletteSearch, FindsTheEntryOfTheFullSearchOnHardPalettes) {
+    uint32_t seed = 1;
+    for (const std::vector<PALETTEENTRY>& palette : HardPalettes()) {
+        codectest::Avx2Paths paths(seed % 2 == 0);
+        const std::vector<ColorF> colors = PaletteColors(palette.data());
+        const std::vector<ColorF> pixels = HardPixels(colors, ++seed);
+        for (bool withAlpha : {true, false}) {
+            for (bool towardZero : {false, true}) {
+                std::unique_ptr<TowardZero> mode;
+                if (towardZero) mode = std::make_unique<TowardZero>();
+                // The small cache of colours, and the large one.
+                PaletteSearch search(colors.data(), withAlpha, seed % 2 ? 0 : UINT64(1) << 20);
+                for (size_t n = 0; n < pixels.size(); ++n) {
+                    BYTE index = 0;
+                    ASSERT_TRUE(search.Find(pixels[n], &index));
+                    ASSERT_EQ(index, ReferenceNearest(colors.data(), pixels[n], withAlpha))
+                        << "palette " << seed << " pixel " << n << " alpha " << withAlpha
+                        << " toward zero " << towardZero;
+                }
+            }
+        }
+    }
+}
+
+// Outside 0..1 or NaN, the search declines and the codec searches in full.
+TEST(PaletteSearch, DeclinesColorsOutsideItsGrid) {
+    const std::vector<ColorF> colors = PaletteColors(MakePalette(5).data());
+    PaletteSearch search(colors.data(), true, 0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    BYTE index;
+    for (const ColorF& c : {ColorF{-0.01f, 0, 0, 0}, ColorF{0, 1.01f, 0, 0}, ColorF{0, 0, nan, 0},
+                            ColorF{0, 0, 0, 2.0f}})
+        EXPECT_FALSE(search.Find(c, &index));
+    PaletteSearch withoutAlpha(colors.data(), false, 0);
+    EXPECT_TRUE(withoutAlpha.Find(ColorF{0.5f, 0.5f, 0.5f, 7.0f}, &index)); // alpha not compared
+}
+
+// Blocks large enough for the cell search give the full search's entries
+// through the codecs too, out-of-range pixels included.
+TEST(PaletteCodecs, LargeBlocksMatchTheSequentialReference) {
+    const std::vector<PALETTEENTRY> palette = HardPalettes()[0];
+    const std::vector<ColorF> colors = PaletteColors(palette.data());
+    constexpr UINT kWidth = 6000, kHeight = 2;
+    std::vector<ColorF> row = HardPixels(colors, 99);
+    row[17] = {1.5f, 0.2f, 0.2f, 1.0f};
+    row[18] = {std::numeric_limits<float>::quiet_NaN(), 0, 0, 1};
+    TestImage p8(D3DFMT_P8, 1, kWidth, kHeight);
+    p8.block.palette = palette.data();
+    p8.Codec()->EncodeRow(1, 0, row.data());
+    TestImage a8p8(D3DFMT_A8P8, 2, kWidth, kHeight);
+    a8p8.block.palette = palette.data();
+    a8p8.Codec()->EncodeRow(1, 0, row.data());
+    for (UINT x = 0; x < kWidth; ++x) {
+        ASSERT_EQ(p8.bytes[kWidth + x], ReferenceNearest(colors.data(), row[x], true)) << x;
+        TowardZero towardZero;
+        ASSERT_EQ(a8p8.bytes[2 * kWidth + 2 * x], ReferenceNearest(colors.data(), row[x], false))
+            << x;
     }
 }
 

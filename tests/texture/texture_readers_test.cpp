@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "imagefile/image_file.h"
 #include "imagefile/tga_builder.h"
+#include "mathlib/processor_internal.h"
+#include "tx/win32_system.h"
 #include "support/image_encoders.h"
 #include "tx/texture.h"
 #include "texture_test_device.h"
@@ -207,6 +210,96 @@ TEST_F(TextureFromEveryReader, FormatAndPixelsOfLevelZero) {
             texel &= c.mask;
         EXPECT_EQ(texels, c.texels);
     }
+}
+
+// Level 0 of a texture from a colour JPEG, decoded straight into the level
+// when it takes the image as it is, against the pixels the reader gives
+// loaded into the level by the blit engine: the same bits in X8R8G8B8 and
+// A8R8G8B8, for baseline and progressive files, files whose data end early,
+// one level and a full chain, with the transform chosen with MMX and
+// without.
+TEST_F(TextureFromEveryReader, JpegStraightIntoTheLevelGivesTheLoadedPixels) {
+    IDirect3DDevice8* device = Device();
+    // An x86-64 processor, whatever processor the test program presents;
+    // DisableMMX then takes MMX away.
+    txplatform::SetProcessorOverride({true, true, true, false, false});
+    txmath::ResetProcessorDetection();
+    struct Variant {
+        bool progressive;
+        size_t cut; // bytes dropped from the end
+    };
+    for (bool withoutMmx : {false, true}) {
+        if (withoutMmx)
+            txplatform::RegistrySetDword(HKEY_LOCAL_MACHINE, "Software\\Direct3D", "DisableMMX", 1);
+        for (const Variant v : {Variant{false, 0}, Variant{true, 0}, Variant{false, 700}}) {
+            txtest::JpegSpec spec;
+            spec.width = 72;
+            spec.height = 56;
+            spec.samples = txtest::GradientSamples(72, 56, 3);
+            spec.progressive = v.progressive;
+            txtest::Bytes file = txtest::EncodeJpeg(spec);
+            ASSERT_GT(file.size(), v.cut + 400);
+            file.resize(file.size() - v.cut);
+
+            ImageFile image;
+            ASSERT_EQ(image.Load(file.data(), UINT(file.size()), nullptr, TRUE), S_OK);
+            for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
+                for (UINT levels : {1u, 0u}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "MMX " << !withoutMmx << " progressive " << v.progressive
+                                 << " cut " << v.cut << " format " << format << " levels "
+                                 << levels);
+                    IDirect3DTexture8* direct = nullptr;
+                    ASSERT_EQ(TxCreateTextureFromFileInMemoryEx(
+                                  device, file.data(), UINT(file.size()), TX_DEFAULT, TX_DEFAULT,
+                                  levels, 0, format, D3DPOOL_MANAGED, TX_DEFAULT, TX_DEFAULT, 0,
+                                  nullptr, nullptr, &direct),
+                              S_OK);
+                    Keep(direct);
+                    IDirect3DTexture8* loaded = nullptr;
+                    ASSERT_EQ(device->CreateTexture(72, 56, 1, 0, format, D3DPOOL_MANAGED, &loaded),
+                              S_OK);
+                    Keep(loaded);
+                    IDirect3DSurface8* surface = nullptr;
+                    ASSERT_EQ(loaded->GetSurfaceLevel(0, &surface), S_OK);
+                    const RECT all = {0, 0, 72, 56};
+                    EXPECT_EQ(TxLoadSurfaceFromMemory(surface, nullptr, nullptr, image.pixels,
+                                                      image.format, image.rowPitch, nullptr, &all,
+                                                      TX_DEFAULT, 0),
+                              S_OK);
+                    surface->Release();
+
+                    D3DLOCKED_RECT a, b;
+                    ASSERT_EQ(direct->LockRect(0, &a, nullptr, D3DLOCK_READONLY), S_OK);
+                    ASSERT_EQ(loaded->LockRect(0, &b, nullptr, D3DLOCK_READONLY), S_OK);
+                    for (UINT y = 0; y < 56; ++y)
+                        ASSERT_EQ(std::memcmp(static_cast<BYTE*>(a.pBits) + y * a.Pitch,
+                                              static_cast<BYTE*>(b.pBits) + y * b.Pitch, 72 * 4),
+                                  0)
+                            << "row " << y;
+                    direct->UnlockRect(0);
+                    loaded->UnlockRect(0);
+                }
+            }
+        }
+        if (withoutMmx)
+            txplatform::RegistryRemoveValue(HKEY_LOCAL_MACHINE, "Software\\Direct3D", "DisableMMX");
+    }
+    // A bad filter word is refused as before, though level 0 needs no filter.
+    txtest::JpegSpec spec;
+    spec.width = 16;
+    spec.height = 16;
+    spec.samples = txtest::GradientSamples(16, 16, 3);
+    const txtest::Bytes file = txtest::EncodeJpeg(spec);
+    IDirect3DTexture8* refused = nullptr;
+    EXPECT_EQ(TxCreateTextureFromFileInMemoryEx(device, file.data(), UINT(file.size()), TX_DEFAULT,
+                                                TX_DEFAULT, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED,
+                                                TX_FILTER_TRIANGLE | 0x100, TX_DEFAULT, 0, nullptr,
+                                                nullptr, &refused),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(refused, nullptr);
+    txplatform::ClearProcessorOverride();
+    txmath::ResetProcessorDetection();
 }
 
 } // namespace

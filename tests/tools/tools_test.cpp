@@ -405,6 +405,30 @@ TEST_F(ToolsTest, KodakBatchWithTwoJobsEqualsOneJob) {
     }
 }
 
+// One file resized and compressed on 1, 2 and 3 threads at every quality
+// level: the same bytes.
+TEST_F(ToolsTest, ThreadsGiveTheBytesOfOneThreadAtEveryLevel) {
+    const std::string source = CorpusPath("kodak/kodim05.png");
+    if (source.empty()) GTEST_SKIP() << "Kodak suite absent";
+    for (const char* level : {"legacy", "fast", "high", "max"}) {
+        std::vector<uint8_t> one;
+        for (const char* threads : {"1", "2", "3"}) {
+            const std::string out = File(std::string(level) + "-threads" + threads + ".dds");
+            const ToolRun run = RunTool("txconv", {"-f", "DXT1", "-q", "--quality", level, "--mips",
+                                                   "1", "--resize", "1536x1000", "--threads",
+                                                   threads, "-o", out, source});
+            ASSERT_EQ(run.status, 0) << run.err;
+            if (one.empty()) {
+                one = Bytes(out);
+                EXPECT_GT(one.size(), 768000u);
+            } else {
+                EXPECT_EQ(one, Bytes(out)) << level << ", " << threads << " threads";
+            }
+        }
+    }
+    EXPECT_NE(RunTool("txconv", {"--threads", "0", source}).status, 0);
+}
+
 // A folder at each quality level: the same bytes with one job and with two,
 // legacy the default's bytes, the other levels their own.
 TEST_F(ToolsTest, QualityLevelsOfAFolderWithOneAndTwoJobs) {

@@ -74,6 +74,20 @@ TEST(VarnekCommandLineTest, StartWithoutADisplaySaysSoOnceAndRunsOn) {
     EXPECT_EQ(Count(outcome.output, "no display could be opened"), 1u) << outcome.output;
 }
 
+// A display that is named but cannot be opened is named in the words.
+TEST(VarnekCommandLineTest, ADisplayThatCannotBeOpenedIsNamed) {
+    const Outcome outcome =
+        RunCommand("cd /tmp && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:4093 "
+            "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" timeout 3 " +
+            kVarnek + " 2>&1 >/dev/null");
+    EXPECT_EQ(outcome.exitCode, 124) << outcome.output;
+    EXPECT_EQ(Count(outcome.output,
+                    "varnek: no window can be shown: the display ':4093' named by DISPLAY "
+                    "could not be opened"),
+              1u)
+        << outcome.output;
+}
+
 // SDL2 is loaded when the window is made: where it cannot be, the viewer
 // still runs, and says why it shows nothing.
 TEST(VarnekCommandLineTest, WithoutALoadableSdlItSaysWhyAndRunsOn) {

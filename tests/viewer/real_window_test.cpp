@@ -80,11 +80,20 @@ TEST(RealWindowTest, ViewerAnswersKeysShowsMagnifiedPixelsAndClosesOnRequest) {
     env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") +
                   "detect_leaks=0");
     ChildProcess viewer;
-    ASSERT_TRUE(viewer.Start({TX_VARNEK_PATH}, env, workDir.path()));
+    const std::string viewerOutput = workDir.File("varnek.txt");
+    ASSERT_TRUE(viewer.Start({TX_VARNEK_PATH}, env, workDir.path(), -1, viewerOutput));
+    // What the viewer said and which windows the server has, for a failure.
+    auto state = [&] {
+        const std::vector<unsigned char> said = txtest::ReadFileBytes(viewerOutput);
+        return std::string("; the viewer is ") + (viewer.Running() ? "running" : "gone") +
+               ", said \"" + std::string(said.begin(), said.end()) +
+               "\", the windows are titled \"" +
+               display.Run("xdotool search --name '.' getwindowname %@") + "\"";
+    };
 
     const std::string found =
         Poll(20.0, [&] { return display.Run("xdotool search --name '^Varnek Samples = 0$'"); });
-    ASSERT_FALSE(found.empty()) << "no window titled \"Varnek Samples = 0\" appeared";
+    ASSERT_FALSE(found.empty()) << "no window titled \"Varnek Samples = 0\" appeared" << state();
     const std::string window = found.substr(0, found.find('\n'));
 
     // Spinning off for a still picture, then one sample-count step.
@@ -95,13 +104,13 @@ TEST(RealWindowTest, ViewerAnswersKeysShowsMagnifiedPixelsAndClosesOnRequest) {
         return now == "Varnek Samples = 2" ? now : std::string();
     });
     EXPECT_EQ(title, "Varnek Samples = 2")
-        << "title is \"" << display.Run("xdotool getwindowname " + window) << "\"";
+        << "title is \"" << display.Run("xdotool getwindowname " + window) << "\"" << state();
 
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     const std::string dump = workDir.File("window.xwd");
     bool captured = false;
     display.Run("xwd -silent -id " + window + " -out " + dump, &captured);
-    ASSERT_TRUE(captured) << "xwd could not capture the window";
+    ASSERT_TRUE(captured) << "xwd could not capture the window" << state();
     RgbImage image;
     std::string error;
     ASSERT_TRUE(ReadXwdFile(dump, &image, &error)) << error;

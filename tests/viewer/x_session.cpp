@@ -72,7 +72,7 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::Start(const std::vector<std::string>& argv,
                          const std::vector<std::string>& environment, const std::string& workingDir,
-                         int keepFd) {
+                         int keepFd, const std::string& outputFile) {
     std::vector<char*> args, env;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -81,18 +81,20 @@ bool ChildProcess::Start(const std::vector<std::string>& argv,
         env.push_back(const_cast<char*>(e.c_str()));
     env.push_back(nullptr);
 
+    const bool showOutput = std::getenv("TX_TEST_CHILD_OUTPUT") != nullptr;
     const pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
         // Only async-signal-safe calls from here on.
         if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
         const int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, 0);
-            if (!std::getenv("TX_TEST_CHILD_OUTPUT")) {
-                dup2(null, 1);
-                dup2(null, 2);
-            }
+        if (null >= 0) dup2(null, 0);
+        const int out = outputFile.empty()
+                            ? (showOutput ? -1 : null)
+                            : open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
         }
         for (int fd = 3; fd < 1024; ++fd)
             if (fd != keepFd) close(fd);
@@ -140,9 +142,11 @@ bool VirtualDisplay::Start(double seconds) {
     for (char** e = environ; *e; ++e)
         env.push_back(*e);
     // A white desktop, so that a screen read from the server cannot be
-    // mistaken for one composed from the program's own windows on black.
+    // mistaken for one composed from the program's own windows on black. No
+    // reset when the last client leaves: each xdotool call is a client, and
+    // a program connecting while the server resets is refused.
     const bool started = server_.Start({xvfb, "-displayfd", std::to_string(pipeFds[1]), "-screen",
-                                        "0", "1024x768x24", "-wr", "-nolisten", "tcp"},
+                                        "0", "1024x768x24", "-wr", "-nolisten", "tcp", "-noreset"},
                                        env, "", pipeFds[1]);
     close(pipeFds[1]);
     if (!started) {

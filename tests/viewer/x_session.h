@@ -23,10 +23,12 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Starts `argv` in `workingDir` with `environment` ("NAME=value"
-    // entries); `keepFd`, when not -1, stays open in the child. False when
-    // it cannot be started.
+    // entries); `keepFd`, when not -1, stays open in the child, and the
+    // child's standard output and error go to `outputFile` when it is given
+    // (else nowhere, unless TX_TEST_CHILD_OUTPUT is set). False when it
+    // cannot be started.
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-               const std::string& workingDir, int keepFd = -1);
+               const std::string& workingDir, int keepFd = -1, const std::string& outputFile = {});
     bool Running();
     // Waits up to `seconds` for the end; true with its exit status (-1 when
     // a signal ended it), false on timeout.

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "codec/work_split.h"
 #include "tools/common/command_line.h"
 #include "tools/common/tool_support.h"
 #include "tools/txconv/batch.h"
@@ -271,7 +272,7 @@ int main(int argc, char** argv) {
     std::string resize, colorKeyText, quality;
     bool pow2 = false, cube = false, volume = false, recursive = false, force = false;
     bool metrics = false, quiet = false, update = false;
-    std::string jobsText, depfile;
+    std::string jobsText, threadsText, depfile;
 
     std::string formats, aliases;
     for (const NamedFormat& named : DdsFormats())
@@ -317,6 +318,9 @@ int main(int argc, char** argv) {
     app.add_flag("-r,--recursive", recursive, "Convert the images in the folders given, and below");
     app.add_option("-j,--jobs", jobsText, "Files converted at once (default: the number of cores)")
         ->type_name("N");
+    app.add_option("--threads", threadsText,
+                   "Threads for one large image: DXT compression and resampling (default 1)")
+        ->type_name("N");
     app.add_flag("--force", force, "Replace outputs that exist");
     app.add_flag("--update", update,
                  "Convert only outputs that are missing or older than their inputs");
@@ -337,6 +341,11 @@ int main(int argc, char** argv) {
     unsigned jobs = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
     if (!jobsText.empty() && !ParseCount(jobsText, 1, 1024, &jobs))
         return UsageError("--jobs takes a count from 1 to 1024, not '" + jobsText + "'");
+    unsigned threads = 1;
+    if (!threadsText.empty() && !ParseCount(threadsText, 1, 64, &threads))
+        return UsageError("--threads takes a count from 1 to 64, not '" + threadsText + "'");
+    // The library's own worker count, which TxSetWorkerCount sets.
+    txlib::SetWorkerCount(threads);
     if (!formatName.empty() && !ParseDdsFormat(formatName, &options.format))
         return UsageError("'" + formatName + "' is no format a DDS file holds (see --help)");
     if (!ParseMips(mips, &options.mipLevels))
