@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "mathlib/processor_internal.h"
+#include "mathlib/vector_sets.h"
 #include "tx/win32_system.h"
 
 namespace txlib {
@@ -156,6 +157,14 @@ bool ProcessorReports3dNow() {
 
 void ResetProcessorDetection() {
     gMmxFlag.store(-1);
+}
+
+VectorSets ProcessorVectorSets() {
+    VectorSets sets = kNoVectorSets;
+    if (IsMmxProcessor()) sets |= kVectorMmx;
+    if (HasSse2()) sets |= kVectorSse2;
+    if (ProcessorRunsAvx2()) sets |= kVectorAvx2;
+    return sets;
 }
 
 } // namespace txmath

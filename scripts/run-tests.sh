@@ -5,7 +5,7 @@
 # and tests, no benchmarks). After the normal build, the processors stage
 # runs its tests again as on other processors: with each processor the
 # library may meet presented to it (TX_TEST_PROCESSOR, which decides the math
-# sets, the box filter's routines and the JPEG transform), and with the C
+# sets, the codecs' and filters' variants and the JPEG transform), and with the C
 # library's maths on its paths for processors without FMA and AVX2. Then the
 # fuzz stage: the libFuzzer targets of
 # fuzz/ built with Clang and run for a fixed time each (scripts/fuzz.sh;
@@ -39,7 +39,7 @@ for build in $builds; do
     # The install and layer checks do not depend on the processor.
     skip='^(install_consumer|layer_order)$'
     log=$(mktemp)
-    for presented in x86 mmx sse sse2 3dnow 3dnow-sse no-cpuid "C library without FMA"; do
+    for presented in x86 mmx sse sse2 avx2 3dnow 3dnow-sse no-cpuid "C library without FMA"; do
       if [ "$presented" = "C library without FMA" ]; then
         settings=(GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA,-AVX2,-AVX512F)
       else

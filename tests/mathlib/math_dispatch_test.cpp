@@ -29,12 +29,12 @@ using txmath::VariantTable;
 constexpr int kNotChosen = 0xFFFF;
 
 // Processors as the override presents them: MMX, SSE, SSE2, 3DNow!.
-constexpr txplatform::ProcessorOverride kNone{false, false, false, false, false};
-constexpr txplatform::ProcessorOverride kSseOnly{true, true, false, false, false};
-constexpr txplatform::ProcessorOverride kSse2{true, true, true, false, false};
-constexpr txplatform::ProcessorOverride k3dNow{true, false, false, true, false};
-constexpr txplatform::ProcessorOverride k3dNowNoMmx{false, false, false, true, false};
-constexpr txplatform::ProcessorOverride k3dNowAndSse2{true, true, true, true, false};
+constexpr txplatform::ProcessorOverride kNone{false, false, false, false, false, false};
+constexpr txplatform::ProcessorOverride kSseOnly{true, true, false, false, false, false};
+constexpr txplatform::ProcessorOverride kSse2{true, true, true, false, false, false};
+constexpr txplatform::ProcessorOverride k3dNow{true, false, false, true, false, false};
+constexpr txplatform::ProcessorOverride k3dNowNoMmx{false, false, false, true, false, false};
+constexpr txplatform::ProcessorOverride k3dNowAndSse2{true, true, true, true, false, false};
 
 // The slots each set replaces, as the slot table's columns list them.
 std::set<int> Range(int first, int last) {
