@@ -23,7 +23,7 @@ struct InitialisingStub;
 template <class Result, class... Args, Result (*MathTable::*Slot)(Args...)>
 struct InitialisingStub<Result (*)(Args...), Slot> {
     static Result Call(Args... args) {
-        TxCpuOptimizations(1);
+        ChooseMathSets(1);
         return (gDispatch.*Slot)(args...);
     }
 };
@@ -138,10 +138,7 @@ void ResetMathDispatch() {
     gLevel = kLevelNotChosen;
 }
 
-} // namespace txmath
-
-int TxCpuOptimizations(int enable) {
-    using namespace txmath;
+int ChooseMathSets(int enable) {
     if (enable == 0) {
         gDispatch = kPlainTable;
         gLevel = kLevelNotChosen;
@@ -154,17 +151,23 @@ int TxCpuOptimizations(int enable) {
     Install(kX86Set);
     if (ProcessorSetsDisabled()) return gLevel;
 
-    if (TxProcessorFeature(kFeature3dNow)) {
+    if (ProcessorFeature(kFeature3dNow)) {
         // The 3DNow! code also uses the MMX registers, so it asks the
         // processor for both bits itself; without them nothing changes.
         if (ProcessorReportsMmx() && ProcessorReports3dNow()) Install(k3dNowSet);
         gLevel = kLevel3dNow;
-    } else if (TxProcessorFeature(kFeatureSse2)) {
+    } else if (ProcessorFeature(kFeatureSse2)) {
         Install(kSse2Set);
         gLevel = kLevelSse2;
-    } else if (TxProcessorFeature(kFeatureSse)) {
+    } else if (ProcessorFeature(kFeatureSse)) {
         Install(kSseSet);
         gLevel = kLevelSse;
     }
     return gLevel;
+}
+
+} // namespace txmath
+
+int TxCpuOptimizations(int enable) {
+    return txmath::ChooseMathSets(enable);
 }

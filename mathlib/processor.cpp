@@ -89,7 +89,7 @@ bool txmath::ProcessorRunsAvx2() {
     return txplatform::Cpuid(7, &r) && (r.ebx & kAvx2Bit) != 0;
 }
 
-int TxProcessorFeature(DWORD feature) {
+int txmath::ProcessorFeature(DWORD feature) {
     if (feature != kFeatureSse && feature != kFeature3dNow && feature != kFeatureSse2) return 0;
     OSVERSIONINFOA version{};
     version.dwOSVersionInfoSize = sizeof(version);
@@ -168,6 +168,10 @@ VectorSets ProcessorVectorSets() {
 }
 
 } // namespace txmath
+
+int TxProcessorFeature(DWORD feature) {
+    return txmath::ProcessorFeature(feature);
+}
 
 int TxIsMMXProcessor() {
     return txmath::IsMmxProcessor();

@@ -36,8 +36,8 @@ for build in $builds; do
       exit 2
     fi
     start=$SECONDS
-    # The install and layer checks do not depend on the processor.
-    skip='^(install_consumer|layer_order)$'
+    # The install, layer and public-call checks do not depend on the processor.
+    skip='^(install_consumer|layer_order|public_calls)$'
     log=$(mktemp)
     for presented in x86 mmx sse sse2 avx2 3dnow 3dnow-sse no-cpuid "C library without FMA"; do
       if [ "$presented" = "C library without FMA" ]; then
