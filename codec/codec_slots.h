@@ -35,11 +35,12 @@ using PaletteListScan = BYTE (*)(const float* list, uint32_t length, const Color
 
 namespace codecslots {
 
-// Slot types, by the operation's name.
-// The row loops of the layout kPixelLayouts[layout]: compiled per layout, so
-// the slot gives each layout's loops of its variant.
+// Slot types, by the operation's name. The row loops of the layout
+// kPixelLayouts[layout]: compiled per layout, so the slot gives each
+// layout's loops of its variant.
 using PackedRows = PackedRowLoops(size_t layout);
-// `count` UYVY or YUY2 pairs to and from eight ColorF each two pixels.
+// `count` UYVY or YUY2 pairs (four bytes, two pixels each) to and from
+// 2 x `count` ColorF.
 using YuvDecodePairs = void(const BYTE* pairs, ColorF* out, UINT64 count, UINT lumaShift,
                             UINT chromaShift);
 using YuvEncodePairs = void(const ColorF* in, BYTE* pairs, UINT64 count, UINT lumaShift,
