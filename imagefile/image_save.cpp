@@ -2,6 +2,7 @@
 // convert in place when needed, and write the file so that the name stays
 // what it was (see SaveToName).
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "imagefile/image_file.h"
 #include "imagefile/image_formats.h"
 #include "imagefile/mapped_file.h"
+#include "imagefile/tight_layout.h"
 #include "tx/tx_codes.h"
 
 namespace txlib {
@@ -216,6 +218,20 @@ HRESULT ImageFile::SaveToMemory(TxImageFileFormat saveFormat, std::vector<BYTE>*
     const ImageFormatRow* row = nullptr;
     HRESULT hr = PrepareToWrite(*this, saveFormat, &row);
     if (FAILED(hr)) return hr;
+    // Room for the pixels, headers, a palette and rows padded to 4 bytes,
+    // so that the buffer is not moved as it grows.
+    UINT64 room = 2048;
+    for (const ImageFile* face = this; face; face = face->nextFace.get()) {
+        for (const ImageFile* level = face; level; level = level->nextLevel.get())
+            room += TightLayoutOf(level->format, level->width, level->height).SlicePitch() *
+                        level->depth +
+                    UINT64(4) * level->height;
+    }
+    try {
+        bytes->reserve(size_t(room));
+    } catch (const std::exception&) {
+        return txplatform::FailWith(E_OUTOFMEMORY, "no memory for the %s file", row->name);
+    }
     FileWriter out(bytes);
     hr = row->write(*this, out);
     if (FAILED(hr)) {
