@@ -10,8 +10,11 @@
 # fuzz stage: the libFuzzer targets of
 # fuzz/ built with Clang and run for a fixed time each (scripts/fuzz.sh;
 # TX_FUZZ_SECONDS, 60 by default), failing on any finding; skipped, with a
-# note, where Clang is missing. Installs missing Debian packages first (as
-# root; TX_SKIP_SETUP=1 skips that).
+# note, where Clang is missing. The normal build's tests end with the Python
+# module's (tests/python, pytest on the interpreter the module was built for,
+# through the build's python/run-pytest.sh), when the module is built.
+# Installs missing Debian packages first (as root; TX_SKIP_SETUP=1 skips
+# that).
 #
 #   scripts/run-tests.sh              all three builds, processors and fuzz
 #   TX_TEST_BUILDS=release scripts/run-tests.sh   only the normal build
@@ -90,6 +93,17 @@ for build in $builds; do
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+  # The Python module's tests after the C++ ones, in the normal build only:
+  # a module built with the sanitizers would need their runtime preloaded
+  # into an interpreter that was not built with them, and the interpreter's
+  # own allocations at exit would be reported as leaks.
+  if [ "$build" = release ]; then
+    if [ -x "$dir/python/run-pytest.sh" ]; then
+      "$dir/python/run-pytest.sh" -q
+    else
+      echo "=== no Python module in this build (TX_BUILD_PYTHON; see CMake's output): pytest skipped ==="
+    fi
+  fi
   echo "=== $build build: $((SECONDS - start)) s ==="
 done
 echo "All tests passed."
