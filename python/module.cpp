@@ -72,8 +72,10 @@ py::dict Info(const py::object& source) {
     {
         py::gil_scoped_release released;
         txplatform::ClearFailure();
-        txpython::Check(image.Load(bytes.data(), UINT(std::min<size_t>(bytes.size(), 0xFFFFFFFFu)),
-                                   &info, FALSE),
+        if (bytes.size() > 0xFFFFFFFFu)
+            txpython::Fail(E_OUTOFMEMORY,
+                           txpython::About(bytes.subject(), "files of 4 GiB or more are not read"));
+        txpython::Check(image.Load(bytes.data(), UINT(bytes.size()), &info, FALSE),
                         bytes.subject());
         for (const ImageFile* face = &image; face; face = face->nextFace.get()) {
             ++faces;

@@ -6,12 +6,18 @@ namespace py = pybind11;
 
 namespace txpython {
 
+std::string About(const std::string& subject, const std::string& words) {
+    return subject.empty() ? words : subject + ": " + words;
+}
+
 void Check(HRESULT result, const std::string& subject) {
     if (SUCCEEDED(result)) return;
-    std::string words = txtools::FailureWords(result);
-    if (!subject.empty() && words.compare(0, subject.size() + 1, subject + ":") != 0)
-        words = subject + ": " + words;
-    throw LibraryError(result, words);
+    const std::string words = txtools::FailureWords(result);
+    // Words that name the file already (a file that cannot be opened) keep
+    // their own beginning.
+    if (!subject.empty() && words.compare(0, subject.size() + 1, subject + ":") == 0)
+        throw LibraryError(result, words);
+    throw LibraryError(result, About(subject, words));
 }
 
 void Fail(HRESULT result, const std::string& words) {

@@ -28,6 +28,9 @@ private:
 // ("photo.png: ...") unless they begin with it. Does nothing on success.
 void Check(HRESULT result, const std::string& subject = "");
 
+// "subject: words", or the words alone without a subject.
+std::string About(const std::string& subject, const std::string& words);
+
 // Throws a LibraryError with words of the module's own.
 [[noreturn]] void Fail(HRESULT result, const std::string& words);
 

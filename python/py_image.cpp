@@ -49,7 +49,8 @@ std::unique_ptr<Image> EachFace(const ImageFile& source, MakeFace make) {
 
 std::unique_ptr<Image> Image::Load(const BYTE* data, size_t size, UINT64 maxPixels,
                                    const std::string& subject) {
-    if (size > 0xFFFFFFFFu) Fail(E_OUTOFMEMORY, subject + ": files of 4 GiB or more are not read");
+    if (size > 0xFFFFFFFFu)
+        Fail(E_OUTOFMEMORY, About(subject, "files of 4 GiB or more are not read"));
     auto image = std::make_unique<Image>();
     const UINT bytes = static_cast<UINT>(size);
     if (maxPixels != 0) {
@@ -61,10 +62,11 @@ std::unique_ptr<Image> Image::Load(const BYTE* data, size_t size, UINT64 maxPixe
         Check(description.Load(data, bytes, &info, FALSE), subject);
         const UINT64 pixels = UINT64(info.Width) * info.Height * info.Depth;
         if (pixels > maxPixels)
-            Fail(E_OUTOFMEMORY, subject + ": image of " + std::to_string(info.Width) + " x " +
+            Fail(E_OUTOFMEMORY,
+                 About(subject, "image of " + std::to_string(info.Width) + " x " +
                                     std::to_string(info.Height) + " x " +
                                     std::to_string(info.Depth) +
-                                    " pixels exceeds max_pixels=" + std::to_string(maxPixels));
+                                    " pixels exceeds max_pixels=" + std::to_string(maxPixels)));
     }
     txplatform::ClearFailure();
     Check(image->root_->Load(data, bytes, nullptr, TRUE), subject);

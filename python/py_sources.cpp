@@ -43,7 +43,7 @@ Source::Source(const py::object& source) {
         py::gil_scoped_release released;
         read = txtools::ReadWholeFile(path, &read_, &error);
     }
-    if (!read) Fail(TXERR_INVALIDDATA, subject_ + ": " + error);
+    if (!read) Fail(TXERR_INVALIDDATA, About(subject_, error));
     data_ = read_.data();
     size_ = read_.size();
 }

@@ -63,7 +63,7 @@ def test_claimed_sizes_beyond_the_data_or_the_limit():
     assert "exceeds the limit" in str(error) or "PNG" in str(error)
     with pytest.raises(libtx.Error) as refused:
         libtx.load(png(3000, 3000), max_pixels=1000)
-    assert "exceeds max_pixels=1000" in str(refused.value)
+    assert str(refused.value) == "image of 3000 x 3000 x 1 pixels exceeds max_pixels=1000"
     assert refused.value.hresult == libtx.E_OUTOFMEMORY
     small = libtx.Image.from_array(noise((10, 10, 4))).to_bytes()
     assert libtx.load(small, max_pixels=100).width == 10
