@@ -2,7 +2,7 @@
 where it was: every image, array and file read is given back."""
 import os
 
-import numpy as np
+import pytest
 
 import libtx
 from conftest import noise, png
@@ -13,6 +13,9 @@ def resident_bytes():
         return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
 
+@pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="AddressSanitizer keeps freed memory in quarantine: the resident "
+                           "memory says nothing of leaks there")
 def test_memory_of_a_thousand_loads_stays_flat(tmp_path):
     rgba = noise((256, 256, 4), seed=9)
     rows = b"".join(b"\x00" + row.tobytes() for row in rgba)
