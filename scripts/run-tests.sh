@@ -12,8 +12,12 @@
 # fuzz stage: the libFuzzer targets of
 # fuzz/ built with Clang and run for a fixed time each (scripts/fuzz.sh;
 # TX_FUZZ_SECONDS, 60 by default), failing on any finding; skipped, with a
-# note, where Clang is missing. Installs missing Debian packages first (as
-# root; TX_SKIP_SETUP=1 skips that).
+# note, where Clang is missing. The normal and the sanitized build's tests
+# end with the Python module's (tests/python, pytest on the interpreter the
+# module was built for, through the build's python/run-pytest.sh), when the
+# module is built.
+# Installs missing Debian packages first (as root; TX_SKIP_SETUP=1 skips
+# that).
 #
 #   scripts/run-tests.sh              all three builds, processors and fuzz
 #   TX_TEST_BUILDS=release scripts/run-tests.sh   only the normal build
@@ -100,6 +104,23 @@ for build in $builds; do
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+  # The Python module's tests after the C++ ones: in the normal build, and
+  # in the sanitized one with the sanitizers' runtimes preloaded into the
+  # interpreter, which was not built with them (its own allocations, kept
+  # until exit, are not reported as leaks). The Clang build compiles the
+  # module but does not test it again.
+  if [ "$build" = release ] || [ "$build" = sanitize ]; then
+    if [ ! -x "$dir/python/run-pytest.sh" ]; then
+      echo "=== no Python module in this build (TX_BUILD_PYTHON; see CMake's output): pytest skipped ==="
+    elif [ "$build" = sanitize ]; then
+      LD_PRELOAD="$(gcc -print-file-name=libasan.so):$(gcc -print-file-name=libubsan.so)" \
+      ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+      UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+        "$dir/python/run-pytest.sh" -q
+    else
+      "$dir/python/run-pytest.sh" -q
+    fi
+  fi
   echo "=== $build build: $((SECONDS - start)) s ==="
 done
 echo "All tests passed."
