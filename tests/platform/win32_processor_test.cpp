@@ -71,6 +71,9 @@ TEST(Version, WrongRecordSizeIsRefused) {
 }
 
 TEST_F(PresentedSystemTest, OverrideReplacesOnlyTheFourFeatureBits) {
+    // The real processor's answers, not those of a processor the test
+    // program may present (TX_TEST_PROCESSOR).
+    txplatform::ClearProcessorOverride();
     txplatform::CpuidRegisters real1{}, realExt{};
     const bool haveReal1 = txplatform::Cpuid(1, &real1);
     const bool haveRealExt = txplatform::Cpuid(0x80000001u, &realExt);
