@@ -42,17 +42,23 @@ for build in $builds; do
       exit 2
     fi
     start=$SECONDS
-    # The install, layer and public-call checks do not depend on the processor.
+    # The install, layer and public-call checks do not depend on the
+    # processor; nor do the tests that run the tools, the viewer or the
+    # examples as programs of their own, which a presented processor does not
+    # reach (the C library's paths do: that run keeps them).
     skip='^(install_consumer|layer_order|public_calls)$'
+    programs='^(ToolsTest|BuildRecipeTest|VarnekCommandLineTest|RealWindowTest)\.|^example_'
     log=$(mktemp)
     for presented in x86 mmx sse sse2 avx2 3dnow 3dnow-sse no-cpuid "C library without FMA"; do
       if [ "$presented" = "C library without FMA" ]; then
         settings=(GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA,-AVX2,-AVX512F)
+        excluded=$skip
       else
         settings=(TX_TEST_PROCESSOR=$presented)
+        excluded="$skip|$programs"
       fi
       if ! env "${settings[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
-          --timeout 600 -E "$skip" > "$log" 2>&1; then
+          --timeout 600 -E "$excluded" > "$log" 2>&1; then
         cat "$log"
         echo "=== processors stage: failed as $presented ===" >&2
         rm -f "$log"
