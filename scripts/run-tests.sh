@@ -5,7 +5,7 @@
 # and tests, no benchmarks). After the normal build, the processors stage
 # runs its tests again as on other processors: with each processor the
 # library may meet presented to it (TX_TEST_PROCESSOR, which decides the math
-# sets, the box filter's routines and the JPEG transform), and with the C
+# sets, the codecs' and filters' variants and the JPEG transform), and with the C
 # library's maths on its paths for processors without FMA and AVX2. The normal
 # build's install test makes the Debian package (cpack -G DEB) and checks
 # its files, unpacked into a scratch root (tests/install/). Then the
@@ -42,17 +42,23 @@ for build in $builds; do
       exit 2
     fi
     start=$SECONDS
-    # The install and layer checks do not depend on the processor.
-    skip='^(install_consumer|layer_order)$'
+    # The install, layer and public-call checks do not depend on the
+    # processor; nor do the tests that run the tools, the viewer or the
+    # examples as programs of their own, which a presented processor does not
+    # reach (the C library's paths do: that run keeps them).
+    skip='^(install_consumer|layer_order|public_calls)$'
+    programs='^(ToolsTest|BuildRecipeTest|VarnekCommandLineTest|RealWindowTest)\.|^example_'
     log=$(mktemp)
-    for presented in x86 mmx sse sse2 3dnow 3dnow-sse no-cpuid "C library without FMA"; do
+    for presented in x86 mmx sse sse2 avx2 3dnow 3dnow-sse no-cpuid "C library without FMA"; do
       if [ "$presented" = "C library without FMA" ]; then
         settings=(GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA,-AVX2,-AVX512F)
+        excluded=$skip
       else
         settings=(TX_TEST_PROCESSOR=$presented)
+        excluded="$skip|$programs"
       fi
       if ! env "${settings[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
-          --timeout 600 -E "$skip" > "$log" 2>&1; then
+          --timeout 600 -E "$excluded" > "$log" 2>&1; then
         cat "$log"
         echo "=== processors stage: failed as $presented ===" >&2
         rm -f "$log"
