@@ -10,7 +10,8 @@
 # TX_API under a Tx name. The Win32-style services, the runtime and its
 # controls are the platform the library runs on, and are called as such.
 # Allowed is the public entry's own definition: a line of a .cpp file that
-# starts at its first column with the return type, as every definition does.
+# starts at its first column with the return type, as every definition does,
+# and holds nothing but that type before the name.
 
 if(NOT TX_SOURCE_DIR)
     message(FATAL_ERROR "TX_SOURCE_DIR not set")
@@ -60,7 +61,7 @@ foreach(source IN LISTS sources)
             continue()
         endif()
         set(name "${CMAKE_MATCH_2}")
-        if(source MATCHES "\\.cpp$" AND code MATCHES "^[A-Za-z_][^=]*[ *&]${name}[ \t]*\\(")
+        if(source MATCHES "\\.cpp$" AND code MATCHES "^[A-Za-z_][A-Za-z0-9_:<>, \t*&]*[ *&]${name}[ \t]*\\(")
             math(EXPR definitions "${definitions} + 1")
             continue()
         endif()

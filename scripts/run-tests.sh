@@ -46,7 +46,7 @@ for build in $builds; do
     # processor; nor do the tests that run the tools, the viewer or the
     # examples as programs of their own, which a presented processor does not
     # reach (the C library's paths do: that run keeps them).
-    skip='^(install_consumer|layer_order|public_calls)$'
+    skip='^(install_consumer|layer_order|public_calls|public_call_cases)$'
     programs='^(ToolsTest|BuildRecipeTest|VarnekCommandLineTest|RealWindowTest)\.|^example_'
     log=$(mktemp)
     for presented in x86 mmx sse sse2 avx2 3dnow 3dnow-sse no-cpuid "C library without FMA"; do
