@@ -11,6 +11,8 @@
 #                                                    instead of a time
 #   TX_FUZZ_FORK=2 scripts/fuzz.sh                   that many worker processes
 #                                                    (the runs are counted together)
+#   TX_FUZZ_PARALLEL=1 scripts/fuzz.sh               one target at a time (by
+#                                                    default as many as cores)
 #
 # Inputs that add coverage collect in build/fuzz/found/<target> and are
 # used again by the next run; findings land in build/fuzz/findings/<target>.
@@ -65,34 +67,56 @@ fi
 cp "$root"/fuzz/seeds/reader_chain/* "$seeds/reader_chain/" 2> /dev/null || true
 python3 "$root/fuzz/make_seeds.py" "$seeds"
 
-status=0
-for target in $targets; do
-  found=$build/found/$target
-  findings=$build/findings/$target
+# The targets run side by side, one a core: the fixed time of each is the
+# same, the stage takes a fraction of it.
+fuzz_target() {
+  local target=$1
+  local found=$build/found/$target
+  local findings=$build/findings/$target
   mkdir -p "$found" "$findings"
-  dict=()
+  local dict=()
   case "$target" in
     reader_chain | texture_create) dict=(-dict="$build/dict/images.dict") ;;
   esac
-  limit=(-max_total_time="$seconds")
+  local limit=(-max_total_time="$seconds")
   [ -n "$runs" ] && limit=(-runs="$runs")
   # Fork mode passes over timeouts and running out of memory unless told
   # not to; here they are findings as in a single process.
   [ -n "$fork" ] && limit+=(-fork="$fork" -ignore_timeouts=0 -ignore_ooms=0)
-  echo "=== fuzz: $target ==="
   # An input of 64 KiB at most; 2 s, 2 GiB in all and 256 MiB in one
   # allocation for one input, beyond which
   # slowness and appetite are findings too.
-  if ! "$build/fuzz/fuzz_$target" "${limit[@]}" -max_len=65536 -timeout=2 -rss_limit_mb=2048 \
+  local result=0
+  "$build/fuzz/fuzz_$target" "${limit[@]}" -max_len=65536 -timeout=2 -rss_limit_mb=2048 \
     -malloc_limit_mb=256 -print_final_stats=1 \
     -artifact_prefix="$findings/" "${dict[@]}" "$found" "$seeds/$target" \
-    > "$build/$target.log" 2>&1; then
+    > "$build/$target.log" 2>&1 || result=$?
+  echo "$result" > "$build/$target.status"
+}
+
+parallel=${TX_FUZZ_PARALLEL:-$(nproc)}
+running=0
+for target in $targets; do
+  rm -f "$build/$target.status"
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  echo "=== fuzz: $target ==="
+  fuzz_target "$target" &
+  running=$((running + 1))
+done
+wait
+
+status=0
+for target in $targets; do
+  if [ "$(cat "$build/$target.status" 2> /dev/null)" != 0 ]; then
     status=1
-    echo "fuzz: $target FOUND SOMETHING; the input is in $findings, the report:" >&2
+    echo "fuzz: $target FOUND SOMETHING; the input is in $build/findings/$target, the report:" >&2
     grep -v '^#[0-9]' "$build/$target.log" | tail -60 >&2
   else
     # "#<runs> DONE cov: <edges> ft: <features> corp: <inputs>/<size> ... exec/s: <rate> rss: <MB>"
-    grep -E '^#[0-9]+.*(DONE|cov:)' "$build/$target.log" | tail -1
+    echo "$target: $(grep -E '^#[0-9]+.*(DONE|cov:)' "$build/$target.log" | tail -1)"
   fi
 done
 echo "=== fuzz: $((SECONDS - start)) s in all ==="
