@@ -66,12 +66,17 @@ inline void AddWeighted(ColorF& acc, float weight, const ColorF& pixel) {
 }
 
 // row[t] += (wx * wy) * source[x] for every pair (t, wx) of every source pixel
-// x: one source row scattered into one destination row.
-void ScatterRow(const ContributionTable& xTable, const ColorF* source, float wy, ColorF* row) {
-    for (UINT x = 0; x < xTable.sourceExtent; ++x) {
-        const ColorF s = source[x];
-        for (const Contribution* p = xTable.begin(x); p != xTable.end(x); ++p)
-            AddWeighted(row[p->index], p->weight * wy, s);
+// x: one source row into one destination row. Made destination pixel by
+// destination pixel from the gathered pairs, which add into each pixel in
+// the source-major order, so the bits are those of scattering; the pixel
+// stays in registers instead of going through memory for every pair.
+void ScatterRow(const GatherTable& xGather, UINT destWidth, const ColorF* source, float wy,
+                ColorF* row) {
+    for (UINT t = 0; t < destWidth; ++t) {
+        ColorF acc = row[t];
+        for (const Gathered* p = xGather.begin(t); p != xGather.end(t); ++p)
+            AddWeighted(acc, p->weight * wy, source[p->source]);
+        row[t] = acc;
     }
 }
 
@@ -134,10 +139,10 @@ void ScatterRowInOrder(const ContributionTable& xTable, const ColorF* source,
 // pairs: row[t] += (wx * wy) * source[x] for each pair (·, wy) of the run, in
 // the order the source-major loops above give every pixel (source pixel by
 // source pixel, then the run in record order).
-void ScatterRun(const ContributionTable& xTable, const ColorF* source, const Gathered* first,
-                const Gathered* last, ColorF* row) {
+void ScatterRun(const ContributionTable& xTable, const GatherTable& xGather, UINT destWidth,
+                const ColorF* source, const Gathered* first, const Gathered* last, ColorF* row) {
     if (last - first == 1) {
-        ScatterRow(xTable, source, first->weight, row);
+        ScatterRow(xGather, destWidth, source, first->weight, row);
         return;
     }
     for (UINT x = 0; x < xTable.sourceExtent; ++x) {
@@ -384,9 +389,10 @@ namespace {
 // source rows it gathers, kept decoded between their first and last use.
 HRESULT GatherRows(PixelCodec& src, PixelCodec& dst, const ContributionTable& xTable,
                    const ContributionTable& yTable, UINT destHeight, const Band& band) {
-    GatherTable gather;
+    GatherTable gather, xGather;
     DecodedSourceCache rows;
     if (!GatherByDestination(yTable, destHeight, &gather) ||
+        !GatherByDestination(xTable, dst.width, &xGather) ||
         !rows.Prepare(gather, band.first, band.end, src.height, src.width))
         return E_OUTOFMEMORY;
     ColorRow acc = AllocateRow(dst.width);
@@ -399,7 +405,7 @@ HRESULT GatherRows(PixelCodec& src, PixelCodec& dst, const ContributionTable& xT
             const Gathered* runEnd = RunEnd(run, gather.end(r));
             const ColorF* source = rows.Acquire(run->source, decode);
             if (!source) return E_OUTOFMEMORY;
-            ScatterRun(xTable, source, run, runEnd, acc.get());
+            ScatterRun(xTable, xGather, dst.width, source, run, runEnd, acc.get());
             rows.Release(run->source);
             run = runEnd;
         }
@@ -417,7 +423,8 @@ HRESULT ScatterRows(PixelCodec& src, PixelCodec& dst, const ContributionTable& x
     std::unique_ptr<AccumulatorRow[]> rows(new (std::nothrow)
                                                AccumulatorRow[band.end - band.first]);
     ColorRow source = AllocateRow(src.width);
-    if (!rows || !source) return E_OUTOFMEMORY;
+    GatherTable xGather;
+    if (!rows || !source || !GatherByDestination(xTable, dst.width, &xGather)) return E_OUTOFMEMORY;
 
     // The source rows that reach the band, and how many reach each row.
     UINT firstSource = src.height, endSource = 0;
@@ -447,7 +454,7 @@ HRESULT ScatterRows(PixelCodec& src, PixelCodec& dst, const ContributionTable& x
         } else {
             for (const Contribution* y = yTable.begin(i); y != yTable.end(i); ++y) {
                 if (band.Holds(y->index))
-                    ScatterRow(xTable, source.get(), y->weight,
+                    ScatterRow(xGather, dst.width, source.get(), y->weight,
                                rows[y->index - band.first].pixels.get());
             }
         }
