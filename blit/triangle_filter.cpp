@@ -80,6 +80,24 @@ void ScatterRow(const GatherTable& xGather, UINT destWidth, const ColorF* source
     }
 }
 
+// A whole destination row from `rows` source rows that each reach it once:
+// out[t] = the sum over k, then over the gathered pairs (x, wx) of t, of
+// (wx * wy[k]) * sources[k][x], from zero. Each pixel gets the additions of
+// zeroing the row and scattering the source rows into it one after another,
+// in the same order, so the same bits, with no pass over the row per source row.
+void GatherRow(const GatherTable& xGather, UINT destWidth, const ColorF* const* sources,
+               const float* wy, size_t rows, ColorF* out) {
+    for (UINT t = 0; t < destWidth; ++t) {
+        ColorF acc = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (size_t k = 0; k < rows; ++k) {
+            const ColorF* source = sources[k];
+            for (const Gathered* p = xGather.begin(t); p != xGather.end(t); ++p)
+                AddWeighted(acc, p->weight * wy[k], source[p->source]);
+        }
+        out[t] = acc;
+    }
+}
+
 // The 3-D form: row[t] += wz * (wx * wy) * source[x].
 void ScatterRow(const ContributionTable& xTable, const ColorF* source, float wz, float wy,
                 ColorF* row) {
@@ -400,6 +418,28 @@ HRESULT GatherRows(PixelCodec& src, PixelCodec& dst, const ContributionTable& xT
     auto decode = [&src](UINT i, ColorF* pixels) { src.DecodeRow(i, 0, pixels); };
 
     for (UINT r = band.first; r < band.end; ++r) {
+        // Usually each of the few source rows reaches the destination row
+        // once: then the row is made in one pass.
+        constexpr ptrdiff_t kOnePassRows = 4;
+        const Gathered* first = gather.begin(r);
+        const Gathered* last = gather.end(r);
+        bool once = last - first <= kOnePassRows;
+        for (const Gathered* p = first; once && p != last; ++p)
+            once = RunEnd(p, last) == p + 1;
+        if (once) {
+            const ColorF* sources[kOnePassRows];
+            float weights[kOnePassRows];
+            for (const Gathered* p = first; p != last; ++p) {
+                sources[p - first] = rows.Acquire(p->source, decode);
+                weights[p - first] = p->weight;
+                if (!sources[p - first]) return E_OUTOFMEMORY;
+            }
+            GatherRow(xGather, dst.width, sources, weights, size_t(last - first), acc.get());
+            for (const Gathered* p = first; p != last; ++p)
+                rows.Release(p->source);
+            dst.EncodeRow(r - band.first, 0, acc.get());
+            continue;
+        }
         Clear(acc.get(), dst.width);
         for (const Gathered* run = gather.begin(r); run != gather.end(r);) {
             const Gathered* runEnd = RunEnd(run, gather.end(r));
