@@ -12,8 +12,8 @@
 // same entry. A cache of recent colours answers repeated colours without a
 // search.
 //
-// Most pixels come from 8-bit channels: an opaque pixel (or any pixel
-// without alpha) whose red, green and blue are each exactly k *
+// Most pixels come from 8-bit channels: an opaque pixel (any pixel when
+// alpha is not compared) whose red, green and blue are each exactly k *
 // kUnorm8Factor for a byte k has its own cache, keyed by the 24 bits of its
 // colour, four bytes a slot against the other cache's twenty: more colours
 // in the same memory, and a lookup compares one word instead of four floats.
