@@ -34,7 +34,7 @@ constexpr size_t kSmallCache = 4096;
 constexpr size_t kLargeCache = 16384;
 // The same for the cache of byte colours, four bytes a slot.
 constexpr size_t kSmallByteCache = 16384;
-constexpr size_t kLargeByteCache = 65536;
+constexpr size_t kLargeByteCache = 262144;
 
 // The channel values of bytes as the 8-bit layouts decode them.
 struct ByteValues {
@@ -55,7 +55,7 @@ inline uint32_t ByteOf(float v) {
 }
 
 constexpr uint32_t ByteColorSlot(uint32_t color) {
-    return (color * 0x9E3779B1u) >> 16;
+    return (color * 0x9E3779B1u) >> 14;
 }
 
 uint32_t Bits(float value) {
