@@ -66,12 +66,35 @@ inline void AddWeighted(ColorF& acc, float weight, const ColorF& pixel) {
 }
 
 // row[t] += (wx * wy) * source[x] for every pair (t, wx) of every source pixel
-// x: one source row scattered into one destination row.
-void ScatterRow(const ContributionTable& xTable, const ColorF* source, float wy, ColorF* row) {
-    for (UINT x = 0; x < xTable.sourceExtent; ++x) {
-        const ColorF s = source[x];
-        for (const Contribution* p = xTable.begin(x); p != xTable.end(x); ++p)
-            AddWeighted(row[p->index], p->weight * wy, s);
+// x: one source row into one destination row. Made destination pixel by
+// destination pixel from the gathered pairs, which add into each pixel in
+// the source-major order, so the bits are those of scattering; the pixel
+// stays in registers instead of going through memory for every pair.
+void ScatterRow(const GatherTable& xGather, UINT destWidth, const ColorF* source, float wy,
+                ColorF* row) {
+    for (UINT t = 0; t < destWidth; ++t) {
+        ColorF acc = row[t];
+        for (const Gathered* p = xGather.begin(t); p != xGather.end(t); ++p)
+            AddWeighted(acc, p->weight * wy, source[p->source]);
+        row[t] = acc;
+    }
+}
+
+// A whole destination row from `rows` source rows that each reach it once:
+// out[t] = the sum over k, then over the gathered pairs (x, wx) of t, of
+// (wx * wy[k]) * sources[k][x], from zero. Each pixel gets the additions of
+// zeroing the row and scattering the source rows into it one after another,
+// in the same order, so the same bits, with no pass over the row per source row.
+void GatherRow(const GatherTable& xGather, UINT destWidth, const ColorF* const* sources,
+               const float* wy, size_t rows, ColorF* out) {
+    for (UINT t = 0; t < destWidth; ++t) {
+        ColorF acc = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (size_t k = 0; k < rows; ++k) {
+            const ColorF* source = sources[k];
+            for (const Gathered* p = xGather.begin(t); p != xGather.end(t); ++p)
+                AddWeighted(acc, p->weight * wy[k], source[p->source]);
+        }
+        out[t] = acc;
     }
 }
 
@@ -134,10 +157,10 @@ void ScatterRowInOrder(const ContributionTable& xTable, const ColorF* source,
 // pairs: row[t] += (wx * wy) * source[x] for each pair (·, wy) of the run, in
 // the order the source-major loops above give every pixel (source pixel by
 // source pixel, then the run in record order).
-void ScatterRun(const ContributionTable& xTable, const ColorF* source, const Gathered* first,
-                const Gathered* last, ColorF* row) {
+void ScatterRun(const ContributionTable& xTable, const GatherTable& xGather, UINT destWidth,
+                const ColorF* source, const Gathered* first, const Gathered* last, ColorF* row) {
     if (last - first == 1) {
-        ScatterRow(xTable, source, first->weight, row);
+        ScatterRow(xGather, destWidth, source, first->weight, row);
         return;
     }
     for (UINT x = 0; x < xTable.sourceExtent; ++x) {
@@ -384,9 +407,10 @@ namespace {
 // source rows it gathers, kept decoded between their first and last use.
 HRESULT GatherRows(PixelCodec& src, PixelCodec& dst, const ContributionTable& xTable,
                    const ContributionTable& yTable, UINT destHeight, const Band& band) {
-    GatherTable gather;
+    GatherTable gather, xGather;
     DecodedSourceCache rows;
     if (!GatherByDestination(yTable, destHeight, &gather) ||
+        !GatherByDestination(xTable, dst.width, &xGather) ||
         !rows.Prepare(gather, band.first, band.end, src.height, src.width))
         return E_OUTOFMEMORY;
     ColorRow acc = AllocateRow(dst.width);
@@ -394,12 +418,34 @@ HRESULT GatherRows(PixelCodec& src, PixelCodec& dst, const ContributionTable& xT
     auto decode = [&src](UINT i, ColorF* pixels) { src.DecodeRow(i, 0, pixels); };
 
     for (UINT r = band.first; r < band.end; ++r) {
+        // Usually each of the few source rows reaches the destination row
+        // once: then the row is made in one pass.
+        constexpr ptrdiff_t kOnePassRows = 4;
+        const Gathered* first = gather.begin(r);
+        const Gathered* last = gather.end(r);
+        bool once = last - first <= kOnePassRows;
+        for (const Gathered* p = first; once && p != last; ++p)
+            once = RunEnd(p, last) == p + 1;
+        if (once) {
+            const ColorF* sources[kOnePassRows];
+            float weights[kOnePassRows];
+            for (const Gathered* p = first; p != last; ++p) {
+                sources[p - first] = rows.Acquire(p->source, decode);
+                weights[p - first] = p->weight;
+                if (!sources[p - first]) return E_OUTOFMEMORY;
+            }
+            GatherRow(xGather, dst.width, sources, weights, size_t(last - first), acc.get());
+            for (const Gathered* p = first; p != last; ++p)
+                rows.Release(p->source);
+            dst.EncodeRow(r - band.first, 0, acc.get());
+            continue;
+        }
         Clear(acc.get(), dst.width);
         for (const Gathered* run = gather.begin(r); run != gather.end(r);) {
             const Gathered* runEnd = RunEnd(run, gather.end(r));
             const ColorF* source = rows.Acquire(run->source, decode);
             if (!source) return E_OUTOFMEMORY;
-            ScatterRun(xTable, source, run, runEnd, acc.get());
+            ScatterRun(xTable, xGather, dst.width, source, run, runEnd, acc.get());
             rows.Release(run->source);
             run = runEnd;
         }
@@ -417,7 +463,8 @@ HRESULT ScatterRows(PixelCodec& src, PixelCodec& dst, const ContributionTable& x
     std::unique_ptr<AccumulatorRow[]> rows(new (std::nothrow)
                                                AccumulatorRow[band.end - band.first]);
     ColorRow source = AllocateRow(src.width);
-    if (!rows || !source) return E_OUTOFMEMORY;
+    GatherTable xGather;
+    if (!rows || !source || !GatherByDestination(xTable, dst.width, &xGather)) return E_OUTOFMEMORY;
 
     // The source rows that reach the band, and how many reach each row.
     UINT firstSource = src.height, endSource = 0;
@@ -447,7 +494,7 @@ HRESULT ScatterRows(PixelCodec& src, PixelCodec& dst, const ContributionTable& x
         } else {
             for (const Contribution* y = yTable.begin(i); y != yTable.end(i); ++y) {
                 if (band.Holds(y->index))
-                    ScatterRow(xTable, source.get(), y->weight,
+                    ScatterRow(xGather, dst.width, source.get(), y->weight,
                                rows[y->index - band.first].pixels.get());
             }
         }

@@ -178,6 +178,15 @@ protected:
         return nearestEntry_(planar_, c);
     }
 
+    // The same for the row's `width` pixels into out[x * stride]; false
+    // when the cell search is not there to do it.
+    bool NearestEntries(const ColorF* in, BYTE* out, size_t stride) {
+        if (!cells_ || !cells_->FindRow(in, width, out, stride)) return false;
+        for (uint32_t x : cells_->Declined())
+            out[x * stride] = nearestEntry_(planar_, in[x]);
+        return true;
+    }
+
 private:
     PlanarPalette planar_;
     PaletteNearestEntry nearestEntry_;
@@ -201,6 +210,7 @@ public:
     void EncodeRow(UINT y, UINT z, const ColorF* in) override {
         if (convertFrom != ChannelType::None) in = ConvertRow(in);
         BYTE* row = RowAddress(y, z);
+        if (NearestEntries(in, row, 1)) return;
         for (UINT x = 0; x < width; ++x)
             row[x] = NearestEntry(in[x]);
     }
@@ -226,8 +236,9 @@ public:
         TruncatingRoundingScope rounding;
         const float* t = thresholds[y & 3];
         BYTE* row = RowAddress(y, z);
+        const bool searched = NearestEntries(in, row, 2);
         for (UINT x = 0; x < width; ++x) {
-            row[2 * size_t(x)] = NearestEntry(in[x]);
+            if (!searched) row[2 * size_t(x)] = NearestEntry(in[x]);
             row[2 * size_t(x) + 1] =
                 static_cast<BYTE>(QuantiseUnorm(in[x].a, UnormEncodeScale(8), t[(x + z) & 3]));
         }

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "codec/codec_slots.h"
+#include "codec/pixel_fields.h"
 #include "codec/simd_support.h"
 
 #if defined(__SSE2__)
@@ -31,6 +32,31 @@ constexpr float kAbsoluteMargin = 1e-30f;
 constexpr UINT64 kPixelsForLargeCache = UINT64(1) << 18;
 constexpr size_t kSmallCache = 4096;
 constexpr size_t kLargeCache = 16384;
+// The same for the cache of byte colours, four bytes a slot.
+constexpr size_t kSmallByteCache = 16384;
+constexpr size_t kLargeByteCache = 262144;
+
+// The channel values of bytes as the 8-bit layouts decode them.
+struct ByteValues {
+    float value[256];
+};
+constexpr ByteValues MakeByteValues() {
+    ByteValues values{};
+    for (int k = 0; k < 256; ++k)
+        values.value[k] = float(k) * kUnorm8Factor;
+    return values;
+}
+constexpr ByteValues kByteValues = MakeByteValues();
+
+// The byte k whose value is v (in 0..1), or 256 when there is none.
+inline uint32_t ByteOf(float v) {
+    const uint32_t k = uint32_t(v * 255.0f + 0.5f);
+    return kByteValues.value[k] == v ? k : 256;
+}
+
+constexpr uint32_t ByteColorSlot(uint32_t color) {
+    return (color * 0x9E3779B1u) >> 14;
+}
 
 uint32_t Bits(float value) {
     uint32_t bits;
@@ -215,25 +241,26 @@ PaletteSearch::PaletteSearch(const ColorF* palette, bool withAlpha, UINT64 pixel
     cache_.reset(new CacheSlot[cacheMask_ + 1]);
     for (size_t s = 0; s <= cacheMask_; ++s)
         cache_[s].index = kEmptySlot;
+    byteCacheMask_ =
+        uint32_t(pixels >= kPixelsForLargeCache ? kLargeByteCache : kSmallByteCache) - 1;
+    byteCache_.reset(new uint32_t[size_t(byteCacheMask_) + 1]);
+    // Empty slots hold black, except black's own slot, which holds white
+    // (whose slot is another).
+    const uint32_t blackSlot = ByteColorSlot(0) & byteCacheMask_;
+    static_assert((ByteColorSlot(0xFFFFFF) & (kSmallByteCache - 1)) != 0 &&
+                      (ByteColorSlot(0xFFFFFF) & (kLargeByteCache - 1)) != 0,
+                  "black's and white's slots differ");
+    std::fill_n(byteCache_.get(), size_t(byteCacheMask_) + 1, 0u);
+    byteCache_[blackSlot] = 0xFFFFFFu << 8;
 }
 
-PaletteSearch::CellList* PaletteSearch::CellOf(const ColorF& c, uint32_t* rgb, uint32_t* alpha) {
-    // v * 32 is exact, so v lies within its cell's bounds k / 32 .. (k + 1) / 32.
-    auto step = [](float v) {
-        return std::min(uint32_t(v * float(kCellsPerChannel)), uint32_t(kCellsPerChannel - 1));
-    };
-    *rgb = (step(c.r) * kCellsPerChannel + step(c.g)) * kCellsPerChannel + step(c.b);
-    // Opaque pixels, by far the most common, have a layer of cells of their
-    // own, where alpha is the single value 1.
-    *alpha = !withAlpha_ || c.a == 1.0f
-                 ? kAlphaCells - 1
-                 : std::min(uint32_t(c.a * float(kAlphaCells - 1)), kAlphaCells - 2);
-    std::unique_ptr<CellList[]>& layer = layers_[*alpha];
+PaletteSearch::CellList* PaletteSearch::CellOf(uint32_t rgb, uint32_t alpha) {
+    std::unique_ptr<CellList[]>& layer = layers_[alpha];
     if (!layer) {
         layer.reset(new CellList[kRgbCells]);
         std::fill_n(layer.get(), kRgbCells, CellList{0, kUnbuilt});
     }
-    return &layer[*rgb];
+    return &layer[rgb];
 }
 
 void PaletteSearch::BuildCell(uint32_t rgb, uint32_t alpha, CellList* cell) {
@@ -316,31 +343,108 @@ void PaletteSearch::BuildCell(uint32_t rgb, uint32_t alpha, CellList* cell) {
     *cell = CellList{uint32_t(start), length};
 }
 
+BYTE PaletteSearch::SearchCell(const ColorF& c, bool opaque) {
+    // v * 32 is exact, so v lies within its cell's bounds k / 32 .. (k + 1) / 32.
+    auto step = [](float v) {
+        return std::min(uint32_t(v * float(kCellsPerChannel)), uint32_t(kCellsPerChannel - 1));
+    };
+    const uint32_t rgb = (step(c.r) * kCellsPerChannel + step(c.g)) * kCellsPerChannel + step(c.b);
+    // Opaque pixels, by far the most common, have a layer of cells of their
+    // own, where alpha is the single value 1.
+    const uint32_t alpha = opaque
+                               ? kAlphaCells - 1
+                               : std::min(uint32_t(c.a * float(kAlphaCells - 1)), kAlphaCells - 2);
+    CellList* cell = CellOf(rgb, alpha);
+    if (cell->length == kUnbuilt) BuildCell(rgb, alpha, cell);
+    return scan_(lists_.data() + cell->start, cell->length, c);
+}
+
 bool PaletteSearch::Find(const ColorF& c, BYTE* index) {
     const float a = withAlpha_ ? c.a : 0.0f;
     // Written so that NaN fails too.
     if (!(c.r >= 0.0f && c.r <= 1.0f && c.g >= 0.0f && c.g <= 1.0f && c.b >= 0.0f && c.b <= 1.0f &&
           a >= 0.0f && a <= 1.0f))
         return false;
-    const uint32_t key[4] = {Bits(c.r), Bits(c.g), Bits(c.b), Bits(a)};
-    uint32_t hash =
-        key[0] * 0x9E3779B1u ^ key[1] * 0x85EBCA77u ^ key[2] * 0xC2B2AE3Du ^ key[3] * 0x27D4EB2Fu;
-    hash ^= hash >> 15;
-    CacheSlot& slot = cache_[hash & cacheMask_];
-    if (slot.index != kEmptySlot && std::memcmp(slot.key, key, sizeof key) == 0) {
-        *index = static_cast<BYTE>(slot.index);
-        return true;
-    }
-    uint32_t rgb, alpha;
+    const bool opaque = !withAlpha_ || c.a == 1.0f;
     try {
-        CellList* cell = CellOf(c, &rgb, &alpha);
-        if (cell->length == kUnbuilt) BuildCell(rgb, alpha, cell);
-        *index = scan_(lists_.data() + cell->start, cell->length, c);
+        if (opaque) {
+            const uint32_t r = ByteOf(c.r), g = ByteOf(c.g), b = ByteOf(c.b);
+            if ((r | g | b) < 256) {
+                const uint32_t color = r << 16 | g << 8 | b;
+                uint32_t& slot = byteCache_[ByteColorSlot(color) & byteCacheMask_];
+                if (slot >> 8 == color) {
+                    *index = static_cast<BYTE>(slot);
+                    return true;
+                }
+                *index = SearchCell(c, true);
+                slot = color << 8 | *index;
+                return true;
+            }
+        }
+        const uint32_t key[4] = {Bits(c.r), Bits(c.g), Bits(c.b), Bits(a)};
+        uint32_t hash = key[0] * 0x9E3779B1u ^ key[1] * 0x85EBCA77u ^ key[2] * 0xC2B2AE3Du ^
+                        key[3] * 0x27D4EB2Fu;
+        hash ^= hash >> 15;
+        CacheSlot& slot = cache_[hash & cacheMask_];
+        if (slot.index != kEmptySlot && std::memcmp(slot.key, key, sizeof key) == 0) {
+            *index = static_cast<BYTE>(slot.index);
+            return true;
+        }
+        *index = SearchCell(c, opaque);
+        std::memcpy(slot.key, key, sizeof key);
+        slot.index = *index;
     } catch (const std::bad_alloc&) {
         return false; // no memory for the cells: the full search serves
     }
-    std::memcpy(slot.key, key, sizeof key);
-    slot.index = *index;
+    return true;
+}
+
+bool PaletteSearch::FindRow(const ColorF* in, uint32_t count, BYTE* out, size_t stride) {
+    try {
+        missed_.resize(count);
+        others_.resize(count);
+        declined_.reserve(count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    declined_.clear();
+    // Byte colours from the cache, with no branch on whether it held them.
+    auto inUnit = [](float v) { return v >= 0.0f && v <= 1.0f; }; // NaN fails
+    size_t missed = 0, others = 0;
+    for (uint32_t x = 0; x < count; ++x) {
+        const ColorF& c = in[x];
+        if ((!withAlpha_ || c.a == 1.0f) && inUnit(c.r) && inUnit(c.g) && inUnit(c.b)) {
+            const uint32_t r = ByteOf(c.r), g = ByteOf(c.g), b = ByteOf(c.b);
+            if ((r | g | b) < 256) {
+                const uint32_t color = r << 16 | g << 8 | b;
+                const uint32_t slot = byteCache_[ByteColorSlot(color) & byteCacheMask_];
+                out[x * stride] = static_cast<BYTE>(slot);
+                missed_[missed] = x;
+                missed += slot >> 8 != color;
+                continue;
+            }
+        }
+        others_[others++] = x;
+    }
+    for (size_t n = 0; n < missed; ++n) {
+        const uint32_t x = missed_[n];
+        const ColorF& c = in[x];
+        const uint32_t color = ByteOf(c.r) << 16 | ByteOf(c.g) << 8 | ByteOf(c.b);
+        uint32_t& slot = byteCache_[ByteColorSlot(color) & byteCacheMask_];
+        if (slot >> 8 != color) { // not met earlier in the row
+            try {
+                slot = color << 8 | SearchCell(c, true);
+            } catch (const std::bad_alloc&) {
+                declined_.push_back(x); // within the reserved room
+                continue;
+            }
+        }
+        out[x * stride] = static_cast<BYTE>(slot);
+    }
+    for (size_t n = 0; n < others; ++n) {
+        const uint32_t x = others_[n];
+        if (!Find(in[x], out + x * stride)) declined_.push_back(x);
+    }
     return true;
 }
 

@@ -12,6 +12,15 @@
 // same entry. A cache of recent colours answers repeated colours without a
 // search.
 //
+// Most pixels come from 8-bit channels: an opaque pixel (any pixel when
+// alpha is not compared) whose red, green and blue are each exactly k *
+// kUnorm8Factor for a byte k has its own cache, keyed by the 24 bits of its
+// colour, four bytes a slot against the other cache's twenty: more colours
+// in the same memory, and a lookup compares one word instead of four floats.
+// A row at a time (FindRow), the cached byte colours are answered in a first
+// pass that does not branch on whether the cache held the colour, and the
+// colours it missed are searched after it.
+//
 // Why the lists hold the answer: for a pixel p in cell C, the nearest entry
 // n satisfies d(p, n) <= d(p, j) <= maxdist(C, j) for every entry j, so
 // mindist(C, n) <= min over j of maxdist(C, j). The rounding of the single
@@ -47,6 +56,14 @@ public:
     // false for a colour outside the grid (the caller searches in full).
     bool Find(const ColorF& c, BYTE* index);
 
+    // The same for a row of `count` pixels: sets out[x * stride] to the
+    // nearest entry of in[x] for each pixel it serves, and leaves the
+    // positions of the others (colours outside the grid, or no memory) in
+    // Declined(). Returns false, with nothing done, when it finds no memory
+    // for the row's lists of positions.
+    bool FindRow(const ColorF* in, uint32_t count, BYTE* out, size_t stride);
+    const std::vector<uint32_t>& Declined() const { return declined_; }
+
     // Cells per colour channel; alpha (with withAlpha) has 16 cells below 1
     // and one for exactly 1.
     static constexpr uint32_t kCellsPerChannel = 32;
@@ -70,11 +87,12 @@ private:
     static constexpr uint32_t kUnbuilt = 0xFFFFFFFFu;
     static constexpr uint32_t kRgbCells = kCellsPerChannel * kCellsPerChannel * kCellsPerChannel;
 
-    // The cell of c: its red, green and blue cell and its alpha layer (the
-    // opaque layer without alpha). Throws std::bad_alloc.
-    CellList* CellOf(const ColorF& c, uint32_t* rgb, uint32_t* alpha);
+    // The cell `rgb` of alpha layer `alpha`. Throws std::bad_alloc.
+    CellList* CellOf(uint32_t rgb, uint32_t alpha);
     // Lists the candidates of a cell. Throws std::bad_alloc.
     void BuildCell(uint32_t rgb, uint32_t alpha, CellList* cell);
+    // The cell search of c, the caches aside. Throws std::bad_alloc.
+    BYTE SearchCell(const ColorF& c, bool opaque);
     static constexpr uint32_t kLanes = 8;
 
     bool withAlpha_;
@@ -88,6 +106,14 @@ private:
     std::vector<float> lists_;
     PaletteListScan scan_; // the scan of the list, for this processor
     std::unique_ptr<CacheSlot[]> cache_;
+    // The cache of byte colours: each slot the colour's 24 bits above its
+    // entry. A slot that holds nothing holds a colour that is never looked
+    // up there.
+    std::unique_ptr<uint32_t[]> byteCache_;
+    uint32_t byteCacheMask_;
+    // FindRow's positions: byte colours not in the cache, other colours,
+    // and those left to the caller.
+    std::vector<uint32_t> missed_, others_, declined_;
     size_t cacheMask_;
     // Room for BuildCell's distances.
     std::vector<float> nearest_;

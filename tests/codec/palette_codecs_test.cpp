@@ -1,5 +1,6 @@
 // The palette codecs: decoding through the palette, the nearest-entry search
 // (against a sequential reference), ties, and A8P8's own alpha.
+#include <algorithm>
 #include <cfloat>
 #include <limits>
 
@@ -350,6 +351,91 @@ TEST(PaletteSearch, FindsTheEntryOfTheFullSearchOnHardPalettes) {
                     ASSERT_EQ(index, ReferenceNearest(colors.data(), pixels[n], withAlpha))
                         << "palette " << seed << " pixel " << n << " alpha " << withAlpha
                         << " toward zero " << towardZero;
+                }
+            }
+        }
+    }
+}
+
+// Rows of 8-bit colours, as most images give, for the cache of byte
+// colours: repeats of recent pixels, bytes on either side of the cell
+// borders (cells are 1/32 wide), the palette's colours and their
+// neighbours, any byte colour, with pixels that the byte cache does not take
+// between them: not opaque, not a byte, out of range, NaN.
+std::vector<ColorF> ByteColorRow(const std::vector<ColorF>& colors, uint32_t seed) {
+    Random random(seed);
+    auto byte = [](int k) { return float(std::clamp(k, 0, 255)) * k8; };
+    auto anyByte = [&] { return byte(int(random.Next() % 256)); };
+    auto besideBorder = [&] {
+        return byte(int(random.Next() % 33) * 255 / 32 + int(random.Next() % 3) - 1);
+    };
+    auto beside = [&](float v) { return byte(int(v * 255 + 0.5f) + int(random.Next() % 3) - 1); };
+    std::vector<ColorF> row;
+    for (int n = 0; n < 9000; ++n) {
+        const ColorF& e = colors[random.Next() % 256];
+        switch (n % 10) {
+        case 0:
+        case 1:
+            row.push_back(
+                n < 10 ? e
+                       : row[row.size() - 1 - random.Next() % std::min<size_t>(row.size(), 40)]);
+            break;
+        case 2:
+            row.push_back({besideBorder(), besideBorder(), besideBorder(), 1.0f});
+            break;
+        case 3:
+            row.push_back({beside(e.r), beside(e.g), beside(e.b), 1.0f});
+            break;
+        case 4:
+            row.push_back({anyByte(), anyByte(), anyByte(), anyByte()});
+            break;
+        case 5:
+            row.push_back({random.Uniform(0, 1), anyByte(), anyByte(), 1.0f});
+            break;
+        case 6:
+            row.push_back({anyByte(), n % 4 ? 1.5f : std::numeric_limits<float>::quiet_NaN(),
+                           anyByte(), 1.0f});
+            break;
+        default:
+            row.push_back({anyByte(), anyByte(), anyByte(), 1.0f});
+        }
+    }
+    return row;
+}
+
+// A row at a time: every pixel in range gets the full search's entry, at
+// its place in an interleaved row (A8P8's other bytes left alone); the
+// others are declined, and only they. Twice over the same row, so that the
+// second pass meets the colours cached by the first. Both caches' sizes,
+// both rounding modes, every vector scan.
+TEST(PaletteSearch, RowsOfByteColorsGetTheEntryOfTheFullSearch) {
+    uint32_t seed = 50;
+    for (const std::vector<PALETTEENTRY>& palette : HardPalettes()) {
+        codectest::VectorPaths paths(codectest::kEveryVectorPath[seed % 3].sets);
+        const std::vector<ColorF> colors = PaletteColors(palette.data());
+        const std::vector<ColorF> row = ByteColorRow(colors, ++seed);
+        for (bool withAlpha : {true, false}) {
+            for (bool towardZero : {false, true}) {
+                std::unique_ptr<TowardZero> mode;
+                if (towardZero) mode = std::make_unique<TowardZero>();
+                PaletteSearch search(colors.data(), withAlpha, seed % 2 ? 0 : UINT64(1) << 20);
+                for (int pass = 0; pass < 2; ++pass) {
+                    std::vector<BYTE> out(2 * row.size(), 0xEE);
+                    ASSERT_TRUE(search.FindRow(row.data(), uint32_t(row.size()), out.data(), 2));
+                    std::vector<bool> declined(row.size());
+                    for (uint32_t x : search.Declined())
+                        declined[x] = true;
+                    for (size_t x = 0; x < row.size(); ++x) {
+                        const ColorF& c = row[x];
+                        const bool inRange = c.r >= 0 && c.r <= 1 && c.g >= 0 && c.g <= 1;
+                        ASSERT_EQ(declined[x], !inRange) << x;
+                        ASSERT_EQ(out[2 * x + 1], 0xEE) << x;
+                        if (inRange) {
+                            ASSERT_EQ(out[2 * x], ReferenceNearest(colors.data(), c, withAlpha))
+                                << "palette " << seed << " pixel " << x << " alpha " << withAlpha
+                                << " toward zero " << towardZero << " pass " << pass;
+                        }
+                    }
                 }
             }
         }
