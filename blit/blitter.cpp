@@ -13,6 +13,7 @@
 #include "blit/yuv_convert.h"
 #include "codec/work_split.h"
 #include "errors/failure_words.h"
+#include "platform/block_layout.h"
 
 namespace txlib {
 
@@ -33,7 +34,7 @@ struct BlockShape {
 };
 
 BlockShape BlockShapeOf(D3DFORMAT format) {
-    if (const UINT bytes = D3DDxtBlockBytes(format)) return {4, 4, bytes};
+    if (const UINT bytes = BlockBytesOf(format)) return {4, 4, bytes};
     if (D3DIsYuvFormat(format)) return {2, 1, 4};
     return {1, 1, 0};
 }
@@ -101,6 +102,11 @@ HRESULT Blitter::Execute(PixelBlock& dest, const PixelBlock& source, DWORD filte
     if (!TxIsValidFilter(filterWord))
         return txplatform::FailWith(D3DERR_INVALIDCALL, "the filter word 0x%X names no filter",
                                     static_cast<unsigned>(filterWord));
+    // Block formats that the library reads but does not compress take no
+    // pixels but their own, copied as they are.
+    const txplatform::BlockLayout* block = txplatform::FindBlockLayout(dest.format);
+    if (block && !block->written && source.format != dest.format)
+        return txplatform::FailWith(E_NOTIMPL, "%s is read, not written", block->name);
     dest.dither = filterWord & TX_FILTER_DITHER;
     destBlock = dest;
     sourceBlock = source;
@@ -159,7 +165,7 @@ HRESULT Blitter::InRowBands(UINT64 pixels, const BandWork& work) {
     // Band edges on multiples of 4 rows: of the image for DXT, whose block
     // rows must not be shared; of the box for the other formats, whose
     // dither thresholds repeat every 4 rows counted from the box's top.
-    const UINT top = D3DDxtBlockBytes(destBlock.format) != 0 ? destBlock.box.Top : 0;
+    const UINT top = BlockBytesOf(destBlock.format) != 0 ? destBlock.box.Top : 0;
     std::vector<UINT> edges = {0};
     for (UINT p = 1; p < parts; ++p) {
         const UINT64 row = (UINT64(top) + UINT64(height) * p / parts) & ~UINT64(3);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 #include "errors/failure_words.h"
+#include "platform/block_layout.h"
 
 namespace txlib {
 
@@ -66,7 +67,7 @@ HRESULT ImageFile::InitFromBlock(const PixelBlock& block) {
     rowPitch = block.rowPitch;
     slicePitch = block.slicePitch;
 
-    if (D3DIsDxtFormat(format)) {
+    if (BlockBytesOf(format) != 0) {
         box.Left &= ~3u;
         box.Top &= ~3u;
     } else if (D3DIsYuvFormat(format)) {

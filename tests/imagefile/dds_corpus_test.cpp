@@ -27,44 +27,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Files the reader refuses, and the reason it gives. Every other file loads;
-// among them, three that load as what their headers say although their
-// writers meant something else:
+// Files the reader refuses, and the reason it gives: the broken ones alone.
+// Every other file loads; among them, some that load as what their headers
+// say although their writers meant something else:
 // - oiio/dds_bc3ycocg.dds: DXT5 blocks of YCoCg colours, which the header
 //   does not say;
+// - oiio/dds_bc3nm.dds: DXT5 with the normal-map flag, read as stored;
 // - grit/all_dds.A2R10G10B10.dds: masks with red in the high bits, which
 //   the table reads as A2B10G10R10 (so red and blue change places);
 // - gli/kueken7_a8_unorm.dds and two others carry a FourCC that their flags
 //   do not call for (ignored).
 const std::map<std::string, std::string> kRefused = {
-    {"grit/all_dds.A16R16.dds", "DDS pixel format (flags, bit count, masks) of no format"},
-    {"grit/all_dds.A4R4.dds", "DDS pixel format (flags, bit count, masks) of no format"},
-    {"grit/all_dds.A8R8.dds", "DDS pixel format (flags, bit count, masks) of no format"},
-    {"grit/all_dds.BC4.dds", "DDS FourCC of a format not read"},
-    {"grit/all_dds.BC5.dds", "DDS FourCC of a format not read"},
-    // Red in the high word: not G16R16.
-    {"grit/all_dds.G16R16.dds", "DDS pixel format (flags, bit count, masks) of no format"},
-    {"grit/all_dds.R16.dds", "DDS pixel format (flags, bit count, masks) of no format"},
-    {"grit/all_dds.R8.dds", "DDS pixel format (flags, bit count, masks) of no format"},
     {"oiio/broken/dds_8bytes.dds", "DDS file shorter than its header"},
     {"oiio/broken/dds_bc3_just_header.dds", "DDS pixel data shorter than the levels"},
     {"oiio/broken/dds_bc3_no_full_header.dds", "DDS file shorter than its header"},
-    {"oiio/broken/dds_bc7_just_header.dds",
-     "DDS extended-header format that no Direct3D 8 format holds"},
-    {"oiio/broken/dds_bc7_not_enough_data.dds",
-     "DDS extended-header format that no Direct3D 8 format holds"},
-    // The normal-map flag of 0x80000000 beside the FourCC: swizzled channels.
-    {"oiio/dds_bc3nm.dds", "DDS FourCC of a format not read"},
-    {"oiio/dds_bc3rxgb.dds", "DDS FourCC of a format not read"},
-    {"oiio/dds_bc4.dds", "DDS FourCC of a format not read"},
-    {"oiio/dds_bc5.dds", "DDS FourCC of a format not read"},
-    {"oiio/dds_bc6hu.dds", "DDS extended-header format that no Direct3D 8 format holds"},
-    {"oiio/dds_bc6hu_hdr.dds", "DDS extended-header format that no Direct3D 8 format holds"},
-    {"oiio/dds_bc7.dds", "DDS extended-header format that no Direct3D 8 format holds"},
-    {"oiio/dds_dxgi_bc7_srgb.dds", "DDS extended-header format that no Direct3D 8 format holds"},
-    {"oiio/dds_dxgi_r16.dds", "DDS extended-header format that no Direct3D 8 format holds"},
-    {"pfim/16-bit-float.dds", "DDS Direct3D format number without a DDS format"},
-    {"pfim/32-bit-float.dds", "DDS Direct3D format number without a DDS format"},
+    {"oiio/broken/dds_bc7_just_header.dds", "DDS pixel data shorter than the levels"},
+    {"oiio/broken/dds_bc7_not_enough_data.dds", "DDS pixel data shorter than the levels"},
     {"pillow/bad/timeout-041dd17dfde800360a47a172269df127af138c6b.dds",
      "DDS pixel-format record of a size other than 32"},
     {"pillow/bad/timeout-52d106579505547091ef69b58341351a37c23e31.dds",
@@ -79,10 +57,6 @@ const std::map<std::string, std::string> kRefused = {
     {"pillow/bad/unsupported_bitcount.dds",
      "DDS pixel format (flags, bit count, masks) of no format"},
     {"pillow/bad/zero_mask_totals.dds", "DDS pixel format (flags, bit count, masks) of no format"},
-    // A palette flag with a bit count of 24.
-    {"pillow/palette.dds", "DDS pixel format (flags, bit count, masks) of no format"},
-    // A luminance mask of 0xFF000000 with a bit count of 8.
-    {"pillow/uncompressed_l.dds", "DDS pixel format (flags, bit count, masks) of no format"},
 };
 
 // Decodes one image of a list into 8-bit RGBA through the library's own
