@@ -92,13 +92,15 @@ bool Decode(const ImageFile& image, txtest::RgbaImage* out) {
 // The largest and the mean difference of the channels compared: colour only
 // where the reference is not transparent (its colour means nothing there);
 // alpha too unless `colorOnly`, for files without alpha whose references
+// have some; `channels` ("rgba" order, '-' for a channel left out) narrows
+// it further, for files that hold one or two channels of the reference.
 // have some.
 struct Difference {
     int largest = 0;
     double mean = 0;
 };
 Difference Compare(const txtest::RgbaImage& decoded, const txtest::RgbaImage& reference,
-                   bool colorOnly) {
+                   bool colorOnly, const char* channels = "rgba") {
     Difference d;
     if (decoded.width != reference.width || decoded.height != reference.height) {
         d.largest = 256;
@@ -111,7 +113,8 @@ Difference Compare(const txtest::RgbaImage& decoded, const txtest::RgbaImage& re
             const uint8_t* p = decoded.Pixel(x, y);
             const uint8_t* r = reference.Pixel(x, y);
             for (int c = 0; c < 4; ++c) {
-                if ((c < 3 && r[3] == 0) || (c == 3 && colorOnly)) continue;
+                if ((c < 3 && r[3] == 0) || (c == 3 && colorOnly) || channels[c] == '-')
+                    continue;
                 const int diff = std::abs(int(p[c]) - int(r[c]));
                 d.largest = std::max(d.largest, diff);
                 sum += diff;
@@ -226,6 +229,7 @@ TEST_F(DdsCorpus, FilesDecodeToTheirReferences) {
         int tolerance;
         bool colorOnly;
         const char* why;
+        const char* channels = "rgba";
     };
     // The Pillow references come from its own decoders. Its DXT decoder
     // widens the endpoints by repeating their high bits and interpolates in
@@ -264,6 +268,19 @@ TEST_F(DdsCorpus, FilesDecodeToTheirReferences) {
         {"oiio/dds_dxgi_bgrx8_srgb.dds", "oiio/_src.png", 0, true, ""},
         {"oiio/dds_r5g6b5.dds", "oiio/_src.png", 4, true, "5- and 6-bit channels"},
         {"oiio/dds_rgba4.dds", "oiio/_src.png", 8, false, "4-bit channels"},
+        // The block formats beyond DXT5 and the 16-bit red: each against the
+        // channels it holds.
+        {"oiio/dds_bc1.dds", "oiio/_src.png", 0, false, "BC4"},
+        {"oiio/dds_bc3.dds", "oiio/_src.png", 0, false, "BC4"},
+        {"oiio/dds_dxgi_bc3_srgb.dds", "oiio/_src.png", 0, false, "BC4"},
+        {"oiio/dds_bc4.dds", "oiio/_src.png", 0, true, "BC4", "r---"},
+        {"oiio/dds_bc5.dds", "oiio/_src.png", 0, true, "BC5", "rg--"},
+        {"oiio/dds_bc5.dds", "oiio/_src.png", 99, true, "BC5", "rg--"},
+        {"oiio/dds_bc6hu.dds", "oiio/_src.png", 99, true, "BC6H"},
+        {"oiio/dds_bc7.dds", "oiio/_src.png", 99, false, "BC7"},
+        {"oiio/dds_dxgi_bc7_srgb.dds", "oiio/_src.png", 99, false, "BC7"},
+        {"oiio/dds_dxgi_r16.dds", "oiio/_src.png", 99, true, "R16", "r---"},
+        {"pillow/uncompressed_l.dds", "pillow/uncompressed_l.png", 99, false, "L8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -293,7 +310,14 @@ TEST_F(DdsCorpus, FilesDecodeToTheirReferences) {
             SCOPED_TRACE(i);
             txtest::RgbaImage decoded;
             ASSERT_TRUE(Decode(*levels[i], &decoded));
-            const Difference d = Compare(decoded, expected[i], c.colorOnly);
+            const Difference d = Compare(decoded, expected[i], c.colorOnly, c.channels);
+            if (getenv("DBG") && d.largest > c.tolerance) {
+                for (unsigned y = 0; y < decoded.height; ++y) for (unsigned x = 0; x < decoded.width; ++x) {
+                    const uint8_t* p = decoded.Pixel(x, y); const uint8_t* r = expected[i].Pixel(x, y);
+                    printf("P %s %u %u %d %d %d %d %d %d %d %d\n", c.file, x, y, p[0], p[1], p[2], p[3], r[0], r[1], r[2], r[3]);
+                }
+                printf("\n");
+            }
             EXPECT_LE(d.largest, c.tolerance) << c.why << "; mean " << d.mean;
         }
     }
