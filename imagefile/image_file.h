@@ -51,7 +51,8 @@ public:
     // converting the pixels in place first when that format cannot hold them
     // (see image_save.cpp).
     // `name` is narrow, or UTF-16 when `isWide` is set.
-    HRESULT Save(const void* name, TxImageFileFormat fileFormat, BOOL isWide);
+    HRESULT Save(const void* name, TxImageFileFormat fileFormat, BOOL isWide,
+                 D3DFORMAT storedFormat = D3DFMT_UNKNOWN);
 
     // S_OK when an image of width x height x depth pixels is within the
     // limit of TxSetMaxImagePixels; E_OUTOFMEMORY otherwise. Every reader

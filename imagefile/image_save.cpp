@@ -12,6 +12,7 @@
 #include "imagefile/image_file.h"
 #include "imagefile/image_formats.h"
 #include "imagefile/mapped_file.h"
+#include "platform/block_layout.h"
 #include "imagefile/tight_layout.h"
 #include "tx/tx_codes.h"
 
@@ -208,7 +209,23 @@ HRESULT SaveToName(const FileName& name, WriteFn write) {
 
 } // namespace
 
-HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isWide) {
+namespace {
+
+// The format asked for, when the file holds it; else why not.
+HRESULT CheckStoredFormat(const ImageFormatRow& row, D3DFORMAT wanted) {
+    const txplatform::BlockLayout* block = txplatform::FindBlockLayout(wanted);
+    if (block && !block->written)
+        return txplatform::FailWith(E_NOTIMPL, "%s is read, not written", block->name);
+    for (const D3DFORMAT* f = row.storable; *f != D3DFMT_UNKNOWN; ++f)
+        if (*f == wanted) return S_OK;
+    return txplatform::FailWith(D3DERR_INVALIDCALL, "%s files do not hold pixel format 0x%X",
+                                row.name, static_cast<unsigned>(wanted));
+}
+
+} // namespace
+
+HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isWide,
+                        D3DFORMAT storedFormat) {
     const ImageFormatRow* row = FindImageFormat(saveFormat);
     if (!row)
         return txplatform::FailWith(D3DERR_INVALIDCALL, "unknown image file format %u",
@@ -226,7 +243,13 @@ HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isW
     const FormatInfo* own = FormatInfoOf(format);
     const bool paletteWritten =
         palette != nullptr || (row->storesMissingPalette && own->kind == FORMAT_KIND_PALETTIZED);
-    const D3DFORMAT target = ClosestFormat(row->storable, paletteWritten, own);
+    if (storedFormat != D3DFMT_UNKNOWN) {
+        const HRESULT hr = CheckStoredFormat(*row, storedFormat);
+        if (FAILED(hr)) return hr;
+    }
+    const D3DFORMAT target = storedFormat != D3DFMT_UNKNOWN
+                                 ? storedFormat
+                                 : ClosestFormat(row->storable, paletteWritten, own);
     if (target == D3DFMT_UNKNOWN) {
         return txplatform::FailWith(TXERR_INVALIDDATA,
                                     "pixel format 0x%X has no counterpart that the file can hold",
