@@ -129,6 +129,7 @@ struct Layout {
     D3DRESOURCETYPE resourceType;
     UINT faces;
     UINT levels;
+    UINT arraySize; // elements; the list holds the first
     UINT64 paletteOffset; // 0: no palette
     UINT64 pixelOffset;
     LevelLayout level[kMaxLevels];
@@ -263,10 +264,13 @@ Verdict ResolveShape(const Header& h, Layout* l, UINT* depth) {
     *depth = 1;
     l->faces = 1;
     l->resourceType = D3DRTYPE_TEXTURE;
+    l->arraySize = 1;
     if (h.extended) {
-        if (h.arraySize != 1)
-            return Refuse(E_NOTIMPL, "DDS texture array",
-                          "texture arrays (%u elements) are not read", unsigned(h.arraySize));
+        // Of an array, the first element: its faces and levels come first.
+        if (h.arraySize == 0)
+            return Refuse(E_FAIL, "DDS texture array of no elements",
+                          "a texture array of 0 elements holds no image");
+        l->arraySize = h.arraySize;
         switch (h.dimension) {
         case kDimensionTexture1D:
         case kDimensionTexture2D:
@@ -385,6 +389,12 @@ Verdict CheckHeader(const Header& h, UINT64 size, Layout* l) {
     if (faceBytes > (size - offset) / l->faces)
         return Refuse(E_FAIL, "DDS pixel data shorter than the faces",
                       "the file ends inside the pixels of the %u faces", l->faces);
+    // Every element is there, as the header says, though the list holds the
+    // first alone.
+    if (faceBytes * l->faces > (size - offset) / l->arraySize)
+        return Refuse(E_FAIL, "DDS pixel data shorter than the array",
+                      "the file ends inside the %u elements of the texture array",
+                      unsigned(l->arraySize));
     return kAccepted;
 }
 
@@ -476,6 +486,7 @@ HRESULT ReadDds(ImageFile& image, const BYTE* data, UINT size) {
     const Verdict verdict = ParseAndCheck(data, size, &layout);
     if (verdict.Failed()) return verdict.code;
     image.resourceType = layout.resourceType;
+    image.arraySize = layout.arraySize;
     return BuildList(image, data, layout);
 }
 

@@ -40,6 +40,7 @@ void ImageFile::Clear() {
     rowPitch = slicePitch = 0;
     loadPixels = FALSE;
     resourceType = D3DRTYPE_TEXTURE;
+    arraySize = 1;
     fileFormat = TX_IFF_BMP;
 }
 

@@ -84,6 +84,7 @@ public:
     BOOL ownsPalette = FALSE;
     BOOL loadPixels = FALSE;                         // input to the readers: decode the pixels too
     D3DRESOURCETYPE resourceType = D3DRTYPE_TEXTURE; // what the file describes
+    UINT arraySize = 1; // elements of a DDS texture array, of which the list is the first
     TxImageFileFormat fileFormat = TX_IFF_BMP;       // the reader that accepted the data
     std::unique_ptr<ImageFile> nextLevel;            // next smaller mipmap level of this face
     std::unique_ptr<ImageFile> nextFace;             // next cube face (top-level images only)
