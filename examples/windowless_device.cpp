@@ -14,10 +14,10 @@ int main() {
     if (!d3d) return 1;
 
     D3DPRESENT_PARAMETERS pp = {};
-    pp.Windowed = TRUE;
-    pp.BackBufferWidth = 64;
+    pp.Windowed = TRUE;      // no window: windowed presentation
+    pp.BackBufferWidth = 64; // with an explicit back-buffer size
     pp.BackBufferHeight = 64;
-    pp.BackBufferFormat = D3DFMT_UNKNOWN;
+    pp.BackBufferFormat = D3DFMT_UNKNOWN; // the desktop's format
     pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
     IDirect3DDevice8* device = nullptr;
     HRESULT hr = d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,

@@ -6,7 +6,9 @@
 # runs its tests again as on other processors: with each processor the
 # library may meet presented to it (TX_TEST_PROCESSOR, which decides the math
 # sets, the box filter's routines and the JPEG transform), and with the C
-# library's maths on its paths for processors without FMA and AVX2. Then the
+# library's maths on its paths for processors without FMA and AVX2. The normal
+# build's install test makes the Debian package (cpack -G DEB) and checks
+# its files, unpacked into a scratch root (tests/install/). Then the
 # fuzz stage: the libFuzzer targets of
 # fuzz/ built with Clang and run for a fixed time each (scripts/fuzz.sh;
 # TX_FUZZ_SECONDS, 60 by default), failing on any finding; skipped, with a
@@ -71,7 +73,15 @@ for build in $builds; do
   dir="$root/build/$build"
   compilers=()
   case "$build" in
-    release)  extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+    release)  extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+              # Its install test makes the Debian package and checks that,
+              # where dpkg is there to make and unpack it.
+              if command -v dpkg-deb > /dev/null && command -v dpkg-shlibdeps > /dev/null; then
+                extra+=(-DTX_TEST_PACKAGE=ON)
+              else
+                echo "no dpkg-deb and dpkg-shlibdeps: the install test uses cmake --install, not the Debian package"
+                extra+=(-DTX_TEST_PACKAGE=OFF)
+              fi ;;
     sanitize) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTX_SANITIZE=ON -DTX_BUILD_BENCHMARKS=OFF) ;;
     clang)    extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTX_BUILD_BENCHMARKS=OFF)
               compilers=(CC=clang CXX=clang++) ;;

@@ -23,6 +23,8 @@ needs=(
   "cmake|CMake 3.20 or newer"
   "ninja-build|Ninja"
   "pkg-config|pkg-config"
+  "dpkg-dev|dpkg-shlibdeps (the dependencies of the Debian package that cpack makes)"
+  "file|file (cpack finds the programs and libraries of the Debian package with it)"
   "libpng-dev|libpng with its headers"
   "libjpeg62-turbo-dev|libjpeg (libjpeg-turbo) with its headers"
   "zlib1g-dev|zlib with its headers"
