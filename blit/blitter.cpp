@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "blit/bc7_convert.h"
 #include "blit/dxt_convert.h"
 #include "blit/packed_convert.h"
 #include "blit/strategy_support.h"
@@ -271,6 +272,8 @@ HRESULT Blitter::TryConvert() {
     }
     // DXT1 into packed formats, one stored palette per block.
     if (ConvertDxt1ToPacked(src, dst)) return S_OK;
+    // BC7 into 32-bit RGB, straight from the blocks' bytes.
+    if (ConvertBc7ToArgb(src, dst)) return S_OK;
     // 32-bit RGB into the video formats, straight from bytes to pairs.
     if (ConvertRgbToYuv(src, dst)) return S_OK;
     ColorRow row = AllocateRow(dst.width);

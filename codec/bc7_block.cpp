@@ -51,14 +51,14 @@ unsigned Interpolate(unsigned e0, unsigned e1, unsigned weight) {
 
 } // namespace
 
-HRESULT DecodeBc7Block(ColorF* out, const BYTE* block) {
+void DecodeBc7Texels(const BYTE* block, BYTE out[64]) {
     unsigned modeNumber = 0;
     while (modeNumber < 8 && !(block[0] & (1u << modeNumber)))
         ++modeNumber;
     if (modeNumber == 8) {
-        for (int i = 0; i < 16; ++i)
-            out[i] = {0.0f, 0.0f, 0.0f, 0.0f};
-        return S_OK;
+        for (int i = 0; i < 64; ++i)
+            out[i] = 0;
+        return;
     }
     const Bc7Mode& mode = kModes[modeNumber];
     BlockBits in(block);
@@ -69,7 +69,7 @@ HRESULT DecodeBc7Block(ColorF* out, const BYTE* block) {
 
     // Endpoints: channel by channel, each subset's two in turn.
     const unsigned endpoints = 2 * mode.subsets;
-    unsigned e[6][4] = {};
+    unsigned e[6][4];
     for (unsigned c = 0; c < 3; ++c)
         for (unsigned k = 0; k < endpoints; ++k)
             e[k][c] = in.Read(mode.colorBits);
@@ -85,18 +85,29 @@ HRESULT DecodeBc7Block(ColorF* out, const BYTE* block) {
         for (unsigned s = 0; s < mode.subsets; ++s)
             pbit[2 * s] = pbit[2 * s + 1] = in.Bit();
     }
-    const bool withPBits = mode.endpointPBits || mode.sharedPBits;
+    const unsigned p = (mode.endpointPBits || mode.sharedPBits) ? 1 : 0;
     for (unsigned k = 0; k < endpoints; ++k) {
-        for (unsigned c = 0; c < 3; ++c) {
-            const unsigned bits = mode.colorBits + (withPBits ? 1 : 0);
-            const unsigned v = withPBits ? (e[k][c] << 1) | pbit[k] : e[k][c];
-            e[k][c] = Expand(v, bits);
-        }
-        if (mode.alphaBits) {
-            const unsigned bits = mode.alphaBits + (withPBits ? 1 : 0);
-            const unsigned v = withPBits ? (e[k][3] << 1) | pbit[k] : e[k][3];
-            e[k][3] = Expand(v, bits);
-        }
+        for (unsigned c = 0; c < 3; ++c)
+            e[k][c] = Expand((e[k][c] << p) | (pbit[k] & p), mode.colorBits + p);
+        if (mode.alphaBits) e[k][3] = Expand((e[k][3] << p) | (pbit[k] & p), mode.alphaBits + p);
+    }
+
+    // Mode 4 with the selection bit takes colour from the second index set
+    // and alpha from the first.
+    const unsigned colorBits = selection ? mode.secondIndexBits : mode.indexBits;
+    const unsigned alphaBits = mode.secondIndexBits
+                                   ? (selection ? mode.indexBits : mode.secondIndexBits)
+                                   : mode.indexBits;
+    // Each subset's palettes: colour by colour index, alpha by alpha index.
+    BYTE colors[3][16][3], alphas[3][16];
+    const BYTE* colorWeights = IndexWeights(colorBits);
+    const BYTE* alphaWeights = IndexWeights(alphaBits);
+    for (unsigned s = 0; s < mode.subsets; ++s) {
+        for (unsigned k = 0; k < (1u << colorBits); ++k)
+            for (unsigned c = 0; c < 3; ++c)
+                colors[s][k][c] = BYTE(Interpolate(e[2 * s][c], e[2 * s + 1][c], colorWeights[k]));
+        for (unsigned k = 0; k < (1u << alphaBits); ++k)
+            alphas[s][k] = BYTE(Interpolate(e[2 * s][3], e[2 * s + 1][3], alphaWeights[k]));
     }
 
     // Indices: the anchor of each subset has one bit less. The second set
@@ -107,31 +118,33 @@ HRESULT DecodeBc7Block(ColorF* out, const BYTE* block) {
     if (mode.secondIndexBits)
         for (unsigned i = 0; i < 16; ++i)
             second[i] = in.Read(mode.secondIndexBits - (i == 0 ? 1 : 0));
-
-    // Mode 4 with the selection bit takes colour from the second set.
     const unsigned* colorIndex = selection ? second : index;
     const unsigned* alphaIndex = mode.secondIndexBits ? (selection ? index : second) : index;
-    const BYTE* colorWeights = IndexWeights(selection ? mode.secondIndexBits : mode.indexBits);
-    const BYTE* alphaWeights = IndexWeights(
-        mode.secondIndexBits ? (selection ? mode.indexBits : mode.secondIndexBits)
-                             : mode.indexBits);
+
     for (unsigned i = 0; i < 16; ++i) {
         const unsigned s = SubsetOf(mode.subsets, partition, i);
-        const unsigned* e0 = e[2 * s];
-        const unsigned* e1 = e[2 * s + 1];
-        unsigned px[4];
-        for (unsigned c = 0; c < 3; ++c)
-            px[c] = Interpolate(e0[c], e1[c], colorWeights[colorIndex[i]]);
-        px[3] = Interpolate(e0[3], e1[3], alphaWeights[alphaIndex[i]]);
+        BYTE* px = out + 4 * i;
+        const BYTE* color = colors[s][colorIndex[i]];
+        px[0] = color[0];
+        px[1] = color[1];
+        px[2] = color[2];
+        px[3] = alphas[s][alphaIndex[i]];
         // Rotation 1, 2, 3 exchanges alpha with red, green, blue.
         if (rotation != 0) {
-            const unsigned t = px[3];
+            const BYTE t = px[3];
             px[3] = px[rotation - 1];
             px[rotation - 1] = t;
         }
-        out[i] = {float(px[0]) * kUnorm8Factor, float(px[1]) * kUnorm8Factor,
-                  float(px[2]) * kUnorm8Factor, float(px[3]) * kUnorm8Factor};
     }
+}
+
+HRESULT DecodeBc7Block(ColorF* out, const BYTE* block) {
+    BYTE texels[64];
+    DecodeBc7Texels(block, texels);
+    for (int i = 0; i < 16; ++i)
+        out[i] = {float(texels[4 * i]) * kUnorm8Factor, float(texels[4 * i + 1]) * kUnorm8Factor,
+                  float(texels[4 * i + 2]) * kUnorm8Factor,
+                  float(texels[4 * i + 3]) * kUnorm8Factor};
     return S_OK;
 }
 

@@ -25,6 +25,9 @@ HRESULT DecodeBc6hUnsignedBlock(ColorF* out, const BYTE* block);
 HRESULT DecodeBc6hSignedBlock(ColorF* out, const BYTE* block);
 // BC7: a block without a mode (first byte 0) gives transparent black.
 HRESULT DecodeBc7Block(ColorF* out, const BYTE* block);
+// The same as 8-bit red, green, blue, alpha of each pixel, which the block
+// holds exactly (DecodeBc7Block gives each value over 255).
+void DecodeBc7Texels(const BYTE* block, BYTE out[64]);
 
 // One BC4 or BC5 block from 16 pixels (red; red and green) as the original
 // encoder makes the DXT5 alpha block.

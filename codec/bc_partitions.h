@@ -48,18 +48,17 @@ public:
 
     // The next `count` bits (at most 32), the first read in the lowest bit.
     uint32_t Read(unsigned count) {
-        uint32_t value = 0;
-        for (unsigned k = 0; k < count; ++k)
-            value |= Bit() << k;
-        return value;
+        uint64_t v = 0;
+        if (position_ < 64) {
+            v = low_ >> position_;
+            if (position_ > 0) v |= high_ << (64 - position_);
+        } else if (position_ < 128) {
+            v = high_ >> (position_ - 64);
+        }
+        position_ += count;
+        return uint32_t(v & ((uint64_t(1) << count) - 1));
     }
-    uint32_t Bit() {
-        if (position_ >= 128) return 0;
-        const uint64_t word = position_ < 64 ? low_ : high_;
-        const uint32_t bit = uint32_t(word >> (position_ & 63)) & 1u;
-        ++position_;
-        return bit;
-    }
+    uint32_t Bit() { return Read(1); }
     unsigned Position() const { return position_; }
 
 private:

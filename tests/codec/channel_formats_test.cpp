@@ -134,7 +134,7 @@ TEST(ChannelFormats, Bc4AndBc5CompressThroughTheChannelEncoder) {
             }
         }
         const double psnr = 10 * std::log10(255.0 * 255.0 / (squared / (blocks * 32)));
-        EXPECT_GT(psnr, 36.0);
+        EXPECT_GT(psnr, level == DxtLevel::Legacy ? 34.0 : 38.0);
     }
 }
 

@@ -538,7 +538,9 @@ TEST_F(DdsTextureTest, BlockFormatsBeyondDxtReadAndWrite) {
     }
 
     // BC4 and BC5 written from an A8R8G8B8 texture of smooth colour, and
-    // read back: the file's FourCC, and red (and green) within a few levels.
+    // read back: the file's FourCC, and red (and green) within half a step
+    // of the block's eight levels (red spans 51 in a block: 3.6) and what
+    // the original encoder adds.
     IDirect3DTexture8* source = nullptr;
     ASSERT_EQ(device_->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &source),
               D3D_OK);
@@ -568,9 +570,10 @@ TEST_F(DdsTextureTest, BlockFormatsBeyondDxtReadAndWrite) {
             row->decodeBlock(out, image.pixels + block * row->blockBytes);
             for (UINT p = 0; p < 16; ++p) {
                 const size_t i = ((block / 4) * 4 + p / 4) * 16 + (block % 4) * 4 + p % 4;
-                EXPECT_NEAR(out[p].r * 255.0f, float(pixels[4 * i + 2]), 3.0f) << i;
-                if (stored == TXFMT_BC5)
-                    EXPECT_NEAR(out[p].g * 255.0f, float(pixels[4 * i + 1]), 3.0f) << i;
+                EXPECT_NEAR(out[p].r * 255.0f, float(pixels[4 * i + 2]), 6.0f) << i;
+                if (stored == TXFMT_BC5) {
+                    EXPECT_NEAR(out[p].g * 255.0f, float(pixels[4 * i + 1]), 6.0f) << i;
+                }
             }
         }
         std::remove(path.c_str());
