@@ -1,5 +1,6 @@
 #include "blit/bc7_convert.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -18,11 +19,13 @@ bool ConvertBc7ToArgb(const PixelCodec& source, PixelCodec& dest) {
         return false;
     if (dest.width == 0 || dest.height == 0 || dest.depth == 0) return true;
 
-    // One block row decoded at a time: 64 bytes a block.
+    // One block row decoded at a time: 16 A8R8G8B8 words a block.
     const UINT64 blocks = bc7->blocksAcross;
     if (blocks > SIZE_MAX / 64) return false;
-    std::unique_ptr<BYTE[]> texels(new (std::nothrow) BYTE[size_t(blocks) * 64]);
+    std::unique_ptr<uint32_t[]> texels(new (std::nothrow) uint32_t[size_t(blocks) * 16]);
     if (!texels) return false;
+    // X8R8G8B8's unused byte is 0, as the codecs write it.
+    const uint32_t keep = alpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
 
     const UINT64 first = bc7->box.Left - bc7->alignedLeft;
     const UINT64 top = bc7->box.Top;
@@ -35,20 +38,28 @@ bool ConvertBc7ToArgb(const PixelCodec& source, PixelCodec& dest) {
                                                                     (row / 4) * bc7->rowPitch +
                                                                     (bc7->alignedLeft / 4) * 16);
                 for (UINT64 b = 0; b < blocks; ++b, block += 16)
-                    DecodeBc7Texels(block, texels.get() + b * 64);
+                    DecodeBc7Argb(block, texels.get() + b * 16);
             }
-            // Red, green, blue, alpha into blue, green, red, alpha (X8R8G8B8:
-            // its unused byte 0, as the codecs write it).
             BYTE* out = dest.RowAddress(y, z);
-            const size_t r = size_t(row & 3);
-            for (UINT x = 0; x < dest.width; ++x) {
+            const uint32_t* words = texels.get() + size_t(row & 3) * 4;
+            auto pixel = [&](UINT x) {
                 const UINT64 column = first + x;
-                const BYTE* t = texels.get() + size_t(column >> 2) * 64 + (r * 4 + (column & 3)) * 4;
-                out[4 * x + 0] = t[2];
-                out[4 * x + 1] = t[1];
-                out[4 * x + 2] = t[0];
-                out[4 * x + 3] = alpha ? t[3] : 0;
+                const uint32_t word = words[size_t(column >> 2) * 16 + (column & 3)] & keep;
+                std::memcpy(out + size_t(x) * 4, &word, 4);
+            };
+            // Up to the first whole block, then four pixels a block, then the
+            // rest.
+            UINT x = 0;
+            for (; x < dest.width && ((first + x) & 3) != 0; ++x)
+                pixel(x);
+            for (; dest.width - x >= 4; x += 4) {
+                const uint32_t* from = words + size_t((first + x) >> 2) * 16;
+                const uint32_t four[4] = {from[0] & keep, from[1] & keep, from[2] & keep,
+                                          from[3] & keep};
+                std::memcpy(out + size_t(x) * 4, four, sizeof four);
             }
+            for (; x < dest.width; ++x)
+                pixel(x);
         }
     }
     return true;

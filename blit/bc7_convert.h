@@ -3,9 +3,8 @@
 //
 // A BC7 block holds 8-bit channels exactly: through ColorF each becomes
 // v / 255 and the destination's encoder stores v again. So the blocks are
-// decoded to bytes (DecodeBc7Texels) and written in the destination's byte
-// order, without a ColorF per pixel: the bits of DecodeRow followed by
-// EncodeRow.
+// decoded to A8R8G8B8 words (DecodeBc7Argb) and copied, without a ColorF
+// per pixel: the bits of DecodeRow followed by EncodeRow.
 #pragma once
 
 #include "codec/pixel_codec.h"

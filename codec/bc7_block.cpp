@@ -1,8 +1,16 @@
 // BC7 blocks: eight modes told apart by the lowest set bit of the first
 // byte, each with its subsets, endpoint precision, P-bits, rotation and
 // index sets. A block whose first byte is 0 names no mode and decodes to
-// transparent black. The block is read through BlockBits, which never
-// reaches past its 16 bytes.
+// transparent black.
+//
+// Each mode is decoded by its own instance of DecodeMode, in which every
+// width is a constant: the block is one 128-bit integer whose fields are
+// read in order (each mode's fields fill exactly 128 bits, so no read
+// reaches past the block), each subset's palette is interpolated once, and
+// every pixel is its colour entry or'ed with its alpha entry, the rotation
+// already applied to the palettes.
+#include <cstring>
+
 #include "codec/bc_blocks.h"
 #include "codec/bc_partitions.h"
 #include "codec/pixel_fields.h"
@@ -18,7 +26,7 @@ struct Bc7Mode {
     unsigned rotationBits;
     unsigned indexSelectionBits;
     unsigned colorBits;
-    unsigned alphaBits; // 0: alpha is 255
+    unsigned alphaBits;     // 0: alpha is 255
     unsigned endpointPBits; // one P-bit per endpoint
     unsigned sharedPBits;   // one P-bit per subset, shared by its two endpoints
     unsigned indexBits;
@@ -39,112 +47,216 @@ constexpr Bc7Mode kModes[8] = {
 };
 // clang-format on
 
+// Every mode's fields fill the block exactly.
+constexpr unsigned ModeBits(unsigned m) {
+    const Bc7Mode& d = kModes[m];
+    const unsigned endpoints = 2 * d.subsets;
+    return m + 1 + d.partitionBits + d.rotationBits + d.indexSelectionBits +
+           endpoints * (3 * d.colorBits + d.alphaBits) + endpoints * d.endpointPBits +
+           d.subsets * d.sharedPBits + (16 * d.indexBits - d.subsets) +
+           (d.secondIndexBits ? 16 * d.secondIndexBits - 1 : 0);
+}
+static_assert(ModeBits(0) == 128 && ModeBits(1) == 128 && ModeBits(2) == 128 &&
+                  ModeBits(3) == 128 && ModeBits(4) == 128 && ModeBits(5) == 128 &&
+                  ModeBits(6) == 128 && ModeBits(7) == 128,
+              "a BC7 mode whose fields do not fill 128 bits");
+
+using Block128 = unsigned __int128;
+
+// Fields read in order from the lowest bit; the caller never reads past
+// bit 127 (ModeBits).
+struct Fields {
+    Block128 bits;
+    unsigned position;
+
+    unsigned Read(unsigned count) {
+        const unsigned value = unsigned(uint64_t(bits >> position) & ((uint64_t(1) << count) - 1));
+        position += count;
+        return value;
+    }
+};
+
 // A value of `bits` bits widened to 8 by repeating its top bits.
-unsigned Expand(unsigned value, unsigned bits) {
+constexpr unsigned Expand(unsigned value, unsigned bits) {
     value <<= 8 - bits;
     return value | (value >> bits);
 }
 
-unsigned Interpolate(unsigned e0, unsigned e1, unsigned weight) {
+constexpr unsigned Interpolate(unsigned e0, unsigned e1, unsigned weight) {
     return ((64 - weight) * e0 + weight * e1 + 32) >> 6;
 }
 
+
+// Where each channel goes in an A8R8G8B8 word, by the rotation that may
+// exchange alpha with red, green or blue: red, green, blue, alpha.
+constexpr unsigned kShifts[4][4] = {{16, 8, 0, 24}, {24, 8, 0, 16}, {16, 24, 0, 8}, {16, 8, 24, 0}};
+
+// The palettes of one subset between endpoints e0 and e1 (8-bit red, green,
+// blue, alpha): colour entries by index of `colorBits` bits, alpha entries
+// by index of `alphaBits` bits (0: alpha 255 for every index), each in its
+// place in the word for the rotation. (Eight entries at a time in SSE2's
+// 16-bit lanes measured slower than this: the palettes are short.)
+inline void InterpolatePalettes(const unsigned* e0, const unsigned* e1, unsigned colorBits,
+                         unsigned alphaBits, unsigned rotation, uint32_t* colorPart,
+                         uint32_t* alphaPart) {
+    const unsigned* shift = kShifts[rotation];
+    const BYTE* colorWeights = IndexWeights(colorBits);
+    for (unsigned k = 0; k < (1u << colorBits); ++k) {
+        const unsigned w = colorWeights[k];
+        colorPart[k] = Interpolate(e0[0], e1[0], w) << shift[0] |
+                       Interpolate(e0[1], e1[1], w) << shift[1] |
+                       Interpolate(e0[2], e1[2], w) << shift[2];
+    }
+    if (alphaBits == 0) {
+        for (unsigned k = 0; k < 16; ++k)
+            alphaPart[k] = 0xFF000000u;
+        return;
+    }
+    const BYTE* alphaWeights = IndexWeights(alphaBits);
+    for (unsigned k = 0; k < (1u << alphaBits); ++k)
+        alphaPart[k] = Interpolate(e0[3], e1[3], alphaWeights[k]) << shift[3];
+}
+
+// The indices of pixels `anchor` and after (packed, the anchor's with one
+// bit less) with a zero bit put back as the anchor's top bit, so that every
+// index has `bits` bits. Bits pushed past 64 are none of the 16 indices.
+inline uint64_t WithAnchorBit(uint64_t indices, unsigned anchor, unsigned bits) {
+    const unsigned top = anchor * bits + bits - 1;
+    const uint64_t low = indices & ((uint64_t(1) << top) - 1);
+    return ((indices >> top) << (top + 1)) | low;
+}
+
+// One mode: 16 pixels as A8R8G8B8 words (alpha in the top byte, blue in the
+// lowest).
+template <unsigned M>
+void DecodeMode(Block128 bits, uint32_t out[16]) {
+    constexpr Bc7Mode mode = kModes[M];
+    constexpr unsigned kEndpoints = 2 * mode.subsets;
+    constexpr unsigned kP = (mode.endpointPBits || mode.sharedPBits) ? 1 : 0;
+    Fields in{bits, M + 1};
+    const unsigned partition = mode.partitionBits ? in.Read(mode.partitionBits) : 0;
+    const unsigned rotation = mode.rotationBits ? in.Read(mode.rotationBits) : 0;
+    const unsigned selection = mode.indexSelectionBits ? in.Read(mode.indexSelectionBits) : 0;
+
+    // Endpoints, channel by channel, each subset's two in turn; P-bits
+    // widen every stored channel by one low bit.
+    unsigned e[kEndpoints][4];
+    for (unsigned c = 0; c < 3; ++c)
+        for (unsigned k = 0; k < kEndpoints; ++k)
+            e[k][c] = in.Read(mode.colorBits);
+    for (unsigned k = 0; k < kEndpoints; ++k)
+        e[k][3] = mode.alphaBits ? in.Read(mode.alphaBits) : 255;
+    unsigned pbit[kEndpoints] = {};
+    if (mode.endpointPBits) {
+        for (unsigned k = 0; k < kEndpoints; ++k)
+            pbit[k] = in.Read(1);
+    } else if (mode.sharedPBits) {
+        for (unsigned s = 0; s < mode.subsets; ++s)
+            pbit[2 * s] = pbit[2 * s + 1] = in.Read(1);
+    }
+    for (unsigned k = 0; k < kEndpoints; ++k) {
+        for (unsigned c = 0; c < 3; ++c)
+            e[k][c] = Expand((e[k][c] << kP) | pbit[k], mode.colorBits + kP);
+        if (mode.alphaBits) e[k][3] = Expand((e[k][3] << kP) | pbit[k], mode.alphaBits + kP);
+    }
+
+    // Mode 4's selection bit gives colour the second (3-bit) index set and
+    // alpha the first.
+    const unsigned colorBits = selection ? mode.secondIndexBits : mode.indexBits;
+    const unsigned alphaBits =
+        mode.secondIndexBits ? (selection ? mode.indexBits : mode.secondIndexBits) : mode.indexBits;
+
+    // Each subset's palettes as parts of the output word: the colour entries
+    // and the alpha entries, or'ed. Rotation 1, 2, 3 puts the interpolated
+    // alpha into red, green, blue and that channel into alpha.
+    uint32_t colorPart[mode.subsets][16];
+    uint32_t alphaPart[mode.subsets][16];
+    for (unsigned s = 0; s < mode.subsets; ++s) {
+        const unsigned* e0 = e[2 * s];
+        const unsigned* e1 = e[2 * s + 1];
+        InterpolatePalettes(e0, e1, colorBits, mode.alphaBits ? alphaBits : 0, rotation,
+                            colorPart[s], alphaPart[s]);
+    }
+
+    // Indices: the anchor of each subset has one bit less; the second set
+    // (modes 4 and 5) has its one anchor at pixel 0. A zero bit put back
+    // above each anchor's index gives every pixel the same width.
+    uint64_t first = uint64_t(bits >> in.position);
+    if (mode.subsets == 1) {
+        first = WithAnchorBit(first, 0, mode.indexBits);
+    } else {
+        const unsigned a1 = mode.subsets == 2 ? kTwoSubsetAnchor[partition]
+                                              : kThreeSubsetAnchor1[partition];
+        const unsigned a2 = mode.subsets == 3 ? kThreeSubsetAnchor2[partition] : 0;
+        first = WithAnchorBit(first, 0, mode.indexBits);
+        if (mode.subsets == 3 && a2 < a1) {
+            first = WithAnchorBit(first, a2, mode.indexBits);
+            first = WithAnchorBit(first, a1, mode.indexBits);
+        } else {
+            first = WithAnchorBit(first, a1, mode.indexBits);
+            if (mode.subsets == 3) first = WithAnchorBit(first, a2, mode.indexBits);
+        }
+    }
+    uint64_t second = 0;
+    if (mode.secondIndexBits)
+        second = WithAnchorBit(uint64_t(bits >> (in.position + 16 * mode.indexBits - 1)), 0,
+                               mode.secondIndexBits);
+    const uint32_t subsetBits = mode.subsets == 2   ? kTwoSubsetPartitions[partition]
+                                : mode.subsets == 3 ? kThreeSubsetPartitions[partition]
+                                                    : 0u;
+    constexpr uint64_t kIndexMask = (uint64_t(1) << mode.indexBits) - 1;
+    constexpr uint64_t kSecondMask = (uint64_t(1) << mode.secondIndexBits) - 1;
+    for (unsigned i = 0; i < 16; ++i) {
+        const unsigned index = unsigned((first >> (mode.indexBits * i)) & kIndexMask);
+        const unsigned secondIndex =
+            mode.secondIndexBits ? unsigned((second >> (mode.secondIndexBits * i)) & kSecondMask)
+                                 : 0;
+        const unsigned s = mode.subsets == 2   ? (subsetBits >> i) & 1u
+                           : mode.subsets == 3 ? (subsetBits >> (2 * i)) & 3u
+                                               : 0u;
+        const unsigned colorIndex = selection ? secondIndex : index;
+        const unsigned alphaIndex = mode.secondIndexBits ? (selection ? index : secondIndex) : index;
+        out[i] = colorPart[s][colorIndex] | alphaPart[s][alphaIndex];
+    }
+}
+
+using ModeDecoder = void (*)(Block128, uint32_t*);
+constexpr ModeDecoder kModeDecoders[8] = {DecodeMode<0>, DecodeMode<1>, DecodeMode<2>,
+                                          DecodeMode<3>, DecodeMode<4>, DecodeMode<5>,
+                                          DecodeMode<6>, DecodeMode<7>};
+
 } // namespace
 
-void DecodeBc7Texels(const BYTE* block, BYTE out[64]) {
-    unsigned modeNumber = 0;
-    while (modeNumber < 8 && !(block[0] & (1u << modeNumber)))
-        ++modeNumber;
-    if (modeNumber == 8) {
-        for (int i = 0; i < 64; ++i)
+void DecodeBc7Argb(const BYTE* block, uint32_t out[16]) {
+    if (block[0] == 0) {
+        for (int i = 0; i < 16; ++i)
             out[i] = 0;
         return;
     }
-    const Bc7Mode& mode = kModes[modeNumber];
-    BlockBits in(block);
-    in.Read(modeNumber + 1);
-    const unsigned partition = in.Read(mode.partitionBits);
-    const unsigned rotation = in.Read(mode.rotationBits);
-    const unsigned selection = in.Read(mode.indexSelectionBits);
+    uint64_t low, high;
+    std::memcpy(&low, block, 8);
+    std::memcpy(&high, block + 8, 8);
+    kModeDecoders[__builtin_ctz(block[0])](Block128(high) << 64 | low, out);
+}
 
-    // Endpoints: channel by channel, each subset's two in turn.
-    const unsigned endpoints = 2 * mode.subsets;
-    unsigned e[6][4];
-    for (unsigned c = 0; c < 3; ++c)
-        for (unsigned k = 0; k < endpoints; ++k)
-            e[k][c] = in.Read(mode.colorBits);
-    for (unsigned k = 0; k < endpoints; ++k)
-        e[k][3] = mode.alphaBits ? in.Read(mode.alphaBits) : 255;
-
-    // P-bits widen every stored channel by one low bit.
-    unsigned pbit[6] = {};
-    if (mode.endpointPBits) {
-        for (unsigned k = 0; k < endpoints; ++k)
-            pbit[k] = in.Bit();
-    } else if (mode.sharedPBits) {
-        for (unsigned s = 0; s < mode.subsets; ++s)
-            pbit[2 * s] = pbit[2 * s + 1] = in.Bit();
-    }
-    const unsigned p = (mode.endpointPBits || mode.sharedPBits) ? 1 : 0;
-    for (unsigned k = 0; k < endpoints; ++k) {
-        for (unsigned c = 0; c < 3; ++c)
-            e[k][c] = Expand((e[k][c] << p) | (pbit[k] & p), mode.colorBits + p);
-        if (mode.alphaBits) e[k][3] = Expand((e[k][3] << p) | (pbit[k] & p), mode.alphaBits + p);
-    }
-
-    // Mode 4 with the selection bit takes colour from the second index set
-    // and alpha from the first.
-    const unsigned colorBits = selection ? mode.secondIndexBits : mode.indexBits;
-    const unsigned alphaBits = mode.secondIndexBits
-                                   ? (selection ? mode.indexBits : mode.secondIndexBits)
-                                   : mode.indexBits;
-    // Each subset's palettes: colour by colour index, alpha by alpha index.
-    BYTE colors[3][16][3], alphas[3][16];
-    const BYTE* colorWeights = IndexWeights(colorBits);
-    const BYTE* alphaWeights = IndexWeights(alphaBits);
-    for (unsigned s = 0; s < mode.subsets; ++s) {
-        for (unsigned k = 0; k < (1u << colorBits); ++k)
-            for (unsigned c = 0; c < 3; ++c)
-                colors[s][k][c] = BYTE(Interpolate(e[2 * s][c], e[2 * s + 1][c], colorWeights[k]));
-        for (unsigned k = 0; k < (1u << alphaBits); ++k)
-            alphas[s][k] = BYTE(Interpolate(e[2 * s][3], e[2 * s + 1][3], alphaWeights[k]));
-    }
-
-    // Indices: the anchor of each subset has one bit less. The second set
-    // (modes 4 and 5) has its one anchor at pixel 0.
-    unsigned index[16], second[16] = {};
-    for (unsigned i = 0; i < 16; ++i)
-        index[i] = in.Read(mode.indexBits - (IsAnchor(mode.subsets, partition, i) ? 1 : 0));
-    if (mode.secondIndexBits)
-        for (unsigned i = 0; i < 16; ++i)
-            second[i] = in.Read(mode.secondIndexBits - (i == 0 ? 1 : 0));
-    const unsigned* colorIndex = selection ? second : index;
-    const unsigned* alphaIndex = mode.secondIndexBits ? (selection ? index : second) : index;
-
-    for (unsigned i = 0; i < 16; ++i) {
-        const unsigned s = SubsetOf(mode.subsets, partition, i);
-        BYTE* px = out + 4 * i;
-        const BYTE* color = colors[s][colorIndex[i]];
-        px[0] = color[0];
-        px[1] = color[1];
-        px[2] = color[2];
-        px[3] = alphas[s][alphaIndex[i]];
-        // Rotation 1, 2, 3 exchanges alpha with red, green, blue.
-        if (rotation != 0) {
-            const BYTE t = px[3];
-            px[3] = px[rotation - 1];
-            px[rotation - 1] = t;
-        }
+void DecodeBc7Texels(const BYTE* block, BYTE out[64]) {
+    uint32_t argb[16];
+    DecodeBc7Argb(block, argb);
+    for (int i = 0; i < 16; ++i) {
+        out[4 * i + 0] = BYTE(argb[i] >> 16);
+        out[4 * i + 1] = BYTE(argb[i] >> 8);
+        out[4 * i + 2] = BYTE(argb[i]);
+        out[4 * i + 3] = BYTE(argb[i] >> 24);
     }
 }
 
 HRESULT DecodeBc7Block(ColorF* out, const BYTE* block) {
-    BYTE texels[64];
-    DecodeBc7Texels(block, texels);
+    uint32_t argb[16];
+    DecodeBc7Argb(block, argb);
     for (int i = 0; i < 16; ++i)
-        out[i] = {float(texels[4 * i]) * kUnorm8Factor, float(texels[4 * i + 1]) * kUnorm8Factor,
-                  float(texels[4 * i + 2]) * kUnorm8Factor,
-                  float(texels[4 * i + 3]) * kUnorm8Factor};
+        out[i] = {float((argb[i] >> 16) & 0xFF) * kUnorm8Factor,
+                  float((argb[i] >> 8) & 0xFF) * kUnorm8Factor, float(argb[i] & 0xFF) * kUnorm8Factor,
+                  float(argb[i] >> 24) * kUnorm8Factor};
     return S_OK;
 }
 

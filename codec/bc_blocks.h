@@ -26,8 +26,10 @@ HRESULT DecodeBc6hSignedBlock(ColorF* out, const BYTE* block);
 // BC7: a block without a mode (first byte 0) gives transparent black.
 HRESULT DecodeBc7Block(ColorF* out, const BYTE* block);
 // The same as 8-bit red, green, blue, alpha of each pixel, which the block
-// holds exactly (DecodeBc7Block gives each value over 255).
+// holds exactly (DecodeBc7Block gives each value over 255), and as
+// A8R8G8B8 words (alpha in the top byte).
 void DecodeBc7Texels(const BYTE* block, BYTE out[64]);
+void DecodeBc7Argb(const BYTE* block, uint32_t out[16]);
 
 // One BC4 or BC5 block from 16 pixels (red; red and green) as the original
 // encoder makes the DXT5 alpha block.
