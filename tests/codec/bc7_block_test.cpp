@@ -8,6 +8,7 @@
 #include <random>
 
 #include "codec/bc_blocks.h"
+#include "codec/bc_partitions.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;
@@ -237,6 +238,105 @@ TEST(Bc7Blocks, BlockWithoutModeIsTransparentBlack) {
         EXPECT_EQ(p.g, 0.0f);
         EXPECT_EQ(p.b, 0.0f);
         EXPECT_EQ(p.a, 0.0f);
+    }
+}
+
+// A second reading of the format, as plain as it can be: bit by bit, each
+// pixel's subset, anchor and indices looked up one at a time, interpolated
+// on its own. The library's decoder (per-mode palettes, anchors' bits put
+// back, rotation applied to the palettes) must give the same bytes for any
+// block.
+struct BitReader {
+    const BYTE* block;
+    unsigned position = 0;
+    unsigned Read(unsigned bits) {
+        unsigned value = 0;
+        for (unsigned k = 0; k < bits; ++k, ++position)
+            if (position < 128) value |= unsigned((block[position / 8] >> (position % 8)) & 1) << k;
+        return value;
+    }
+};
+
+unsigned SubsetOfPixel(unsigned subsets, unsigned partition, unsigned i) {
+    if (subsets == 2) return (kTwoSubsetPartitions[partition] >> i) & 1;
+    if (subsets == 3) return (kThreeSubsetPartitions[partition] >> (2 * i)) & 3;
+    return 0;
+}
+
+bool IsAnchorPixel(unsigned subsets, unsigned partition, unsigned i) {
+    return i == 0 || (subsets == 2 && i == kTwoSubsetAnchor[partition]) ||
+           (subsets == 3 && (i == kThreeSubsetAnchor1[partition] ||
+                             i == kThreeSubsetAnchor2[partition]));
+}
+
+std::array<int, 64> ReferenceDecode(const BYTE* block) {
+    std::array<int, 64> out{};
+    unsigned m = 0;
+    while (m < 8 && !((block[0] >> m) & 1))
+        ++m;
+    if (m == 8) return out;
+    const Mode& mode = kModes[m];
+    BitReader in{block};
+    in.Read(m + 1);
+    const unsigned partition = in.Read(mode.partitionBits);
+    const unsigned rotation = in.Read(mode.rotationBits);
+    const unsigned selection = in.Read(mode.selectionBits);
+    int e[6][4];
+    for (unsigned ch = 0; ch < 3; ++ch)
+        for (unsigned k = 0; k < 2 * mode.subsets; ++k)
+            e[k][ch] = int(in.Read(mode.colorBits));
+    for (unsigned k = 0; k < 2 * mode.subsets; ++k)
+        e[k][3] = mode.alphaBits ? int(in.Read(mode.alphaBits)) : 255;
+    int p[6] = {};
+    for (unsigned k = 0; k < 2 * mode.subsets; ++k) {
+        if (mode.endpointP) p[k] = int(in.Read(1));
+        if (mode.sharedP && k % 2 == 0) p[k] = p[k + 1] = int(in.Read(1));
+    }
+    const bool withP = mode.endpointP || mode.sharedP;
+    for (unsigned k = 0; k < 2 * mode.subsets; ++k)
+        for (unsigned ch = 0; ch < 4; ++ch) {
+            if (ch == 3 && !mode.alphaBits) continue;
+            int bits = int(ch < 3 ? mode.colorBits : mode.alphaBits);
+            int v = e[k][ch];
+            if (withP) v = v * 2 + p[k], ++bits;
+            e[k][ch] = (v << (8 - bits)) | (v >> (2 * bits - 8));
+        }
+    unsigned index[16], second[16] = {};
+    for (unsigned i = 0; i < 16; ++i)
+        index[i] = in.Read(mode.indexBits - (IsAnchorPixel(mode.subsets, partition, i) ? 1 : 0));
+    for (unsigned i = 0; mode.secondBits && i < 16; ++i)
+        second[i] = in.Read(mode.secondBits - (i == 0 ? 1 : 0));
+    for (unsigned i = 0; i < 16; ++i) {
+        const unsigned s = SubsetOfPixel(mode.subsets, partition, i);
+        for (unsigned ch = 0; ch < 4; ++ch) {
+            const bool useSecond = mode.secondBits && ((ch < 3) == (selection == 1));
+            const unsigned bits = useSecond ? mode.secondBits : mode.indexBits;
+            const int w = Weights(bits)[useSecond ? second[i] : index[i]];
+            out[4 * i + ch] = ((64 - w) * e[2 * s][ch] + w * e[2 * s + 1][ch] + 32) >> 6;
+        }
+        if (rotation) std::swap(out[4 * i + 3], out[4 * i + rotation - 1]);
+    }
+    return out;
+}
+
+TEST(Bc7Blocks, AnyBlockDecodesAsThePlainReadingSays) {
+    std::mt19937 random(3);
+    for (int n = 0; n < 40000; ++n) {
+        std::array<BYTE, 16> block;
+        for (BYTE& b : block)
+            b = BYTE(random());
+        // Every mode as often, and now and then no mode.
+        const unsigned mode = unsigned(n % 9);
+        block[0] = mode == 8 ? 0 : BYTE((block[0] << (mode + 1)) | (1u << mode));
+        const std::array<ColorF, 16> decoded = Decode(block);
+        const std::array<int, 64> expected = ReferenceDecode(block.data());
+        for (unsigned i = 0; i < 16; ++i) {
+            const int got[4] = {Byte(decoded[i].r), Byte(decoded[i].g), Byte(decoded[i].b),
+                                Byte(decoded[i].a)};
+            for (unsigned ch = 0; ch < 4; ++ch)
+                ASSERT_EQ(got[ch], expected[4 * i + ch])
+                    << "block " << n << " mode " << mode << " pixel " << i << " channel " << ch;
+        }
     }
 }
 
