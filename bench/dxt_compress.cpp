@@ -692,7 +692,8 @@ void PrintChannelTable() {
     double megapixels = 0;
     for (const Picture& p : pictures)
         megapixels += double(p.width) * p.height / 1e6;
-    const int repeats = std::getenv("TX_BENCH_REPEATS") ? std::atoi(std::getenv("TX_BENCH_REPEATS")) : 3;
+    const int repeats =
+        std::getenv("TX_BENCH_REPEATS") ? std::atoi(std::getenv("TX_BENCH_REPEATS")) : 3;
     for (D3DFORMAT format : {TXFMT_BC4, TXFMT_BC5}) {
         const char* name = format == TXFMT_BC4 ? "BC4 (red)" : "BC5 (red, green)";
         std::printf("\n%s of the Kodak suite (%zu pictures), one thread:\n", name, pictures.size());

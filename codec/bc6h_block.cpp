@@ -27,11 +27,11 @@ struct Run {
 };
 
 struct Bc6hMode {
-    uint8_t number;        // the mode bits: 2 for numbers 0 and 1, else 5
-    uint8_t regions;       // 1 or 2
-    bool transformed;      // x, y, z stored as differences to w
-    uint8_t endpointBits;  // precision of w
-    uint8_t deltaBits[3];  // precision of x, y, z by channel
+    uint8_t number;       // the mode bits: 2 for numbers 0 and 1, else 5
+    uint8_t regions;      // 1 or 2
+    bool transformed;     // x, y, z stored as differences to w
+    uint8_t endpointBits; // precision of w
+    uint8_t deltaBits[3]; // precision of x, y, z by channel
     Run runs[24];
     uint8_t runCount;
 };

@@ -86,7 +86,6 @@ constexpr unsigned Interpolate(unsigned e0, unsigned e1, unsigned weight) {
     return ((64 - weight) * e0 + weight * e1 + 32) >> 6;
 }
 
-
 // Where each channel goes in an A8R8G8B8 word, by the rotation that may
 // exchange alpha with red, green or blue: red, green, blue, alpha.
 constexpr unsigned kShifts[4][4] = {{16, 8, 0, 24}, {24, 8, 0, 16}, {16, 24, 0, 8}, {16, 8, 24, 0}};
@@ -97,8 +96,8 @@ constexpr unsigned kShifts[4][4] = {{16, 8, 0, 24}, {24, 8, 0, 16}, {16, 24, 0, 
 // place in the word for the rotation. (Eight entries at a time in SSE2's
 // 16-bit lanes measured slower than this: the palettes are short.)
 inline void InterpolatePalettes(const unsigned* e0, const unsigned* e1, unsigned colorBits,
-                         unsigned alphaBits, unsigned rotation, uint32_t* colorPart,
-                         uint32_t* alphaPart) {
+                                unsigned alphaBits, unsigned rotation, uint32_t* colorPart,
+                                uint32_t* alphaPart) {
     const unsigned* shift = kShifts[rotation];
     const BYTE* colorWeights = IndexWeights(colorBits);
     for (unsigned k = 0; k < (1u << colorBits); ++k) {
@@ -185,8 +184,8 @@ void DecodeMode(Block128 bits, uint32_t out[16]) {
     if (mode.subsets == 1) {
         first = WithAnchorBit(first, 0, mode.indexBits);
     } else {
-        const unsigned a1 = mode.subsets == 2 ? kTwoSubsetAnchor[partition]
-                                              : kThreeSubsetAnchor1[partition];
+        const unsigned a1 =
+            mode.subsets == 2 ? kTwoSubsetAnchor[partition] : kThreeSubsetAnchor1[partition];
         const unsigned a2 = mode.subsets == 3 ? kThreeSubsetAnchor2[partition] : 0;
         first = WithAnchorBit(first, 0, mode.indexBits);
         if (mode.subsets == 3 && a2 < a1) {
@@ -215,7 +214,8 @@ void DecodeMode(Block128 bits, uint32_t out[16]) {
                            : mode.subsets == 3 ? (subsetBits >> (2 * i)) & 3u
                                                : 0u;
         const unsigned colorIndex = selection ? secondIndex : index;
-        const unsigned alphaIndex = mode.secondIndexBits ? (selection ? index : secondIndex) : index;
+        const unsigned alphaIndex =
+            mode.secondIndexBits ? (selection ? index : secondIndex) : index;
         out[i] = colorPart[s][colorIndex] | alphaPart[s][alphaIndex];
     }
 }
@@ -255,8 +255,8 @@ HRESULT DecodeBc7Block(ColorF* out, const BYTE* block) {
     DecodeBc7Argb(block, argb);
     for (int i = 0; i < 16; ++i)
         out[i] = {float((argb[i] >> 16) & 0xFF) * kUnorm8Factor,
-                  float((argb[i] >> 8) & 0xFF) * kUnorm8Factor, float(argb[i] & 0xFF) * kUnorm8Factor,
-                  float(argb[i] >> 24) * kUnorm8Factor};
+                  float((argb[i] >> 8) & 0xFF) * kUnorm8Factor,
+                  float(argb[i] & 0xFF) * kUnorm8Factor, float(argb[i] >> 24) * kUnorm8Factor};
     return S_OK;
 }
 

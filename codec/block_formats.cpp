@@ -33,9 +33,9 @@ constexpr bool EveryBlockLayoutHasItsFunctions() {
     for (const txplatform::BlockLayout& layout : txplatform::kBlockLayouts) {
         bool found = false;
         for (const DxtFormatRow& row : kBlockFormats)
-            found = found || (row.format == layout.format && row.blockBytes == layout.blockBytes &&
-                              row.decodeBlock != nullptr &&
-                              (row.encodeBlock != nullptr) == layout.written);
+            found = found ||
+                    (row.format == layout.format && row.blockBytes == layout.blockBytes &&
+                     row.decodeBlock != nullptr && (row.encodeBlock != nullptr) == layout.written);
         if (!found) return false;
     }
     return sizeof kBlockFormats / sizeof kBlockFormats[0] == txplatform::kBlockLayoutCount;

@@ -12,9 +12,9 @@ namespace {
 void DecodeChannel(const BYTE* block, float values[16]) {
     float palette[8];
     Dxt5AlphaValues(block[0], block[1], palette);
-    const uint64_t bits = uint64_t(block[2]) | uint64_t(block[3]) << 8 |
-                          uint64_t(block[4]) << 16 | uint64_t(block[5]) << 24 |
-                          uint64_t(block[6]) << 32 | uint64_t(block[7]) << 40;
+    const uint64_t bits = uint64_t(block[2]) | uint64_t(block[3]) << 8 | uint64_t(block[4]) << 16 |
+                          uint64_t(block[5]) << 24 | uint64_t(block[6]) << 32 |
+                          uint64_t(block[7]) << 40;
     for (unsigned i = 0; i < 16; ++i)
         values[i] = palette[(bits >> (3 * i)) & 7u];
 }
@@ -59,8 +59,7 @@ void EncodeChannelFormatBlocks(unsigned channels, DxtLevel level, BYTE* out, con
         for (unsigned c = 0; c < channels; ++c) {
             for (size_t i = 0; i < n * 16; ++i)
                 values[i] = c == 0 ? in[i].r : in[i].g;
-            EncodeChannelBlocks(level, values, n, out + done * 8 * channels + 8 * c,
-                                8 * channels);
+            EncodeChannelBlocks(level, values, n, out + done * 8 * channels + 8 * c, 8 * channels);
         }
     }
 }

@@ -246,7 +246,6 @@ void EncodeSanitizedColorBlock(BYTE* block, const ColorF* in, bool allowTranspar
     WriteDword(block + 4, indices);
 }
 
-
 } // namespace
 
 // Explicit 4-bit alpha, error-diffused, into the first 8 bytes of a block.
@@ -685,7 +684,6 @@ void OptimizeAlphaEndpoints(const float* values, UINT n, float* loOut, float* hi
     *loOut = unit(lo);
     *hiOut = unit(hi);
 }
-
 
 void EncodeDxtBlocks(const DxtFormatRow& row, BYTE* out, const ColorF* pixels, size_t count) {
     // Formats read only are never written: the blit engine refuses them.

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tx/image_info.h"
+#include "format/pixel_format.h"
 #include "platform/block_layout.h"
 #include "platform/runtime/format_layout.h"
-#include "tx/runtime_control.h"
 #include "support/test_device.h"
-#include "format/pixel_format.h"
+#include "tx/image_info.h"
+#include "tx/runtime_control.h"
 #include "tx/texture.h"
 
 // The project's internals, used unqualified.

@@ -12,7 +12,6 @@
 
 #include "errors/failure_words.h"
 #include "format/pixel_format.h"
-#include "platform/block_layout.h"
 #include "imagefile/byte_reader.h"
 #include "imagefile/dds_format.h"
 #include "imagefile/dds_reading.h"
@@ -20,6 +19,7 @@
 #include "imagefile/image_file.h"
 #include "imagefile/image_formats.h"
 #include "imagefile/tight_layout.h"
+#include "platform/block_layout.h"
 
 namespace txlib {
 
@@ -129,7 +129,7 @@ struct Layout {
     D3DRESOURCETYPE resourceType;
     UINT faces;
     UINT levels;
-    UINT arraySize; // elements; the list holds the first
+    UINT arraySize;       // elements; the list holds the first
     UINT64 paletteOffset; // 0: no palette
     UINT64 pixelOffset;
     LevelLayout level[kMaxLevels];

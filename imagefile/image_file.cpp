@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+
 #include "errors/failure_words.h"
 #include "platform/block_layout.h"
 

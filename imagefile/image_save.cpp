@@ -12,8 +12,8 @@
 #include "imagefile/image_file.h"
 #include "imagefile/image_formats.h"
 #include "imagefile/mapped_file.h"
-#include "platform/block_layout.h"
 #include "imagefile/tight_layout.h"
+#include "platform/block_layout.h"
 #include "tx/tx_codes.h"
 
 namespace txlib {

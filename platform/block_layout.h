@@ -37,11 +37,11 @@ struct BlockChannels {
 
 struct BlockLayout {
     D3DFORMAT format;
-    const char* name;      // as txinfo, txconv and the error words say it
-    unsigned blockBytes;   // 8 or 16, for 4 x 4 pixels
+    const char* name;    // as txinfo, txconv and the error words say it
+    unsigned blockBytes; // 8 or 16, for 4 x 4 pixels
     BlockChannels channels;
-    bool written;          // the library compresses it; read-only otherwise
-    bool device;           // a Direct3D 8 format, which devices may create
+    bool written; // the library compresses it; read-only otherwise
+    bool device;  // a Direct3D 8 format, which devices may create
     // What a texture of it is made in and ImageInfo reports (the format
     // itself for those devices create): the nearest format that holds
     // everything the blocks decode to.

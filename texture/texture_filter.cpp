@@ -16,9 +16,8 @@ bool IsPowerOfTwo(UINT value) {
 // Box filtering halves exactly only when every extent is a power of two;
 // other sizes are resampled with the triangle filter.
 DWORD DefaultFilterFor(UINT width, UINT height, UINT depth) {
-    return IsPowerOfTwo(width) && IsPowerOfTwo(height) && IsPowerOfTwo(depth)
-               ? TX_FILTER_BOX
-               : kDefaultFilter;
+    return IsPowerOfTwo(width) && IsPowerOfTwo(height) && IsPowerOfTwo(depth) ? TX_FILTER_BOX
+                                                                              : kDefaultFilter;
 }
 
 // How one face's levels are derived from its source level: point and box

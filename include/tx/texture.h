@@ -170,8 +170,7 @@ TX_API HRESULT TxSaveTextureToFile(LPCSTR destFile, TxImageFileFormat destFormat
 // TxGetLastErrorString.
 TX_API HRESULT TxSaveTextureToFileInFormat(LPCSTR destFile, TxImageFileFormat destFormat,
                                            IDirect3DBaseTexture8* srcTexture,
-                                           const PALETTEENTRY* srcPalette,
-                                           D3DFORMAT storedFormat);
+                                           const PALETTEENTRY* srcPalette, D3DFORMAT storedFormat);
 
 // ---------------------------------------------------------------------------
 // Compression quality

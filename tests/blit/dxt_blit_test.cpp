@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "blit/blitter.h"
 #include "blit/bc7_convert.h"
+#include "blit/blitter.h"
 #include "blit/dxt_convert.h"
 #include "blit_test_support.h"
 #include "codec/dxt_blocks.h"

@@ -44,8 +44,8 @@ const int kWeights4[16] = {0, 4, 9, 13, 17, 21, 26, 30, 34, 38, 43, 47, 51, 55, 
 double HalfValue(unsigned h) {
     const int exponent = (h >> 10) & 31;
     const double mantissa = h & 1023;
-    const double magnitude = exponent == 0 ? std::ldexp(mantissa, -24)
-                                           : std::ldexp(1024 + mantissa, exponent - 25);
+    const double magnitude =
+        exponent == 0 ? std::ldexp(mantissa, -24) : std::ldexp(1024 + mantissa, exponent - 25);
     return (h & 0x8000) ? -magnitude : magnitude;
 }
 

@@ -33,9 +33,8 @@ struct Mode {
     unsigned endpointP, sharedP, indexBits, secondBits;
 };
 const Mode kModes[8] = {
-    {3, 4, 0, 0, 4, 0, 1, 0, 3, 0}, {2, 6, 0, 0, 6, 0, 0, 1, 3, 0},
-    {3, 6, 0, 0, 5, 0, 0, 0, 2, 0}, {2, 6, 0, 0, 7, 0, 1, 0, 2, 0},
-    {1, 0, 2, 1, 5, 6, 0, 0, 2, 3}, {1, 0, 2, 0, 7, 8, 0, 0, 2, 2},
+    {3, 4, 0, 0, 4, 0, 1, 0, 3, 0}, {2, 6, 0, 0, 6, 0, 0, 1, 3, 0}, {3, 6, 0, 0, 5, 0, 0, 0, 2, 0},
+    {2, 6, 0, 0, 7, 0, 1, 0, 2, 0}, {1, 0, 2, 1, 5, 6, 0, 0, 2, 3}, {1, 0, 2, 0, 7, 8, 0, 0, 2, 2},
     {1, 0, 0, 0, 7, 7, 1, 0, 4, 0}, {2, 6, 0, 0, 5, 5, 1, 0, 2, 0},
 };
 
@@ -123,8 +122,8 @@ TEST(Bc7Blocks, EveryModeDecodesItsEndpointsAndIndices) {
             }
         unsigned expectedIndex[16], expectedSecond[16];
         for (unsigned i = 0; i < 16; ++i) {
-            const unsigned limit = AnchorOfPartition0(mode.subsets, i) ? mode.indexBits - 1
-                                                                        : mode.indexBits;
+            const unsigned limit =
+                AnchorOfPartition0(mode.subsets, i) ? mode.indexBits - 1 : mode.indexBits;
             c.index[i] = expectedIndex[i] = i % (1u << limit);
             if (mode.secondBits) {
                 const unsigned secondLimit = i == 0 ? mode.secondBits - 1 : mode.secondBits;
@@ -210,7 +209,7 @@ TEST(Bc7Blocks, RotationAndIndexSelection) {
         c.index[i] = i == 0 ? 0 : 3;  // 2-bit set
         c.second[i] = i == 0 ? 0 : 5; // 3-bit set
     }
-    const int two = (64 * 255 + 32) >> 6;  // index 3 of 2 bits: 255
+    const int two = (64 * 255 + 32) >> 6;   // index 3 of 2 bits: 255
     const int three = (46 * 255 + 32) >> 6; // index 5 of 3 bits: 183
     for (unsigned rotation = 0; rotation < 4; ++rotation) {
         for (unsigned selection = 0; selection < 2; ++selection) {
@@ -265,8 +264,8 @@ unsigned SubsetOfPixel(unsigned subsets, unsigned partition, unsigned i) {
 
 bool IsAnchorPixel(unsigned subsets, unsigned partition, unsigned i) {
     return i == 0 || (subsets == 2 && i == kTwoSubsetAnchor[partition]) ||
-           (subsets == 3 && (i == kThreeSubsetAnchor1[partition] ||
-                             i == kThreeSubsetAnchor2[partition]));
+           (subsets == 3 &&
+            (i == kThreeSubsetAnchor1[partition] || i == kThreeSubsetAnchor2[partition]));
 }
 
 std::array<int, 64> ReferenceDecode(const BYTE* block) {

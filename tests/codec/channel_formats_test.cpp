@@ -130,7 +130,8 @@ TEST(ChannelFormats, Bc4AndBc5CompressThroughTheChannelEncoder) {
             for (size_t i = 0; i < 16; ++i) {
                 const float r = std::min(std::max(pixels[b * 16 + i].r, 0.0f), 1.0f);
                 const float g = std::min(std::max(pixels[b * 16 + i].g, 0.0f), 1.0f);
-                squared += std::pow(255.0 * (out[i].r - r), 2) + std::pow(255.0 * (out[i].g - g), 2);
+                squared +=
+                    std::pow(255.0 * (out[i].r - r), 2) + std::pow(255.0 * (out[i].g - g), 2);
             }
         }
         const double psnr = 10 * std::log10(255.0 * 255.0 / (squared / (blocks * 32)));
@@ -168,17 +169,18 @@ std::vector<BYTE> ConvertRow(D3DFORMAT from, const void* pixels, UINT count, D3D
 TEST(ChannelFormats, FloatPixelsConvertAsEveryEncoderStoresAnyValue) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const ColorF pixels[4] = {
-        {0.5f, 2.0f, -1.0f, 1.0f}, {nan, inf, -inf, 0.0f}, {1.0f, 0.0f, 0.25f, 0.5f},
-        {65504.0f, -0.0f, 1e-30f, nan}};
+    const ColorF pixels[4] = {{0.5f, 2.0f, -1.0f, 1.0f},
+                              {nan, inf, -inf, 0.0f},
+                              {1.0f, 0.0f, 0.25f, 0.5f},
+                              {65504.0f, -0.0f, 1e-30f, nan}};
     const std::vector<BYTE> argb = ConvertRow(TXFMT_A32B32G32R32F, pixels, 4, D3DFMT_A8R8G8B8, 4);
     const BYTE expected[16] = {0, 255, 128, 255, 0, 255, 0, 0, 64, 0, 255, 128, 0, 0, 255, 0};
     EXPECT_EQ(std::vector<BYTE>(argb.begin(), argb.end()),
               std::vector<BYTE>(expected, expected + 16));
 
     // Back: every 8-bit value exactly, as the decode factor gives it.
-    const std::vector<BYTE> floats = ConvertRow(D3DFMT_A8R8G8B8, argb.data(), 4,
-                                                TXFMT_A32B32G32R32F, 16);
+    const std::vector<BYTE> floats =
+        ConvertRow(D3DFMT_A8R8G8B8, argb.data(), 4, TXFMT_A32B32G32R32F, 16);
     const ColorF* back = reinterpret_cast<const ColorF*>(floats.data());
     EXPECT_EQ(back[0].r, 128 * (1.0f / 255.0f));
     EXPECT_EQ(back[0].g, 1.0f);

@@ -113,8 +113,7 @@ Difference Compare(const txtest::RgbaImage& decoded, const txtest::RgbaImage& re
             const uint8_t* p = decoded.Pixel(x, y);
             const uint8_t* r = reference.Pixel(x, y);
             for (int c = 0; c < 4; ++c) {
-                if ((c < 3 && r[3] == 0) || (c == 3 && colorOnly) || channels[c] == '-')
-                    continue;
+                if ((c < 3 && r[3] == 0) || (c == 3 && colorOnly) || channels[c] == '-') continue;
                 const int diff = std::abs(int(p[c]) - int(r[c]));
                 d.largest = std::max(d.largest, diff);
                 sum += diff;

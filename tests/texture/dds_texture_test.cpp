@@ -508,9 +508,9 @@ TEST_F(DdsTextureTest, BlockFormatsBeyondDxtReadAndWrite) {
         D3DFORMAT stored;
         D3DFORMAT texture;
     };
-    for (const Case& c : {Case{TXFMT_BC4, D3DFMT_L8}, Case{TXFMT_BC5, D3DFMT_G16R16},
-                          Case{TXFMT_BC7, D3DFMT_A8R8G8B8},
-                          Case{TXFMT_BC6H_UF16, D3DFMT_A8R8G8B8}}) {
+    for (const Case& c :
+         {Case{TXFMT_BC4, D3DFMT_L8}, Case{TXFMT_BC5, D3DFMT_G16R16},
+          Case{TXFMT_BC7, D3DFMT_A8R8G8B8}, Case{TXFMT_BC6H_UF16, D3DFMT_A8R8G8B8}}) {
         SCOPED_TRACE(c.stored);
         ddstest::Dds dds;
         dds.width = dds.height = 8;
@@ -547,9 +547,9 @@ TEST_F(DdsTextureTest, BlockFormatsBeyondDxtReadAndWrite) {
     Keep(source);
     Bytes pixels(16 * 16 * 4);
     for (size_t i = 0; i < 256; ++i) {
-        pixels[4 * i + 0] = BYTE(255 - i);     // blue
-        pixels[4 * i + 1] = BYTE(i / 2);       // green
-        pixels[4 * i + 2] = BYTE(i);           // red
+        pixels[4 * i + 0] = BYTE(255 - i); // blue
+        pixels[4 * i + 1] = BYTE(i / 2);   // green
+        pixels[4 * i + 2] = BYTE(i);       // red
         pixels[4 * i + 3] = 255;
     }
     FillSurface(Level(source, 0), pixels);

@@ -214,8 +214,8 @@ void PrintText(const std::string& path, const Description& d, bool header) {
     std::string size = std::to_string(i.Width) + " x " + std::to_string(i.Height);
     if (i.ResourceType == D3DRTYPE_VOLUMETEXTURE) size += " x " + std::to_string(i.Depth);
     std::printf("%s: %s %s, %s, %s, %u %s", path.c_str(), ImageFileFormatName(i.ImageFileFormat),
-                ResourceTypeName(i.ResourceType), size.c_str(), FormatText(d).c_str(),
-                d.levels, d.levels == 1 ? "level" : "levels");
+                ResourceTypeName(i.ResourceType), size.c_str(), FormatText(d).c_str(), d.levels,
+                d.levels == 1 ? "level" : "levels");
     if (d.faces > 1) std::printf(", %u faces", d.faces);
     std::printf(", %llu bytes of pixels in %llu bytes\n",
                 static_cast<unsigned long long>(d.pixelBytes),
