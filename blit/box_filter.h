@@ -14,8 +14,8 @@ using BoxPackedRoutine = bool (*)(BYTE* dest, const BYTE* source, UINT sourceWid
                                   UINT sourceHeight, UINT sourcePitch, UINT destPitch);
 
 // The fast path for `format`, or null when the format has none. For the two
-// 32-bit colour formats this is the routine in the format's slot, which is a
-// selector until the first 32-bit call has chosen.
+// 32-bit colour formats this is the routine that the blit's slot table
+// (blit_slots.h) gives, by whether the processor has MMX.
 BoxPackedRoutine FindBoxPackedRoutine(D3DFORMAT format);
 
 // The 32-bit routines. The plain 4-channel form averages all four bytes; the
@@ -28,10 +28,5 @@ bool BoxAverage32Plain3(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT s
                         UINT sourcePitch, UINT destPitch);
 bool BoxAverage32Vector(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT sourceHeight,
                         UINT sourcePitch, UINT destPitch);
-
-// Puts the selectors back into both 32-bit slots, so that the next 32-bit
-// call chooses again, asking `mmxTest` (TxIsMMXProcessor when null). For
-// tests: in the library the slots are filled once per process.
-void ResetBox32Slots(int (*mmxTest)() = nullptr);
 
 } // namespace txlib

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "mathlib/processor_internal.h"
+#include "blit/blit_slots.h"
 #include "platform/pixel_layout.h"
 
 #if defined(__SSE2__)
@@ -146,37 +146,6 @@ bool Average32Image(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT sourc
                                    });
 }
 
-// The slots of the two 32-bit colour formats. Both start as selectors; the
-// first call of either fills both.
-bool SelectA8R8G8B8(BYTE*, const BYTE*, UINT, UINT, UINT, UINT);
-bool SelectX8R8G8B8(BYTE*, const BYTE*, UINT, UINT, UINT, UINT);
-
-BoxPackedRoutine gSlotA8R8G8B8 = SelectA8R8G8B8;
-BoxPackedRoutine gSlotX8R8G8B8 = SelectX8R8G8B8;
-int (*gMmxTest)() = txmath::IsMmxProcessor;
-
-void FillBox32Slots() {
-    if (gMmxTest()) {
-        gSlotA8R8G8B8 = BoxAverage32Vector;
-        gSlotX8R8G8B8 = BoxAverage32Vector;
-    } else {
-        gSlotA8R8G8B8 = BoxAverage32Plain4;
-        gSlotX8R8G8B8 = BoxAverage32Plain3;
-    }
-}
-
-bool SelectA8R8G8B8(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT sourceHeight,
-                    UINT sourcePitch, UINT destPitch) {
-    FillBox32Slots();
-    return gSlotA8R8G8B8(dest, source, sourceWidth, sourceHeight, sourcePitch, destPitch);
-}
-
-bool SelectX8R8G8B8(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT sourceHeight,
-                    UINT sourcePitch, UINT destPitch) {
-    FillBox32Slots();
-    return gSlotX8R8G8B8(dest, source, sourceWidth, sourceHeight, sourcePitch, destPitch);
-}
-
 } // namespace
 
 bool BoxAverage32Plain4(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT sourceHeight,
@@ -236,19 +205,23 @@ bool BoxAverage32Vector(BYTE* dest, const BYTE* source, UINT sourceWidth, UINT s
 #endif
 }
 
+// The 32-bit routines in the blit's slot table: without MMX the plain forms
+// (the X8R8G8B8 one writes the X byte 0), with it the vector form for both.
+BoxPackedRoutine blitslots::plain::BoxAverage32(D3DFORMAT format) {
+    return format == D3DFMT_X8R8G8B8 ? BoxAverage32Plain3 : BoxAverage32Plain4;
+}
+
+BoxPackedRoutine blitslots::mmx::BoxAverage32(D3DFORMAT) {
+    return BoxAverage32Vector;
+}
+
 BoxPackedRoutine FindBoxPackedRoutine(D3DFORMAT format) {
-    if (format == D3DFMT_A8R8G8B8) return gSlotA8R8G8B8;
-    if (format == D3DFMT_X8R8G8B8) return gSlotX8R8G8B8;
+    if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8)
+        return BlitSlotsInUse().BoxAverage32(format);
     for (const BoxRoutineRow& row : kBoxRoutines) {
         if (row.format == format) return row.routine;
     }
     return nullptr;
-}
-
-void ResetBox32Slots(int (*mmxTest)()) {
-    gMmxTest = mmxTest ? mmxTest : txmath::IsMmxProcessor;
-    gSlotA8R8G8B8 = SelectA8R8G8B8;
-    gSlotX8R8G8B8 = SelectX8R8G8B8;
 }
 
 } // namespace txlib

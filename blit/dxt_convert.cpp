@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "blit/blit_slots.h"
 #include "codec/dxt_codec.h"
 #include "codec/packed_access.h"
 #include "codec/simd_support.h"
@@ -23,12 +24,14 @@ inline void CopyPixel(BYTE* to, const BYTE* palette, UINT entry) {
     std::memcpy(to, palette + size_t(entry) * Bytes, Bytes);
 }
 
+} // namespace
+
 #if TX_CODEC_AVX2
-// Row `row` of `pairs` pairs of whole blocks from block `block` on, into a
-// 4-byte format: the eight stored colours of two blocks are one vector, and
-// each pixel picks its lane.
-TX_TARGET_AVX2 void WritePairs4(BYTE* out, const BYTE* palette, const DWORD* indices, UINT64 block,
-                                UINT pairs, UINT row) {
+// The AVX2 variant of the blit's slot Dxt1PairsRow4: the eight stored
+// colours of two blocks are one vector, and each pixel picks its lane.
+TX_TARGET_AVX2 void blitslots::avx2::Dxt1PairsRow4(BYTE* out, const BYTE* palette,
+                                                   const DWORD* indices, UINT64 block, UINT pairs,
+                                                   UINT row) {
     const __m256i shifts = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
     const __m256i halves = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4);
     const __m256i three = _mm256_set1_epi32(3);
@@ -46,11 +49,13 @@ TX_TARGET_AVX2 void WritePairs4(BYTE* out, const BYTE* palette, const DWORD* ind
 }
 #endif
 
+namespace {
+
 // Row `row` (0 to 3 within the blocks) of `width` pixels from column
 // `first` of the block row on.
 template <UINT Bytes>
 void WriteRow(BYTE* out, const BYTE* palette, const DWORD* indices, UINT64 first, UINT width,
-              UINT row) {
+              UINT row, blitslots::Dxt1PairsRow4* pairs4) {
     UINT x = 0;
     auto pixel = [&](UINT64 column) {
         const UINT64 block = column >> 2;
@@ -61,13 +66,11 @@ void WriteRow(BYTE* out, const BYTE* palette, const DWORD* indices, UINT64 first
     // Up to the first whole block, then whole blocks, then the rest.
     while (x < width && ((first + x) & 3) != 0)
         pixel(first + x);
-#if TX_CODEC_AVX2
-    if (Bytes == 4 && UseAvx2()) {
+    if (Bytes == 4 && pairs4 != nullptr) {
         const UINT pairs = (width - x) / 8;
-        WritePairs4(out + size_t(x) * 4, palette, indices, (first + x) >> 2, pairs, row);
+        pairs4(out + size_t(x) * 4, palette, indices, (first + x) >> 2, pairs, row);
         x += pairs * 8;
     }
-#endif
     for (; width - x >= 4; x += 4) {
         const UINT64 block = (first + x) >> 2;
         const UINT bits = indices[block] >> (8 * row);
@@ -111,6 +114,7 @@ bool ConvertDxt1ToPacked(const PixelCodec& source, PixelCodec& dest) {
     std::unique_ptr<PixelCodec> encoder = SamePackedCodec(dest, palette);
     if (!encoder) return false;
 
+    blitslots::Dxt1PairsRow4* const pairs4 = BlitSlotsInUse().Dxt1PairsRow4;
     const UINT64 first = dxt->box.Left - dxt->alignedLeft;
     const UINT64 top = dxt->box.Top;
     for (UINT z = 0; z < dest.depth; ++z) {
@@ -129,16 +133,16 @@ bool ConvertDxt1ToPacked(const PixelCodec& source, PixelCodec& dest) {
             const UINT r = UINT(row & 3);
             switch (bytes) {
             case 1:
-                WriteRow<1>(out, stored.get(), indices.get(), first, dest.width, r);
+                WriteRow<1>(out, stored.get(), indices.get(), first, dest.width, r, pairs4);
                 break;
             case 2:
-                WriteRow<2>(out, stored.get(), indices.get(), first, dest.width, r);
+                WriteRow<2>(out, stored.get(), indices.get(), first, dest.width, r, pairs4);
                 break;
             case 3:
-                WriteRow<3>(out, stored.get(), indices.get(), first, dest.width, r);
+                WriteRow<3>(out, stored.get(), indices.get(), first, dest.width, r, pairs4);
                 break;
             default:
-                WriteRow<4>(out, stored.get(), indices.get(), first, dest.width, r);
+                WriteRow<4>(out, stored.get(), indices.get(), first, dest.width, r, pairs4);
                 break;
             }
         }

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <new>
 
+#include "blit/blit_slots.h"
 #include "blit/packed_convert_rows.h"
 #include "codec/packed_access.h"
-#include "codec/simd_support.h"
 
 namespace txlib {
 
@@ -438,7 +438,10 @@ bool PackedConversion::ChooseKernel(ChannelType from, ChannelType to) {
     // One pixel at a time through the tables is slower than the vector
     // loops of the codecs through ColorF, so without a vector loop the pair
     // is left to them.
-    if (!UseAvx2()) return false;
+    const BlitSlots& slots = BlitSlotsInUse();
+    if (slots.PackedByteMove == nullptr && slots.PackedArithmetic16 == nullptr &&
+        slots.PackedArithmetic32 == nullptr)
+        return false;
     const UINT thresholdCount = plan_.dithered ? 16 : 1;
     // The plain form where the pair needs no more; the wider one takes
     // signed fields, conversions between channel types, and fields that the
@@ -453,16 +456,21 @@ bool PackedConversion::ChooseKernel(ChannelType from, ChannelType to) {
         return FindArithmeticForAll(plan_, thresholdCount, laneBits, from, to);
     };
     if (PlanByteMove(plan_, thresholdCount)) {
-        row_ = packedrows::ByteMoveRow(plan_.sourceBytes, plan_.destBytes);
+        row_ = slots.PackedByteMove ? slots.PackedByteMove(plan_.sourceBytes, plan_.destBytes)
+                                    : nullptr;
         kernel_ = PackedKernel::ByteMove;
     } else if (plan_.destBytes <= 2 && findForm(16) &&
                (plan_.sourceBytes <= 2 || PlanGather(plan_))) {
         // 16-bit lanes give twice the pixels per instruction; they hold the
         // stored pixel when it has one or two bytes.
-        row_ = packedrows::Arithmetic16Row(plan_.sourceBytes, plan_.destBytes, plan_.wide);
+        row_ = slots.PackedArithmetic16
+                   ? slots.PackedArithmetic16(plan_.sourceBytes, plan_.destBytes, plan_.wide)
+                   : nullptr;
         kernel_ = PackedKernel::Arithmetic16;
     } else if (findForm(32)) {
-        row_ = packedrows::Arithmetic32Row(plan_.sourceBytes, plan_.destBytes, plan_.wide);
+        row_ = slots.PackedArithmetic32
+                   ? slots.PackedArithmetic32(plan_.sourceBytes, plan_.destBytes, plan_.wide)
+                   : nullptr;
         kernel_ = PackedKernel::Arithmetic32;
     }
     if (row_ == nullptr) kernel_ = PackedKernel::None;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "blit/blit_slots.h"
 #include "codec/simd_support.h"
 #if TX_CODEC_AVX2
 #include "codec/packed_avx2.h"
@@ -307,38 +308,29 @@ using Wide32 = Arithmetic32Loop<S, D, true>;
 
 } // namespace
 
+} // namespace packedrows
+
 #if TX_CODEC_AVX2
 
-RowFunction ByteMoveRow(UINT sourceBytes, UINT destBytes) {
-    return UseAvx2() ? ForSizes<ByteMoveLoop>(sourceBytes, destBytes) : nullptr;
+packedrows::RowFunction blitslots::avx2::PackedByteMove(UINT sourceBytes, UINT destBytes) {
+    return packedrows::ForSizes<packedrows::ByteMoveLoop>(sourceBytes, destBytes);
 }
 
-RowFunction Arithmetic16Row(UINT sourceBytes, UINT destBytes, bool wide) {
-    if (!UseAvx2() || destBytes > 2) return nullptr;
+packedrows::RowFunction blitslots::avx2::PackedArithmetic16(UINT sourceBytes, UINT destBytes,
+                                                            bool wide) {
+    using namespace packedrows;
+    if (destBytes > 2) return nullptr;
     return wide ? ForSizes<Wide16, 2>(sourceBytes, destBytes)
                 : ForSizes<Plain16, 2>(sourceBytes, destBytes);
 }
 
-RowFunction Arithmetic32Row(UINT sourceBytes, UINT destBytes, bool wide) {
-    if (!UseAvx2()) return nullptr;
+packedrows::RowFunction blitslots::avx2::PackedArithmetic32(UINT sourceBytes, UINT destBytes,
+                                                            bool wide) {
+    using namespace packedrows;
     return wide ? ForSizes<Wide32>(sourceBytes, destBytes)
                 : ForSizes<Plain32>(sourceBytes, destBytes);
 }
 
-#else
-
-RowFunction ByteMoveRow(UINT, UINT) {
-    return nullptr;
-}
-RowFunction Arithmetic16Row(UINT, UINT, bool) {
-    return nullptr;
-}
-RowFunction Arithmetic32Row(UINT, UINT, bool) {
-    return nullptr;
-}
-
 #endif
-
-} // namespace packedrows
 
 } // namespace txlib

@@ -1,6 +1,7 @@
 // The row loops of PackedConversion: the table loop, one pixel at a time,
-// which finishes the rows of the vector loops, and the choice of the vector
-// loops (packed_convert_rows.cpp).
+// which finishes the rows of the vector loops; the vector loops are the
+// blit's slots PackedByteMove, PackedArithmetic16 and PackedArithmetic32
+// (blit_slots.h, packed_convert_rows.cpp).
 #pragma once
 
 #include "blit/packed_convert.h"
@@ -41,13 +42,6 @@ template <UINT SourceBytes, UINT DestBytes>
         packed::StorePixel<DestBytes>(to + size_t(DestBytes) * x, out);
     }
 }
-
-// The vector loops, or null where the processor or the build has no AVX2
-// (and, for the 16-bit loop, for destinations of more than two bytes); the
-// arithmetic loops in the plain or the wider form.
-RowFunction ByteMoveRow(UINT sourceBytes, UINT destBytes);
-RowFunction Arithmetic16Row(UINT sourceBytes, UINT destBytes, bool wide);
-RowFunction Arithmetic32Row(UINT sourceBytes, UINT destBytes, bool wide);
 
 } // namespace packedrows
 

@@ -3,6 +3,7 @@
 #include <cfenv>
 #include <cstring>
 
+#include "blit/blit_slots.h"
 #include "codec/packed_access.h"
 #include "codec/pixel_fields.h"
 #include "codec/simd_support.h"
@@ -14,16 +15,16 @@
 
 namespace txlib {
 
+// Where red, green and blue lie in a source pixel.
+struct RgbShifts {
+    UINT red, green, blue;
+};
+
 namespace {
 
 bool IsByte(const LayoutField& f) {
     return f.bits == 8 && f.shift % 8 == 0 && f.kind == FieldKind::Unsigned;
 }
-
-// Where red, green and blue lie in a source pixel.
-struct RgbShifts {
-    UINT red, green, blue;
-};
 
 // One pair from two source pixels, as DecodeRow and the video encoder do it.
 uint32_t EncodeRgbPair(const BYTE* pixels, const RgbShifts& s, UINT lumaShift, UINT chromaShift) {
@@ -45,9 +46,16 @@ TX_TARGET_AVX2 inline __m256 ChannelEight(__m256i v, UINT shift) {
     return _mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(kUnorm8Factor));
 }
 
-// Eight pixels into four pairs per step; returns the pixels done.
-TX_TARGET_AVX2 UINT64 EncodeRgbRowEight(const BYTE* from, BYTE* to, UINT64 width,
-                                        const RgbShifts& s, UINT lumaShift, UINT chromaShift) {
+#endif
+
+} // namespace
+
+#if TX_CODEC_AVX2
+// The AVX2 variant of the blit's slot RgbToYuvEights: eight pixels into four
+// pairs per step.
+TX_TARGET_AVX2 UINT64 blitslots::avx2::RgbToYuvEights(const BYTE* from, BYTE* to, UINT64 width,
+                                                      const RgbShifts& s, UINT lumaShift,
+                                                      UINT chromaShift) {
     const __m128i luma = _mm_cvtsi32_si128(int(lumaShift));
     const __m128i chroma = _mm_cvtsi32_si128(int(chromaShift));
     UINT64 x = 0;
@@ -79,13 +87,12 @@ TX_TARGET_AVX2 UINT64 EncodeRgbRowEight(const BYTE* from, BYTE* to, UINT64 width
 }
 #endif
 
-} // namespace
-
 bool ConvertRgbToYuv(const PixelCodec& source, PixelCodec& dest) {
-#if TX_CODEC_AVX2
+    blitslots::RgbToYuvEights* const eights = BlitSlotsInUse().RgbToYuvEights;
     YuvCodec* yuvDest = dest.AsYuv();
     const PixelLayout* layout = PackedLayoutOf(source);
-    if (yuvDest == nullptr || layout == nullptr || !UseAvx2() || source.colorKey != 0) return false;
+    if (yuvDest == nullptr || layout == nullptr || eights == nullptr || source.colorKey != 0)
+        return false;
     if (layout->bytesPerPixel != 4 || !IsByte(layout->red) || !IsByte(layout->green) ||
         !IsByte(layout->blue) || source.channelType != ChannelType::Unsigned)
         return false;
@@ -99,7 +106,7 @@ bool ConvertRgbToYuv(const PixelCodec& source, PixelCodec& dest) {
             const BYTE* from = source.RowAddress(y, z);
             BYTE* to = dest.bits + (UINT64(dest.box.Front) + z) * dest.slicePitch +
                        (UINT64(dest.box.Top) + y) * dest.rowPitch + 2 * yuvDest->alignedLeft;
-            UINT64 x = EncodeRgbRowEight(from, to, dest.width, shifts, lumaShift, chromaShift);
+            UINT64 x = eights(from, to, dest.width, shifts, lumaShift, chromaShift);
             for (; x < dest.width; x += 2) {
                 const uint32_t pair = EncodeRgbPair(from + 4 * x, shifts, lumaShift, chromaShift);
                 std::memcpy(to + 2 * x, &pair, 4);
@@ -107,11 +114,6 @@ bool ConvertRgbToYuv(const PixelCodec& source, PixelCodec& dest) {
         }
     }
     return true;
-#else
-    (void)source;
-    (void)dest;
-    return false;
-#endif
 }
 
 } // namespace txlib

@@ -33,7 +33,7 @@ void EncodeChannelBlocks(DxtLevel level, const float* values, size_t count, BYTE
         }
         return;
     }
-    const dxtq::LevelPath& path = dxtq::ChosenLevelPath();
+    const CodecSlots& slots = CodecSlotsInUse();
     float lanes[kChunkGroups][16][dxtq::kGroupBlocks];
     for (size_t done = 0; done < count; done += kChunkBlocks) {
         const size_t n = count - done < kChunkBlocks ? count - done : kChunkBlocks;
@@ -47,7 +47,7 @@ void EncodeChannelBlocks(DxtLevel level, const float* values, size_t count, BYTE
         const dxtq::AlphaJob job = {
             &lanes[0][0][0], 16 * dxtq::kGroupBlocks, n, out + done * stride,
             stride,          &DxtLevelSettings(level)};
-        path.encodeAlpha(job);
+        slots.DxtLevelAlpha(job);
     }
 }
 

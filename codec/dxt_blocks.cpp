@@ -12,6 +12,7 @@
 #endif
 
 #include "codec/bc_blocks.h"
+#include "codec/codec_slots.h"
 #include "codec/dxt_encode_avx2.h"
 #include "codec/pixel_fields.h"
 #include "codec/rounding_scope.h"
@@ -685,6 +686,28 @@ void OptimizeAlphaEndpoints(const float* values, UINT n, float* loOut, float* hi
     *hiOut = unit(hi);
 }
 
+namespace {
+
+void EncodeBlocksFrom(size_t i, const DxtFormatRow& row, BYTE* out, const ColorF* pixels,
+                      size_t count) {
+    for (; i < count; ++i)
+        row.encodeBlock(out + i * row.blockBytes, pixels + i * 16);
+}
+
+} // namespace
+
+void codecslots::plain::DxtEncodeBlocks(const DxtFormatRow& row, BYTE* out, const ColorF* pixels,
+                                        size_t count) {
+    EncodeBlocksFrom(0, row, out, pixels, count);
+}
+
+#if TX_DXT_AVX2
+void codecslots::avx2::DxtEncodeBlocks(const DxtFormatRow& row, BYTE* out, const ColorF* pixels,
+                                       size_t count) {
+    EncodeBlocksFrom(EncodeDxtBlocksAvx2(row, out, pixels, count), row, out, pixels, count);
+}
+#endif
+
 void EncodeDxtBlocks(const DxtFormatRow& row, BYTE* out, const ColorF* pixels, size_t count) {
     // Formats read only are never written: the blit engine refuses them.
     if (!row.encodeBlock) return;
@@ -693,12 +716,7 @@ void EncodeDxtBlocks(const DxtFormatRow& row, BYTE* out, const ColorF* pixels, s
         return;
     }
     NearestRoundingScope nearest;
-    size_t done = 0;
-#if TX_DXT_AVX2
-    if (UseAvx2()) done = EncodeDxtBlocksAvx2(row, out, pixels, count);
-#endif
-    for (size_t i = done; i < count; ++i)
-        row.encodeBlock(out + i * row.blockBytes, pixels + i * 16);
+    CodecSlotsInUse().DxtEncodeBlocks(row, out, pixels, count);
 }
 
 } // namespace txlib

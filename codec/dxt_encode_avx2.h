@@ -12,8 +12,8 @@
 namespace txlib {
 
 // Compresses the largest multiple of eight of `count` blocks (laid out as for
-// EncodeDxtBlocks) and returns how many it did. Only call after UseAvx2(),
-// in round-to-nearest.
+// EncodeDxtBlocks) and returns how many it did: the AVX2 variant of the
+// codecs' slot DxtEncodeBlocks (codec_slots.h). In round-to-nearest.
 size_t EncodeDxtBlocksAvx2(const DxtFormatRow& row, BYTE* out, const ColorF* pixels, size_t count);
 
 } // namespace txlib

@@ -1,27 +1,19 @@
-// The choice of path for the quality-level encoders, and their scalar
-// instance.
+// The quality-level encoders, one block per lane: the plain variants of the
+// codecs' slots DxtLevelColor and DxtLevelAlpha.
 #include "codec/dxt_level_paths.h"
 
 #include "codec/dxt_alpha_fit.h"
 #include "codec/dxt_color_fit.h"
 #include "codec/dxt_lanes.h"
-#include "codec/simd_support.h"
 
 namespace txlib {
-namespace dxtq {
 
-const LevelPath& ScalarLevelPath() {
-    static const LevelPath path = {EncodeGroups<ColorFit<ScalarLanes>, ColorJob>,
-                                   EncodeGroups<AlphaFit<ScalarLanes>, AlphaJob>};
-    return path;
+void codecslots::plain::DxtLevelColor(const dxtq::ColorJob& job) {
+    dxtq::EncodeGroups<dxtq::ColorFit<dxtq::ScalarLanes>, dxtq::ColorJob>(job);
 }
 
-const LevelPath& ChosenLevelPath() {
-#if TX_CODEC_AVX2
-    if (UseAvx2()) return Avx2LevelPath();
-#endif
-    return ScalarLevelPath();
+void codecslots::plain::DxtLevelAlpha(const dxtq::AlphaJob& job) {
+    dxtq::EncodeGroups<dxtq::AlphaFit<dxtq::ScalarLanes>, dxtq::AlphaJob>(job);
 }
 
-} // namespace dxtq
 } // namespace txlib

@@ -1,24 +1,8 @@
-// The two instances of the quality-level encoders, one block at a time and
-// eight at a time with AVX2, and the one place that picks between them.
+// The quality-level encoders' two instances, one block per lane and eight
+// blocks at a time with AVX2, are the variants of the codecs' slots
+// DxtLevelColor and DxtLevelAlpha (codec_slots.h); the AVX2 one lives in
+// dxt_level_avx2.cpp, the one file built for AVX2 as a whole.
 #pragma once
 
+#include "codec/codec_slots.h"
 #include "codec/dxt_level_jobs.h"
-
-namespace txlib {
-namespace dxtq {
-
-struct LevelPath {
-    void (*encodeColor)(const ColorJob& job);
-    void (*encodeAlpha)(const AlphaJob& job);
-};
-
-// One block per lane, on every processor.
-const LevelPath& ScalarLevelPath();
-// Eight blocks per lane group; only where AVX2 runs (dxt_level_avx2.cpp).
-const LevelPath& Avx2LevelPath();
-// The path this processor takes: AVX2 where it runs (and tests allow it),
-// else the scalar one. Both give the same bytes.
-const LevelPath& ChosenLevelPath();
-
-} // namespace dxtq
-} // namespace txlib

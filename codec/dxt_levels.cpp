@@ -1,6 +1,6 @@
 // Compression at a quality level: the blocks made safe (and premultiplied
 // for DXT2 and DXT4), scaled to 8-bit levels, and handed to the level's
-// colour and alpha encoders on the chosen path.
+// colour and alpha encoders on the path the codecs' slot table chose.
 #include "codec/dxt_levels.h"
 
 #include <cmath>
@@ -152,7 +152,7 @@ void EncodeDxtBlocksAtLevel(const DxtFormatRow& row, const DxtLevelOptions& opti
         return;
     }
     NearestRoundingScope nearest;
-    const dxtq::LevelPath& path = dxtq::ChosenLevelPath();
+    const CodecSlots& slots = CodecSlotsInUse();
     const bool dxt1 = row.format == D3DFMT_DXT1;
     const bool interpolatedAlpha = row.format == D3DFMT_DXT4 || row.format == D3DFMT_DXT5;
     const size_t colorOffset = dxt1 ? 0 : 8;
@@ -176,7 +176,7 @@ void EncodeDxtBlocksAtLevel(const DxtFormatRow& row, const DxtLevelOptions& opti
         color.groups = groups;
         color.count = n;
         color.out = blocks + colorOffset;
-        path.encodeColor(color);
+        slots.DxtLevelColor(color);
         if (interpolatedAlpha) {
             const dxtq::AlphaJob job = {&groups[0].channel[3][0][0],
                                         sizeof(dxtq::PreparedGroup) / sizeof(float),
@@ -184,7 +184,7 @@ void EncodeDxtBlocksAtLevel(const DxtFormatRow& row, const DxtLevelOptions& opti
                                         blocks,
                                         row.blockBytes,
                                         color.settings};
-            path.encodeAlpha(job);
+            slots.DxtLevelAlpha(job);
         } else if (!dxt1) {
             for (size_t b = 0; b < n; ++b)
                 EncodeNearestExplicitAlpha(blocks + b * row.blockBytes,

@@ -16,6 +16,7 @@
 #include <new>
 
 #include "codec/codec_families.h"
+#include "codec/codec_slots.h"
 #include "codec/palette_search.h"
 #include "codec/pixel_fields.h"
 #include "codec/rounding_scope.h"
@@ -30,14 +31,15 @@
 
 namespace txlib {
 
-namespace {
-
+// The palette one channel per array, as the searches read it.
 struct PlanarPalette {
     alignas(32) float r[256];
     alignas(32) float g[256];
     alignas(32) float b[256];
     alignas(32) float a[256];
 };
+
+namespace {
 
 #if defined(__SSE2__) || TX_CODEC_AVX2
 // The entry that a search keeps when its lanes disagree: the smallest
@@ -143,28 +145,14 @@ TX_TARGET_AVX2 BYTE NearestEntryAvx2(const PlanarPalette& p, const ColorF& c) {
 }
 #endif
 
-using NearestEntryFn = BYTE (*)(const PlanarPalette&, const ColorF&);
-
-// The fastest search that this processor runs.
-template <bool WithAlpha>
-NearestEntryFn ChooseNearestEntry() {
-#if TX_CODEC_AVX2
-    if (UseAvx2()) return NearestEntryAvx2<WithAlpha>;
-#endif
-#if defined(__SSE2__)
-    return NearestEntrySse2<WithAlpha>;
-#else
-    return NearestEntryScalar<WithAlpha>;
-#endif
-}
-
 // Below this many pixels a block is searched in full: the cell lists cost a
 // few hundred kilobytes and some microseconds per cell to set up.
 constexpr UINT64 kPixelsForCellSearch = 4096;
 
 class PaletteCodec : public PixelCodec {
 protected:
-    PaletteCodec(const PixelBlock& block, UINT bitsPerPixel, NearestEntryFn nearest, bool withAlpha)
+    PaletteCodec(const PixelBlock& block, UINT bitsPerPixel, PaletteNearestEntry nearest,
+                 bool withAlpha)
         : PixelCodec(block, bitsPerPixel, ChannelType::Unsigned), nearestEntry_(nearest) {
         for (int i = 0; i < 256; ++i) {
             planar_.r[i] = palette[i].r;
@@ -192,14 +180,14 @@ protected:
 
 private:
     PlanarPalette planar_;
-    NearestEntryFn nearestEntry_;
+    PaletteNearestEntry nearestEntry_;
     std::unique_ptr<PaletteSearch> cells_;
 };
 
 class CodecP8 final : public PaletteCodec {
 public:
     explicit CodecP8(const PixelBlock& block)
-        : PaletteCodec(block, 8, ChooseNearestEntry<true>(), true) {}
+        : PaletteCodec(block, 8, CodecSlotsInUse().PaletteNearest(true), true) {}
 
     void DecodeRow(UINT y, UINT z, ColorF* out) override {
         const BYTE* row = RowAddress(y, z);
@@ -221,7 +209,7 @@ public:
 class CodecA8P8 final : public PaletteCodec {
 public:
     explicit CodecA8P8(const PixelBlock& block)
-        : PaletteCodec(block, 16, ChooseNearestEntry<false>(), false) {}
+        : PaletteCodec(block, 16, CodecSlotsInUse().PaletteNearest(false), false) {}
 
     void DecodeRow(UINT y, UINT z, ColorF* out) override {
         const BYTE* row = RowAddress(y, z);
@@ -247,6 +235,27 @@ public:
 };
 
 } // namespace
+
+// The full search's variants for the codecs' slot table.
+namespace codecslots {
+
+PaletteNearestEntry plain::PaletteNearest(bool withAlpha) {
+    return withAlpha ? NearestEntryScalar<true> : NearestEntryScalar<false>;
+}
+
+#if defined(__SSE2__)
+PaletteNearestEntry sse2::PaletteNearest(bool withAlpha) {
+    return withAlpha ? NearestEntrySse2<true> : NearestEntrySse2<false>;
+}
+#endif
+
+#if TX_CODEC_AVX2
+PaletteNearestEntry avx2::PaletteNearest(bool withAlpha) {
+    return withAlpha ? NearestEntryAvx2<true> : NearestEntryAvx2<false>;
+}
+#endif
+
+} // namespace codecslots
 
 std::unique_ptr<PixelCodec> CreatePaletteCodec(const PixelBlock& block, HRESULT* result) {
     switch (block.format) {

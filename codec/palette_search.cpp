@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "codec/codec_slots.h"
 #include "codec/simd_support.h"
 
 #if defined(__SSE2__)
@@ -166,25 +167,31 @@ TX_TARGET_AVX2 BYTE ScanAvx2(const float* list, uint32_t length, const ColorF& c
 }
 #endif
 
-using ScanFn = BYTE (*)(const float* list, uint32_t length, const ColorF& c);
-
-// The fastest scan that this processor runs.
-template <bool WithAlpha>
-ScanFn ChooseScan() {
-#if TX_CODEC_AVX2
-    if (UseAvx2()) return ScanAvx2<WithAlpha>;
-#endif
-#if defined(__SSE2__)
-    return ScanSse2<WithAlpha>;
-#else
-    return ScanPlain<WithAlpha>;
-#endif
-}
-
 } // namespace
 
+// The list scan's variants for the codecs' slot table.
+namespace codecslots {
+
+PaletteListScan plain::PaletteScan(bool withAlpha) {
+    return withAlpha ? ScanPlain<true> : ScanPlain<false>;
+}
+
+#if defined(__SSE2__)
+PaletteListScan sse2::PaletteScan(bool withAlpha) {
+    return withAlpha ? ScanSse2<true> : ScanSse2<false>;
+}
+#endif
+
+#if TX_CODEC_AVX2
+PaletteListScan avx2::PaletteScan(bool withAlpha) {
+    return withAlpha ? ScanAvx2<true> : ScanAvx2<false>;
+}
+#endif
+
+} // namespace codecslots
+
 PaletteSearch::PaletteSearch(const ColorF* palette, bool withAlpha, UINT64 pixels)
-    : withAlpha_(withAlpha), scan_(withAlpha ? ChooseScan<true>() : ChooseScan<false>()) {
+    : withAlpha_(withAlpha), scan_(CodecSlotsInUse().PaletteScan(withAlpha)) {
     for (uint32_t i = 0; i < 256; ++i) {
         const ColorF& e = palette[i];
         bool repeated = false;

@@ -30,6 +30,7 @@
 #include <memory>
 #include <vector>
 
+#include "codec/codec_slots.h"
 #include "codec/pixel_codec.h"
 #include "tx/win32_types.h"
 
@@ -75,7 +76,6 @@ private:
     // Lists the candidates of a cell. Throws std::bad_alloc.
     void BuildCell(uint32_t rgb, uint32_t alpha, CellList* cell);
     static constexpr uint32_t kLanes = 8;
-    using ScanFn = BYTE (*)(const float* list, uint32_t length, const ColorF& c);
 
     bool withAlpha_;
     // The distinct colours (first index of each), one channel per array,
@@ -86,7 +86,7 @@ private:
     // made when a pixel first needs it.
     std::unique_ptr<CellList[]> layers_[kAlphaCells];
     std::vector<float> lists_;
-    ScanFn scan_; // the scan of the list, for this processor
+    PaletteListScan scan_; // the scan of the list, for this processor
     std::unique_ptr<CacheSlot[]> cache_;
     size_t cacheMask_;
     // Room for BuildCell's distances.

@@ -5,16 +5,9 @@
 #include <new>
 
 #include "codec/codec_families.h"
+#include "codec/codec_slots.h"
 #include "codec/rounding_scope.h"
-#include "codec/simd_support.h"
-#include "codec/yuv_pairs.h"
 #include "errors/failure_words.h"
-#if TX_CODEC_SSE2
-#include "codec/yuv_sse2.h"
-#endif
-#if TX_CODEC_AVX2
-#include "codec/yuv_avx2.h"
-#endif
 
 namespace txlib {
 
@@ -48,21 +41,8 @@ HRESULT YuvCodec::LoadRow(UINT64 row, UINT64 slice, bool load) {
     if (!load) return S_OK;
 
     NearestRoundingScope rounding;
-    const BYTE* pairs = PairAddress(row, slice, alignedLeft);
-    ColorF* out = rowCache.get();
-    const UINT64 count = alignedWidth / 2;
-    UINT64 i = 0;
-#if TX_CODEC_AVX2
-    if (UseAvx2()) i = yuv::DecodePairsEight(pairs, out, count, lumaShift, chromaShift);
-#endif
-#if TX_CODEC_SSE2
-    i += yuv::DecodePairsFour(pairs + 4 * i, out + 2 * i, count - i, lumaShift, chromaShift);
-#endif
-    for (; i < count; ++i) {
-        uint32_t w;
-        std::memcpy(&w, pairs + 4 * i, 4);
-        yuv::DecodePair(yuv::UnpackPair(w, lumaShift, chromaShift), out + 2 * i);
-    }
+    CodecSlotsInUse().YuvDecodePairs(PairAddress(row, slice, alignedLeft), rowCache.get(),
+                                     alignedWidth / 2, lumaShift, chromaShift);
     return S_OK;
 }
 
@@ -70,20 +50,9 @@ void YuvCodec::FlushRow() {
     if (!dirty || !cacheValid) return;
     dirty = false;
     NearestRoundingScope rounding;
-    BYTE* pairs = PairAddress(UINT64(cachedRow), UINT64(cachedSlice), alignedLeft);
-    const ColorF* in = rowCache.get();
-    const UINT64 count = alignedWidth / 2;
-    UINT64 i = 0;
-#if TX_CODEC_AVX2
-    if (UseAvx2()) i = yuv::EncodePairsEight(in, pairs, count, lumaShift, chromaShift);
-#endif
-#if TX_CODEC_SSE2
-    i += yuv::EncodePairsFour(in + 2 * i, pairs + 4 * i, count - i, lumaShift, chromaShift);
-#endif
-    for (; i < count; ++i) {
-        const uint32_t w = yuv::PackPair(yuv::EncodePair(in + 2 * i), lumaShift, chromaShift);
-        std::memcpy(pairs + 4 * i, &w, 4);
-    }
+    CodecSlotsInUse().YuvEncodePairs(
+        rowCache.get(), PairAddress(UINT64(cachedRow), UINT64(cachedSlice), alignedLeft),
+        alignedWidth / 2, lumaShift, chromaShift);
 }
 
 void YuvCodec::DecodeRow(UINT y, UINT z, ColorF* out) {

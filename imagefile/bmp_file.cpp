@@ -405,7 +405,7 @@ HRESULT ReadDib(ImageFile& image, const BYTE* data, UINT size) {
     return ReadDibFrom(image, data, size, nullptr);
 }
 
-HRESULT WriteDib(const ImageFile& image, HANDLE file, BOOL withFileHeader) {
+HRESULT WriteDib(const ImageFile& image, FileWriter& out, BOOL withFileHeader) {
     WORD bitCount;
     RGBQUAD table[256];
     switch (image.format) {
@@ -452,7 +452,6 @@ HRESULT WriteDib(const ImageFile& image, HANDLE file, BOOL withFileHeader) {
     const UINT64 fileSize = AlignTo4(total);
     if (fileSize > 0xFFFFFFFFu) return E_FAIL;
 
-    FileWriter out(file);
     if (withFileHeader) {
         out.WriteU16(0x4D42);
         out.WriteU32(static_cast<DWORD>(fileSize));
@@ -482,12 +481,12 @@ HRESULT WriteDib(const ImageFile& image, HANDLE file, BOOL withFileHeader) {
     return out.Result();
 }
 
-HRESULT WriteBmp(const ImageFile& image, HANDLE file) {
-    return WriteDib(image, file, TRUE);
+HRESULT WriteBmp(const ImageFile& image, FileWriter& out) {
+    return WriteDib(image, out, TRUE);
 }
 
-HRESULT WriteDib(const ImageFile& image, HANDLE file) {
-    return WriteDib(image, file, FALSE);
+HRESULT WriteDib(const ImageFile& image, FileWriter& out) {
+    return WriteDib(image, out, FALSE);
 }
 
 namespace {

@@ -543,7 +543,7 @@ void WritePixels(FileWriter& out, const ImageFile& image) {
 
 } // namespace
 
-HRESULT WriteDds(const ImageFile& image, HANDLE file) {
+HRESULT WriteDds(const ImageFile& image, FileWriter& out) {
     const DdsFormatRow* row = FindDdsFormat(image.format);
     const txplatform::BlockLayout* block = txplatform::FindBlockLayout(image.format);
     if (block && !block->written)
@@ -574,7 +574,6 @@ HRESULT WriteDds(const ImageFile& image, HANDLE file) {
     if (cube) caps2 |= kCaps2CubeMap | kCaps2AllFaces;
     if (volume) caps2 |= kCaps2Volume;
 
-    FileWriter out(file);
     out.WriteU32(kMagic);
     out.WriteU32(kDescriptionSize);
     out.WriteU32(flags);

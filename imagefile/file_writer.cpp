@@ -1,11 +1,24 @@
 #include "imagefile/file_writer.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 namespace txlib {
 
 void FileWriter::Write(const void* data, size_t count) {
     const auto* bytes = static_cast<const BYTE*>(data);
+    if (bytes_) {
+        if (failed_ || count == 0) return;
+        try {
+            bytes_->insert(bytes_->end(), bytes, bytes + count);
+        } catch (const std::bad_alloc&) {
+            failed_ = true;
+        } catch (const std::length_error&) {
+            failed_ = true;
+        }
+        return;
+    }
     while (count > 0 && !failed_) {
         // WriteFile takes a 32-bit count; larger blocks go in pieces.
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count, 0x40000000u));

@@ -1,8 +1,10 @@
-// Sequential writes to an open file that remember whether any of them failed,
-// so that a writer can report a short or failed write once, at its end.
+// Sequential writes to an open file, or to a growing buffer in memory, that
+// remember whether any of them failed, so that a writer can report a short
+// or failed write once, at its end.
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "tx/win32_system.h"
 
@@ -11,6 +13,8 @@ namespace txlib {
 class FileWriter {
 public:
     explicit FileWriter(HANDLE file) : file_(file) {}
+    // Appends to `bytes` instead; a write that finds no memory fails.
+    explicit FileWriter(std::vector<BYTE>* bytes) : bytes_(bytes) {}
 
     // Writes `count` bytes unless an earlier write failed.
     void Write(const void* data, size_t count);
@@ -25,7 +29,8 @@ public:
     HRESULT Result() const { return failed_ ? E_FAIL : S_OK; }
 
 private:
-    HANDLE file_;
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    std::vector<BYTE>* bytes_ = nullptr;
     bool failed_ = false;
 };
 

@@ -81,6 +81,53 @@ HRESULT ImageFile::InitFromBlock(const PixelBlock& block) {
     return S_OK;
 }
 
+namespace {
+
+// One image's description and borrowed pixels, without its links.
+void BorrowOne(ImageFile& to, const ImageFile& from) {
+    to.format = from.format;
+    to.pixels = from.pixels;
+    to.palette = from.palette;
+    to.width = from.width;
+    to.height = from.height;
+    to.depth = from.depth;
+    to.box = from.box;
+    to.rowPitch = from.rowPitch;
+    to.slicePitch = from.slicePitch;
+    to.resourceType = from.resourceType;
+    to.fileFormat = from.fileFormat;
+}
+
+} // namespace
+
+HRESULT ImageFile::InitFromImage(const ImageFile& other) {
+    Clear();
+    ImageFile* face = this;
+    for (const ImageFile* otherFace = &other; otherFace; otherFace = otherFace->nextFace.get()) {
+        if (otherFace != &other) {
+            face->nextFace.reset(new (std::nothrow) ImageFile);
+            if (!face->nextFace) {
+                Clear();
+                return txplatform::FailWith(E_OUTOFMEMORY, "no memory for an image list");
+            }
+            face = face->nextFace.get();
+        }
+        BorrowOne(*face, *otherFace);
+        ImageFile* level = face;
+        for (const ImageFile* otherLevel = otherFace->nextLevel.get(); otherLevel;
+             otherLevel = otherLevel->nextLevel.get()) {
+            level->nextLevel.reset(new (std::nothrow) ImageFile);
+            if (!level->nextLevel) {
+                Clear();
+                return txplatform::FailWith(E_OUTOFMEMORY, "no memory for an image list");
+            }
+            level = level->nextLevel.get();
+            BorrowOne(*level, *otherLevel);
+        }
+    }
+    return S_OK;
+}
+
 } // namespace txlib
 
 using namespace txlib;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "format/pixel_block.h"
 #include "tx/image_info.h"
@@ -53,6 +54,15 @@ public:
     // `name` is narrow, or UTF-16 when `isWide` is set.
     HRESULT Save(const void* name, TxImageFileFormat fileFormat, BOOL isWide,
                  D3DFORMAT storedFormat = D3DFMT_UNKNOWN);
+    // Save into `bytes` instead of a file: the bytes the file would hold.
+    HRESULT SaveToMemory(TxImageFileFormat fileFormat, std::vector<BYTE>* bytes,
+                         D3DFORMAT storedFormat = D3DFMT_UNKNOWN);
+
+    // Makes the image the head of a list of the same shape as `other`'s that
+    // borrows its pixels and palettes (as InitFromBlock borrows a block's):
+    // a save converts such a list in place and leaves `other` as it was.
+    // `other` must outlive it. E_OUTOFMEMORY, leaving the image empty.
+    HRESULT InitFromImage(const ImageFile& other);
 
     // S_OK when an image of width x height x depth pixels is within the
     // limit of TxSetMaxImagePixels; E_OUTOFMEMORY otherwise. Every reader

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 
+#include "imagefile/file_writer.h"
 #include "imagefile/image_file.h"
 
 namespace txlib {
@@ -19,9 +20,9 @@ namespace txlib {
 // Fills `image` (and chained images where the format has them) or fails;
 // the load undoes what a failed reader left.
 using ImageReader = HRESULT (*)(ImageFile& image, const BYTE* data, UINT size);
-// Writes the list to a file open for writing. E_FAIL for a format it cannot
-// store and for any write that fails.
-using ImageWriter = HRESULT (*)(const ImageFile& image, HANDLE file);
+// Writes the list to a file open for writing, or to memory (FileWriter). E_FAIL
+// for a format it cannot store and for any write that fails.
+using ImageWriter = HRESULT (*)(const ImageFile& image, FileWriter& out);
 
 struct ImageFormatRow {
     TxImageFileFormat fileFormat;
@@ -73,10 +74,10 @@ HRESULT ReadDds(ImageFile& image, const BYTE* data, UINT size);
 // list that would not load back as it is (faces other than one or six,
 // faces or levels that differ in format or from the halving of the root's
 // size).
-HRESULT WriteBmp(const ImageFile& image, HANDLE file);
-HRESULT WriteDib(const ImageFile& image, HANDLE file);
+HRESULT WriteBmp(const ImageFile& image, FileWriter& out);
+HRESULT WriteDib(const ImageFile& image, FileWriter& out);
 // Either, by `withFileHeader`.
-HRESULT WriteDib(const ImageFile& image, HANDLE file, BOOL withFileHeader);
-HRESULT WriteDds(const ImageFile& image, HANDLE file);
+HRESULT WriteDib(const ImageFile& image, FileWriter& out, BOOL withFileHeader);
+HRESULT WriteDds(const ImageFile& image, FileWriter& out);
 
 } // namespace txlib

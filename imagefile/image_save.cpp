@@ -2,13 +2,15 @@
 // convert in place when needed, and write the file so that the name stays
 // what it was (see SaveToName).
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <utility>
 
-#include "blit/blitter.h"
 #include "errors/failure_words.h"
 #include "format/pixel_format.h"
 #include "imagefile/file_name.h"
+#include "imagefile/file_writer.h"
+#include "imagefile/image_convert.h"
 #include "imagefile/image_file.h"
 #include "imagefile/image_formats.h"
 #include "imagefile/mapped_file.h"
@@ -30,55 +32,6 @@ HRESULT WriteFailed(const FileName& name, HRESULT result) {
 
 // How many times a save looks for a free temporary name before it gives up.
 constexpr int kTemporaryNameAttempts = 100;
-
-// Converts one image to `target` through the blit engine, ordered dither on.
-// The image is left unchanged when the conversion fails.
-HRESULT ConvertImage(ImageFile& image, D3DFORMAT target) {
-    const TightLayout layout = TightLayoutOf(target, image.width, image.height);
-    const UINT64 slicePitch = layout.SlicePitch();
-    const UINT64 bytes = slicePitch * image.depth;
-    if (layout.rowPitch > 0xFFFFFFFFu || slicePitch > 0xFFFFFFFFu ||
-        bytes > ImageFile::MaxPixelBytes)
-        return E_OUTOFMEMORY;
-    // The new pixels belong to `converted` until the blit has succeeded;
-    // then the two images trade them, and the old ones go with `converted`.
-    ImageFile converted;
-    BYTE* buffer;
-    if (FAILED(converted.AllocatePixels(bytes, &buffer))) return E_OUTOFMEMORY;
-
-    PixelBlock source = {};
-    source.data = const_cast<BYTE*>(image.pixels); // only read
-    source.format = image.format;
-    source.rowPitch = image.rowPitch;
-    source.slicePitch = image.slicePitch;
-    source.bounds = image.box;
-    source.box = image.box;
-    source.dither = 1;
-    source.palette = image.palette;
-
-    const D3DBOX whole = {0, 0, image.width, image.height, 0, image.depth};
-    PixelBlock dest = {};
-    dest.data = buffer;
-    dest.format = target;
-    dest.rowPitch = static_cast<UINT>(layout.rowPitch);
-    dest.slicePitch = static_cast<UINT>(slicePitch);
-    dest.bounds = whole;
-    dest.box = whole;
-    dest.dither = 1;
-    dest.palette = image.palette;
-
-    Blitter blitter;
-    const HRESULT hr = blitter.Execute(dest, source, TX_FILTER_NONE | TX_FILTER_DITHER);
-    if (FAILED(hr)) return hr;
-
-    std::swap(image.pixels, converted.pixels);
-    std::swap(image.ownsPixels, converted.ownsPixels);
-    image.format = target;
-    image.rowPitch = dest.rowPitch;
-    image.slicePitch = dest.slicePitch;
-    image.box = whole;
-    return S_OK;
-}
 
 // Writes the file where it is, as a plain open for writing does: a regular
 // file is truncated and rewritten, a device or FIFO just written. For names
@@ -207,10 +160,6 @@ HRESULT SaveToName(const FileName& name, WriteFn write) {
     return cannotReplace ? WriteInPlace(target, write) : hr;
 }
 
-} // namespace
-
-namespace {
-
 // The format asked for, when the file holds it; else why not.
 HRESULT CheckStoredFormat(const ImageFormatRow& row, D3DFORMAT wanted) {
     const txplatform::BlockLayout* block = txplatform::FindBlockLayout(wanted);
@@ -222,16 +171,17 @@ HRESULT CheckStoredFormat(const ImageFormatRow& row, D3DFORMAT wanted) {
                                 row.name, static_cast<unsigned>(wanted));
 }
 
-} // namespace
-
-HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isWide,
-                        D3DFORMAT storedFormat) {
+// Finds the row of `saveFormat` and brings the list to `storedFormat`, or
+// when that is D3DFMT_UNKNOWN to the closest format that its writer stores,
+// converting in place.
+HRESULT PrepareToWrite(ImageFile& list, TxImageFileFormat saveFormat, D3DFORMAT storedFormat,
+                       const ImageFormatRow** found) {
     const ImageFormatRow* row = FindImageFormat(saveFormat);
     if (!row)
         return txplatform::FailWith(D3DERR_INVALIDCALL, "unknown image file format %u",
                                     static_cast<unsigned>(saveFormat));
     if (!row->write) return NoWriterFor(row->name);
-    for (const ImageFile* face = this; face; face = face->nextFace.get()) {
+    for (const ImageFile* face = &list; face; face = face->nextFace.get()) {
         for (const ImageFile* level = face; level; level = level->nextLevel.get())
             if (!level->pixels || level->width == 0 || level->height == 0 || level->depth == 0)
                 return txplatform::FailWith(D3DERR_INVALIDCALL, "an image without pixels");
@@ -240,9 +190,9 @@ HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isW
     // A writer that stores the opaque white palette a missing one reads as
     // (the row says so) keeps a palette image without one in its format and
     // its indices.
-    const FormatInfo* own = FormatInfoOf(format);
-    const bool paletteWritten =
-        palette != nullptr || (row->storesMissingPalette && own->kind == FORMAT_KIND_PALETTIZED);
+    const FormatInfo* own = FormatInfoOf(list.format);
+    const bool paletteWritten = list.palette != nullptr ||
+                                (row->storesMissingPalette && own->kind == FORMAT_KIND_PALETTIZED);
     if (storedFormat != D3DFMT_UNKNOWN) {
         const HRESULT hr = CheckStoredFormat(*row, storedFormat);
         if (FAILED(hr)) return hr;
@@ -253,25 +203,65 @@ HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isW
     if (target == D3DFMT_UNKNOWN) {
         return txplatform::FailWith(TXERR_INVALIDDATA,
                                     "pixel format 0x%X has no counterpart that the file can hold",
-                                    static_cast<unsigned>(format));
+                                    static_cast<unsigned>(list.format));
     }
+    if (target != list.format) {
+        const HRESULT hr = ConvertImageList(list, target, TX_FILTER_NONE | TX_FILTER_DITHER);
+        if (FAILED(hr)) return hr;
+    }
+    *found = row;
+    return S_OK;
+}
 
-    if (target != format) {
-        for (ImageFile* face = this; face; face = face->nextFace.get()) {
-            for (ImageFile* level = face; level; level = level->nextLevel.get()) {
-                const HRESULT hr = ConvertImage(*level, target);
-                if (FAILED(hr)) return hr;
-            }
-        }
-    }
+} // namespace
+
+HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isWide,
+                        D3DFORMAT storedFormat) {
+    const ImageFormatRow* row = nullptr;
+    HRESULT hr = PrepareToWrite(*this, saveFormat, storedFormat, &row);
+    if (FAILED(hr)) return hr;
 
     FileName fileName;
-    HRESULT hr = fileName.Set(name, isWide);
+    hr = fileName.Set(name, isWide);
     if (hr == D3DERR_INVALIDCALL) return txplatform::FailWith(hr, "no file name");
     if (FAILED(hr)) return txplatform::FailWith(TXERR_INVALIDDATA, "the file name cannot be converted");
 
-    hr = SaveToName(fileName, [&](HANDLE file) { return row->write(*this, file); });
+    hr = SaveToName(fileName, [&](HANDLE file) {
+        FileWriter out(file);
+        return row->write(*this, out);
+    });
     return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT ImageFile::SaveToMemory(TxImageFileFormat saveFormat, std::vector<BYTE>* bytes,
+                                D3DFORMAT storedFormat) {
+    bytes->clear();
+    const ImageFormatRow* row = nullptr;
+    HRESULT hr = PrepareToWrite(*this, saveFormat, storedFormat, &row);
+    if (FAILED(hr)) return hr;
+    // Room for the pixels, headers, a palette and rows padded to 4 bytes,
+    // so that the buffer is not moved as it grows.
+    UINT64 room = 2048;
+    for (const ImageFile* face = this; face; face = face->nextFace.get()) {
+        for (const ImageFile* level = face; level; level = level->nextLevel.get())
+            room += TightLayoutOf(level->format, level->width, level->height).SlicePitch() *
+                        level->depth +
+                    UINT64(4) * level->height;
+    }
+    try {
+        bytes->reserve(size_t(room));
+    } catch (const std::exception&) {
+        return txplatform::FailWith(E_OUTOFMEMORY, "no memory for the %s file", row->name);
+    }
+    FileWriter out(bytes);
+    hr = row->write(*this, out);
+    if (FAILED(hr)) {
+        bytes->clear();
+        if (out.Failed() && !txplatform::HasFailureWords())
+            return txplatform::FailWith(E_OUTOFMEMORY, "no memory for the %s file", row->name);
+        return hr;
+    }
+    return S_OK;
 }
 
 } // namespace txlib

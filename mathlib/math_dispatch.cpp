@@ -8,6 +8,8 @@
 #include "mathlib/processor_internal.h"
 #include "mathlib/variant_sets.h"
 
+#include <mutex>
+
 namespace txmath {
 namespace {
 
@@ -23,7 +25,7 @@ struct InitialisingStub;
 template <class Result, class... Args, Result (*MathTable::*Slot)(Args...)>
 struct InitialisingStub<Result (*)(Args...), Slot> {
     static Result Call(Args... args) {
-        TxCpuOptimizations(1);
+        ChooseMathSets(1);
         return (gDispatch.*Slot)(args...);
     }
 };
@@ -72,11 +74,7 @@ constexpr MathTable k3dNowSet = {TX_MATH_SLOT_TABLE(TX_3DNOW_ENTRY)};
 #undef SSE2
 
 int gLevel = kLevelNotChosen;
-
-// Puts the set's variants into the slots its column marks.
-void Install(const MathTable& set) {
-    gDispatch = Overlaid(gDispatch, set);
-}
+std::mutex gChoosing;
 
 // "DisableV3ODUVAR" = 1 keeps the processor sets off; any other value, and
 // a value of another type, does not.
@@ -134,14 +132,17 @@ bool SlotHoldsStub(int slot) {
 }
 
 void ResetMathDispatch() {
+    std::lock_guard<std::mutex> lock(gChoosing);
     gDispatch = kStubTable;
     gLevel = kLevelNotChosen;
 }
 
-} // namespace txmath
-
-int TxCpuOptimizations(int enable) {
-    using namespace txmath;
+int ChooseMathSets(int enable) {
+    // First calls of several threads wait here for one choice. The table is
+    // chosen whole and published by one assignment, so a slot read meanwhile
+    // holds its stub (which waits here) or its final entry, never the plain
+    // entry of a table half installed.
+    std::lock_guard<std::mutex> lock(gChoosing);
     if (enable == 0) {
         gDispatch = kPlainTable;
         gLevel = kLevelNotChosen;
@@ -149,22 +150,30 @@ int TxCpuOptimizations(int enable) {
     }
     if (gLevel != kLevelNotChosen) return gLevel;
 
-    gLevel = kLevelPlain;
-    gDispatch = kPlainTable;
-    Install(kX86Set);
-    if (ProcessorSetsDisabled()) return gLevel;
-
-    if (TxProcessorFeature(kFeature3dNow)) {
-        // The 3DNow! code also uses the MMX registers, so it asks the
-        // processor for both bits itself; without them nothing changes.
-        if (ProcessorReportsMmx() && ProcessorReports3dNow()) Install(k3dNowSet);
-        gLevel = kLevel3dNow;
-    } else if (TxProcessorFeature(kFeatureSse2)) {
-        Install(kSse2Set);
-        gLevel = kLevelSse2;
-    } else if (TxProcessorFeature(kFeatureSse)) {
-        Install(kSseSet);
-        gLevel = kLevelSse;
+    int level = kLevelPlain;
+    MathTable chosen = Overlaid(kPlainTable, kX86Set);
+    if (!ProcessorSetsDisabled()) {
+        if (ProcessorFeature(kFeature3dNow)) {
+            // The 3DNow! code also uses the MMX registers, so it asks the
+            // processor for both bits itself; without them nothing changes.
+            if (ProcessorReportsMmx() && ProcessorReports3dNow())
+                chosen = Overlaid(chosen, k3dNowSet);
+            level = kLevel3dNow;
+        } else if (ProcessorFeature(kFeatureSse2)) {
+            chosen = Overlaid(chosen, kSse2Set);
+            level = kLevelSse2;
+        } else if (ProcessorFeature(kFeatureSse)) {
+            chosen = Overlaid(chosen, kSseSet);
+            level = kLevelSse;
+        }
     }
+    gDispatch = chosen;
+    gLevel = level;
     return gLevel;
+}
+
+} // namespace txmath
+
+int TxCpuOptimizations(int enable) {
+    return txmath::ChooseMathSets(enable);
 }

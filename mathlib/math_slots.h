@@ -134,6 +134,11 @@ AnyEntry SlotEntry(const MathTable& table, int slot);
 // True when the slot holds its initialising stub.
 bool SlotHoldsStub(int slot);
 
+// What TxCpuOptimizations does, for the library's own callers: 0 puts the
+// plain variants in every slot; otherwise the sets of this processor are
+// installed on the first call, and every call returns the level chosen.
+int ChooseMathSets(int enable);
+
 // For tests: the initialising stubs back in every slot and the level back
 // to "not chosen", as at process start.
 void ResetMathDispatch();

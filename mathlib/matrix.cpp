@@ -2,6 +2,7 @@
 // table, in single precision with a fixed order of operations.
 #include "tx/math_matrix.h"
 
+#include "mathlib/math_slots.h"
 #include "mathlib/plain_scalar.h"
 #include "tx/math_vector.h"
 
@@ -38,9 +39,9 @@ D3DMATRIX* TxMatrixLookAtLH(D3DMATRIX* out, const D3DVECTOR* eye, const D3DVECTO
     // Normalised through the dispatch table, so the camera follows the
     // normalisation rule of the variant in use.
     D3DVECTOR z = Subtract(*at, *eye);
-    TxVec3Normalize(&z, &z);
+    txmath::gDispatch.Vec3Normalize(&z, &z);
     D3DVECTOR x = Cross(*up, z);
-    TxVec3Normalize(&x, &x);
+    txmath::gDispatch.Vec3Normalize(&x, &x);
     const D3DVECTOR y = Cross(z, x);
     const float rows[4][4] = {{x.x, y.x, z.x, 0},
                               {x.y, y.y, z.y, 0},

@@ -7,6 +7,7 @@
 
 #include "mathlib/composite_ops.h"
 #include "mathlib/math_rules.h"
+#include "mathlib/math_slots.h"
 #include "mathlib/plain_scalar.h"
 
 namespace txmath::plain {
@@ -151,7 +152,7 @@ D3DMATRIX* MatrixRotationZ(D3DMATRIX* out, float angle) {
 
 D3DMATRIX* MatrixRotationAxis(D3DMATRIX* out, const D3DVECTOR* axis, float angle) {
     D3DVECTOR n;
-    TxVec3Normalize(&n, axis);
+    txmath::gDispatch.Vec3Normalize(&n, axis);
     const float c = Cos(angle), s = Sin(angle), t = 1.0f - c;
     *out = Rows(t * n.x * n.x + c, t * n.x * n.y + s * n.z, t * n.x * n.z - s * n.y, 0,
                 t * n.x * n.y - s * n.z, t * n.y * n.y + c, t * n.y * n.z + s * n.x, 0,
@@ -192,7 +193,7 @@ D3DMATRIX* MatrixTransformation(D3DMATRIX* out, const D3DVECTOR* scalingCentre,
 
 D3DMATRIX* MatrixShadow(D3DMATRIX* out, const Vector4* light, const Plane* plane) {
     Plane p;
-    TxPlaneNormalize(&p, plane);
+    txmath::gDispatch.PlaneNormalize(&p, plane);
     const float d = p.a * light->x + p.b * light->y + p.c * light->z + p.d * light->w;
     const float planeAt[4] = {p.a, p.b, p.c, p.d};
     const float lightAt[4] = {light->x, light->y, light->z, light->w};
@@ -206,7 +207,7 @@ D3DMATRIX* MatrixShadow(D3DMATRIX* out, const Vector4* light, const Plane* plane
 
 D3DMATRIX* MatrixReflect(D3DMATRIX* out, const Plane* plane) {
     Plane p;
-    TxPlaneNormalize(&p, plane);
+    txmath::gDispatch.PlaneNormalize(&p, plane);
     const float a = p.a, b = p.b, c = p.c, d = p.d;
     *out = Rows(1.0f - 2.0f * a * a, -2.0f * a * b, -2.0f * a * c, 0, //
                 -2.0f * a * b, 1.0f - 2.0f * b * b, -2.0f * b * c, 0, //

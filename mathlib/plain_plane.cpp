@@ -24,7 +24,7 @@ Plane* PlaneFromPoints(Plane* out, const D3DVECTOR* p1, const D3DVECTOR* p2, con
     const D3DVECTOR u{p1->x - p2->x, p1->y - p2->y, p1->z - p2->z};
     const D3DVECTOR v{p1->x - p3->x, p1->y - p3->y, p1->z - p3->z};
     D3DVECTOR n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
-    TxVec3Normalize(&n, &n);
+    txmath::gDispatch.Vec3Normalize(&n, &n);
     const float d = -(n.x * p1->x + n.y * p1->y + n.z * p1->z);
     *out = Plane{n.x, n.y, n.z, d};
     return out;

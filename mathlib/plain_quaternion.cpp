@@ -6,6 +6,7 @@
 
 #include "mathlib/composite_ops.h"
 #include "mathlib/math_rules.h"
+#include "mathlib/math_slots.h"
 #include "mathlib/plain_scalar.h"
 
 namespace txmath::plain {
@@ -48,7 +49,7 @@ Quaternion* QuaternionInverse(Quaternion* out, const Quaternion* q) {
 
 Quaternion* QuaternionRotationAxis(Quaternion* out, const D3DVECTOR* axis, float angle) {
     D3DVECTOR n;
-    TxVec3Normalize(&n, axis);
+    txmath::gDispatch.Vec3Normalize(&n, axis);
     const float half = angle * 0.5f;
     const float s = Sin(half);
     *out = Quaternion{n.x * s, n.y * s, n.z * s, Cos(half)};

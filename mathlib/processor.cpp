@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "mathlib/processor_internal.h"
+#include "mathlib/vector_sets.h"
 #include "tx/win32_system.h"
 
 namespace txlib {
@@ -88,7 +89,7 @@ bool txmath::ProcessorRunsAvx2() {
     return txplatform::Cpuid(7, &r) && (r.ebx & kAvx2Bit) != 0;
 }
 
-int TxProcessorFeature(DWORD feature) {
+int txmath::ProcessorFeature(DWORD feature) {
     if (feature != kFeatureSse && feature != kFeature3dNow && feature != kFeatureSse2) return 0;
     OSVERSIONINFOA version{};
     version.dwOSVersionInfoSize = sizeof(version);
@@ -158,7 +159,19 @@ void ResetProcessorDetection() {
     gMmxFlag.store(-1);
 }
 
+VectorSets ProcessorVectorSets() {
+    VectorSets sets = kNoVectorSets;
+    if (IsMmxProcessor()) sets |= kVectorMmx;
+    if (HasSse2()) sets |= kVectorSse2;
+    if (ProcessorRunsAvx2()) sets |= kVectorAvx2;
+    return sets;
+}
+
 } // namespace txmath
+
+int TxProcessorFeature(DWORD feature) {
+    return txmath::ProcessorFeature(feature);
+}
 
 int TxIsMMXProcessor() {
     return txmath::IsMmxProcessor();

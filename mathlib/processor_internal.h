@@ -20,8 +20,10 @@ bool ProcessorReports3dNow();
 // TxIsMMXProcessor call detects the processor again. For tests.
 void ResetProcessorDetection();
 
-// What TxIsMMXProcessor answers, for the library's own callers.
+// What TxIsMMXProcessor and TxProcessorFeature answer, for the library's own
+// callers.
 int IsMmxProcessor();
+int ProcessorFeature(DWORD feature);
 
 // Whether the processor has AVX2 (leaf 7) and AVX with the operating system
 // saving the 256-bit registers (leaf 1's OSXSAVE and AVX bits, then XCR0):

@@ -5,15 +5,19 @@
 # and tests, no benchmarks). After the normal build, the processors stage
 # runs its tests again as on other processors: with each processor the
 # library may meet presented to it (TX_TEST_PROCESSOR, which decides the math
-# sets, the box filter's routines and the JPEG transform), and with the C
+# sets, the codecs' and filters' variants and the JPEG transform), and with the C
 # library's maths on its paths for processors without FMA and AVX2. The normal
 # build's install test makes the Debian package (cpack -G DEB) and checks
 # its files, unpacked into a scratch root (tests/install/). Then the
 # fuzz stage: the libFuzzer targets of
 # fuzz/ built with Clang and run for a fixed time each (scripts/fuzz.sh;
 # TX_FUZZ_SECONDS, 60 by default), failing on any finding; skipped, with a
-# note, where Clang is missing. Installs missing Debian packages first (as
-# root; TX_SKIP_SETUP=1 skips that).
+# note, where Clang is missing. The normal and the sanitized build's tests
+# end with the Python module's (tests/python, pytest on the interpreter the
+# module was built for, through the build's python/run-pytest.sh), when the
+# module is built.
+# Installs missing Debian packages first (as root; TX_SKIP_SETUP=1 skips
+# that).
 #
 #   scripts/run-tests.sh              all three builds, processors and fuzz
 #   TX_TEST_BUILDS=release scripts/run-tests.sh   only the normal build
@@ -38,17 +42,23 @@ for build in $builds; do
       exit 2
     fi
     start=$SECONDS
-    # The install and layer checks do not depend on the processor.
-    skip='^(install_consumer|layer_order)$'
+    # The install, layer and public-call checks do not depend on the
+    # processor; nor do the tests that run the tools, the viewer or the
+    # examples as programs of their own, which a presented processor does not
+    # reach (the C library's paths do: that run keeps them).
+    skip='^(install_consumer|layer_order|public_calls)$'
+    programs='^(ToolsTest|BuildRecipeTest|VarnekCommandLineTest|RealWindowTest)\.|^example_'
     log=$(mktemp)
-    for presented in x86 mmx sse sse2 3dnow 3dnow-sse no-cpuid "C library without FMA"; do
+    for presented in x86 mmx sse sse2 avx2 3dnow 3dnow-sse no-cpuid "C library without FMA"; do
       if [ "$presented" = "C library without FMA" ]; then
         settings=(GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA,-AVX2,-AVX512F)
+        excluded=$skip
       else
         settings=(TX_TEST_PROCESSOR=$presented)
+        excluded="$skip|$programs"
       fi
       if ! env "${settings[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
-          --timeout 600 -E "$skip" > "$log" 2>&1; then
+          --timeout 600 -E "$excluded" > "$log" 2>&1; then
         cat "$log"
         echo "=== processors stage: failed as $presented ===" >&2
         rm -f "$log"
@@ -100,6 +110,23 @@ for build in $builds; do
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+  # The Python module's tests after the C++ ones: in the normal build, and
+  # in the sanitized one with the sanitizers' runtimes preloaded into the
+  # interpreter, which was not built with them (its own allocations, kept
+  # until exit, are not reported as leaks). The Clang build compiles the
+  # module but does not test it again.
+  if [ "$build" = release ] || [ "$build" = sanitize ]; then
+    if [ ! -x "$dir/python/run-pytest.sh" ]; then
+      echo "=== no Python module in this build (TX_BUILD_PYTHON; see CMake's output): pytest skipped ==="
+    elif [ "$build" = sanitize ]; then
+      LD_PRELOAD="$(gcc -print-file-name=libasan.so):$(gcc -print-file-name=libubsan.so)" \
+      ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+      UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+        "$dir/python/run-pytest.sh" -q
+    else
+      "$dir/python/run-pytest.sh" -q
+    fi
+  fi
   echo "=== $build build: $((SECONDS - start)) s ==="
 done
 echo "All tests passed."

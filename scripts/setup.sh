@@ -36,6 +36,10 @@ needs=(
   "libsquish-dev|squish, a DXT compressor (a peer in the DXT benchmark only; it builds without)"
   "libglm-dev|glm headers (benchmarks)"
   "python3-pil|Pillow for the system's Python 3 (a peer in bench/peers; benchmarks only)"
+  "python3-dev|Python 3's development files (the Python module; it is left out without them)"
+  "pybind11-dev|pybind11 (the Python module; it is left out without it)"
+  "python3-numpy|numpy for the system's Python 3 (the Python module's arrays)"
+  "python3-pytest|pytest for the system's Python 3 (the Python module's tests)"
   "libcli11-dev|CLI11 headers (option parsing of the command-line tools)"
   "nlohmann-json3-dev|nlohmann-json headers (JSON output of the command-line tools)"
   "help2man|help2man (the tools' man pages; they are left out without it)"
@@ -57,12 +61,14 @@ if ! command -v dpkg-query > /dev/null || ! command -v apt-get > /dev/null; then
       echo "With dnf, for example:"
       echo "  dnf install gcc-c++ clang compiler-rt python3 cmake ninja-build pkgconf-pkg-config libpng-devel" \
         "libjpeg-turbo-devel zlib-devel SDL2-devel gtest-devel gmock-devel google-benchmark-devel" \
-        "stb-devel libsquish-devel glm-devel python3-pillow cli11-devel json-devel help2man xorg-x11-server-Xvfb xdotool" \
+        "stb-devel libsquish-devel glm-devel python3-pillow python3-devel pybind11-devel python3-numpy" \
+        "python3-pytest cli11-devel json-devel help2man xorg-x11-server-Xvfb xdotool" \
         "xorg-x11-utils xwd ImageMagick"
     elif command -v pacman > /dev/null; then
       echo "With pacman, for example:"
       echo "  pacman -S --needed base-devel clang compiler-rt python cmake ninja pkgconf libpng libjpeg-turbo zlib" \
-        "sdl2 gtest benchmark stb libsquish glm python-pillow cli11 nlohmann-json help2man xorg-server-xvfb xdotool" \
+        "sdl2 gtest benchmark stb libsquish glm python-pillow pybind11 python-numpy python-pytest cli11" \
+        "nlohmann-json help2man xorg-server-xvfb xdotool" \
         "xorg-xwininfo xorg-xwd imagemagick"
     fi
     echo "Set TX_SKIP_SETUP=1 to skip this message once everything is installed."

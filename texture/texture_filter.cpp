@@ -2,23 +2,13 @@
 // texture from one of its levels. Every level goes through the load core, so
 // formats, palettes and resampling are the loads'.
 #include "errors/failure_words.h"
+#include "imagefile/image_resample.h" // the chain rules images and textures share
 #include "texture/com_ref.h"
 #include "texture/requests.h"
 
 namespace txlib {
 
 namespace {
-
-bool IsPowerOfTwo(UINT value) {
-    return value != 0 && (value & (value - 1)) == 0;
-}
-
-// Box filtering halves exactly only when every extent is a power of two;
-// other sizes are resampled with the triangle filter.
-DWORD DefaultFilterFor(UINT width, UINT height, UINT depth) {
-    return IsPowerOfTwo(width) && IsPowerOfTwo(height) && IsPowerOfTwo(depth) ? TX_FILTER_BOX
-                                                                              : kDefaultFilter;
-}
 
 // How one face's levels are derived from its source level: point and box
 // filtering halve from the level just made, which is what those filters do
@@ -80,7 +70,7 @@ HRESULT Prepare(IDirect3DBaseTexture8* base, REFIID iid, const PALETTEENTRY* pal
         Desc desc;
         const HRESULT hr = (*texture)->GetLevelDesc(0, &desc);
         if (FAILED(hr)) return hr;
-        filter = DefaultFilterFor(desc.Width, desc.Height, DepthOf(desc));
+        filter = DefaultLevelFilter(desc.Width, desc.Height, DepthOf(desc));
     }
     filter |= addedFilter;
     plan->levelCount = base->GetLevelCount();

@@ -2,6 +2,7 @@
 // the answer every texture creation asks before it creates anything.
 #include "errors/failure_words.h"
 #include "format/pixel_format.h"
+#include "imagefile/image_resample.h" // FullChainLength
 #include "texture/requests.h"
 
 namespace txlib {
@@ -30,16 +31,6 @@ UINT RoundUpToPowerOfTwo(UINT value) {
 // Up to a whole 4x4 block; sizes within the last block stay as they are.
 UINT RoundUpToMultipleOf4(UINT value) {
     return value > 0xFFFFFFFCu ? value : (value + 3) & ~3u;
-}
-
-// Levels down to 1x1(x1): the bit length of the largest extent.
-UINT FullChainLength(UINT largest) {
-    UINT levels = 1;
-    while (largest > 1) {
-        largest >>= 1;
-        ++levels;
-    }
-    return levels;
 }
 
 const char* ResourceTypeWords(D3DRESOURCETYPE type) {
@@ -116,9 +107,8 @@ UINT LevelCount(UINT requested, const Extent& e, D3DRESOURCETYPE type, const D3D
             !(IsPowerOfTwo(e.width) && IsPowerOfTwo(e.height) && IsPowerOfTwo(e.depth)))
             return 1;
     }
-    UINT largest = e.width > e.height ? e.width : e.height;
-    if (type == D3DRTYPE_VOLUMETEXTURE && e.depth > largest) largest = e.depth;
-    const UINT full = FullChainLength(largest);
+    const UINT full =
+        FullChainLength(e.width, e.height, type == D3DRTYPE_VOLUMETEXTURE ? e.depth : 1);
     return requested == 0 || requested > full ? full : requested;
 }
 

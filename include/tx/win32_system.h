@@ -192,13 +192,16 @@ TX_API bool Cpuid(uint32_t leaf, CpuidRegisters* registers);
 
 // A processor presented to the library instead of the real one: the feature
 // bits of leaf 1 (MMX, SSE, SSE2) and of extended leaf 0x80000001 (3DNow!) are
-// replaced by these flags; the other bits come from the real processor.
+// replaced by these flags; the other bits come from the real processor. AVX2
+// (leaf 7) can only be taken away: the bit stays set where the real processor
+// has it and `avx2` is true.
 struct ProcessorOverride {
     bool mmx;
     bool sse;
     bool sse2;
     bool amd3dNow;
     bool identificationFaults; // Cpuid fails for every leaf
+    bool avx2;
 };
 TX_API void SetProcessorOverride(const ProcessorOverride& processor);
 TX_API void ClearProcessorOverride();

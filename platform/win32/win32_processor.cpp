@@ -21,6 +21,7 @@ constexpr uint32_t kMmxBit = 1u << 23;
 constexpr uint32_t kSseBit = 1u << 25;
 constexpr uint32_t kSse2Bit = 1u << 26;
 constexpr uint32_t k3dNowBit = 1u << 31;
+constexpr uint32_t kAvx2Bit = 1u << 5; // leaf 7, EBX
 
 constexpr uint32_t kExtendedBase = 0x80000000u;
 constexpr uint32_t kExtendedFeatures = 0x80000001u;
@@ -73,6 +74,9 @@ bool OverriddenCpuid(const txplatform::ProcessorOverride& o, uint32_t leaf,
         r->edx = WithBit(r->edx, kSseBit, o.sse);
         r->edx = WithBit(r->edx, kSse2Bit, o.sse2);
         return true;
+    case 7:
+        if (real && !o.avx2) r->ebx &= ~kAvx2Bit;
+        return real;
     case kExtendedBase:
         if (!real) *r = {};
         if (r->eax < kExtendedFeatures) r->eax = kExtendedFeatures;

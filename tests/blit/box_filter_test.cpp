@@ -4,10 +4,12 @@
 
 #include <vector>
 
+#include "blit/blit_slots.h"
 #include "blit/blitter.h"
 #include "blit/box_filter.h"
 #include "blit_test_support.h"
 #include "mathlib/processor_internal.h"
+#include "mathlib/vector_sets.h"
 #include "tx/win32_system.h"
 
 // The project's internals, used unqualified.
@@ -74,14 +76,14 @@ void RunRoutine(BoxPackedRoutine routine, TestImage& dst, TestImage& src) {
 
 class BoxPackedTest : public ::testing::TestWithParam<PackedFormat> {
 protected:
-    void TearDown() override { ResetBox32Slots(); }
+    void TearDown() override { ResetBlitSlots(); }
 };
 
 // Every listed field is averaged on its own, with no carry between fields;
 // other bits are written 0; nothing outside the destination box is touched.
 TEST_P(BoxPackedTest, AveragesEachFieldIndependently) {
     const PackedFormat& f = GetParam();
-    ResetBox32Slots([] { return 0; });
+    ResetBlitSlots([] { return txmath::kNoVectorSets; });
     TestImage src(kGuarded, f.format, f.bytes, 8, 6), dst(kGuarded, f.format, f.bytes, 4, 3);
     blittest::FillRandom(src, 21);
     // All fields at their maximum in one block: the sums must not spill.
@@ -152,11 +154,11 @@ TEST(BoxPacked, VectorFormMatchesPlainFourChannels) {
 
 class BoxSlotTest : public ::testing::Test {
 protected:
-    void TearDown() override { ResetBox32Slots(); }
+    void TearDown() override { ResetBlitSlots(); }
 
     static int calls;
-    static int WithMmx() { return ++calls, 1; }
-    static int WithoutMmx() { return ++calls, 0; }
+    static unsigned WithMmx() { return ++calls, txmath::kVectorMmx; }
+    static unsigned WithoutMmx() { return ++calls, txmath::kNoVectorSets; }
 
     // X8R8G8B8 source of the given width whose X bytes are 0x10, 0x20, 0x30,
     // 0x42 in every 2x2 block; returns the destination's top bytes.
@@ -179,7 +181,7 @@ protected:
 int BoxSlotTest::calls = 0;
 
 TEST_F(BoxSlotTest, WithoutMmxTheXByteIsWrittenZero) {
-    ResetBox32Slots(WithoutMmx);
+    ResetBlitSlots(WithoutMmx);
     EXPECT_EQ(XBytesAfterBox(6), std::vector<uint32_t>(3, 0));
 }
 
@@ -187,14 +189,14 @@ TEST_F(BoxSlotTest, WithMmxTheXByteIsAveraged) {
     // (0x10 + 0x20 + 0x30 + 0x42 + 2) >> 2 = 0x29, also for a width that is
     // not a multiple of 4 (the plain 4-channel routine takes over).
     for (UINT width : {8u, 6u}) {
-        ResetBox32Slots(WithMmx);
+        ResetBlitSlots(WithMmx);
         EXPECT_EQ(XBytesAfterBox(width), std::vector<uint32_t>(width / 2, 0x29)) << width;
     }
 }
 
 TEST_F(BoxSlotTest, FirstCallOfEitherSlotFillsBoth) {
     calls = 0;
-    ResetBox32Slots(WithoutMmx);
+    ResetBlitSlots(WithoutMmx);
     EXPECT_EQ(FindBoxPackedRoutine(kArgb), FindBoxPackedRoutine(kArgb));
     XBytesAfterBox(4);
     EXPECT_EQ(FindBoxPackedRoutine(kXrgb), BoxAverage32Plain3);
@@ -204,7 +206,7 @@ TEST_F(BoxSlotTest, FirstCallOfEitherSlotFillsBoth) {
     EXPECT_EQ(blitter.Execute(dst.block, src.block, TX_FILTER_BOX), S_OK);
     EXPECT_EQ(calls, 1);
 
-    ResetBox32Slots(WithMmx);
+    ResetBlitSlots(WithMmx);
     EXPECT_EQ(blitter.Execute(dst.block, src.block, TX_FILTER_BOX), S_OK);
     EXPECT_EQ(FindBoxPackedRoutine(kXrgb), BoxAverage32Vector);
     EXPECT_EQ(FindBoxPackedRoutine(kArgb), BoxAverage32Vector);
@@ -217,11 +219,11 @@ TEST_F(BoxSlotTest, SelectionAsksTheProcessorDetection) {
     mmx.mmx = true;
     txplatform::SetProcessorOverride(mmx);
     txmath::ResetProcessorDetection();
-    ResetBox32Slots();
+    ResetBlitSlots();
     EXPECT_EQ(XBytesAfterBox(8), std::vector<uint32_t>(4, 0x29));
 
     txplatform::RegistrySetDword(HKEY_LOCAL_MACHINE, "Software\\Direct3D", "DisableMMX", 1);
-    ResetBox32Slots();
+    ResetBlitSlots();
     EXPECT_EQ(XBytesAfterBox(8), std::vector<uint32_t>(4, 0));
 
     txplatform::RegistryRemoveValue(HKEY_LOCAL_MACHINE, "Software\\Direct3D", "DisableMMX");

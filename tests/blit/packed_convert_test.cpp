@@ -230,7 +230,8 @@ UINT WidestField(const Format& f) {
 // conversion through ColorF. It takes every pair but those where a stored
 // value depends on several fields or on one wider than its tables.
 TEST(PackedConversion, EveryPairEqualsTheConversionThroughColorF) {
-    if (!UseAvx2()) GTEST_SKIP() << "no AVX2: the packed path is not used";
+    if (!codectest::ProcessorRunsAvx2Paths())
+        GTEST_SKIP() << "no AVX2: the packed path is not used";
     const int modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
     const int saved = std::fegetround();
     for (int mode : modes) {
@@ -258,7 +259,7 @@ TEST(PackedConversion, EveryPairEqualsTheConversionThroughColorF) {
 // Fields that are stored as they are, whole bytes moved, come down to one
 // byte shuffle per group of pixels, dithered or not.
 TEST(PackedConversion, MovedBytesAreOneShuffle) {
-    if (!UseAvx2()) GTEST_SKIP() << "no AVX2";
+    if (!codectest::ProcessorRunsAvx2Paths()) GTEST_SKIP() << "no AVX2";
     const std::pair<D3DFORMAT, D3DFORMAT> pairs[] = {
         {D3DFMT_R8G8B8, D3DFMT_X8R8G8B8},   {D3DFMT_R8G8B8, D3DFMT_A8R8G8B8},
         {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}, {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8},
@@ -282,7 +283,8 @@ TEST(PackedConversion, MovedBytesAreOneShuffle) {
 // conversions between channel types: the pairs of the bump-map formats with
 // the colour formats.
 TEST(PackedConversion, SignedPairsRunTheWiderForm) {
-    if (!UseAvx2()) GTEST_SKIP() << "no AVX2: the packed path is not used";
+    if (!codectest::ProcessorRunsAvx2Paths())
+        GTEST_SKIP() << "no AVX2: the packed path is not used";
     const std::pair<D3DFORMAT, D3DFORMAT> pairs[] = {
         {D3DFMT_A8R8G8B8, D3DFMT_V8U8},     {D3DFMT_V8U8, D3DFMT_A8R8G8B8},
         {D3DFMT_Q8W8V8U8, D3DFMT_A8R8G8B8}, {D3DFMT_A8R8G8B8, D3DFMT_Q8W8V8U8},
@@ -314,7 +316,8 @@ TEST(PackedConversion, SignedPairsRunTheWiderForm) {
 // dithered or not. The result equals the conversion through ColorF of the
 // same pixels, and nothing outside the box is written.
 TEST(PackedConversion, WholeTransfersEqualTheConversionThroughColorF) {
-    if (!UseAvx2()) GTEST_SKIP() << "no AVX2: the packed path is not used";
+    if (!codectest::ProcessorRunsAvx2Paths())
+        GTEST_SKIP() << "no AVX2: the packed path is not used";
     const std::pair<D3DFORMAT, D3DFORMAT> pairs[] = {
         {D3DFMT_R8G8B8, D3DFMT_X8R8G8B8},   {D3DFMT_A8R8G8B8, D3DFMT_R8G8B8},
         {D3DFMT_A8R8G8B8, D3DFMT_R5G6B5},   {D3DFMT_R8G8B8, D3DFMT_A4R4G4B4},

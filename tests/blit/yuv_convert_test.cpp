@@ -9,7 +9,6 @@
 
 #include "blit/yuv_convert.h"
 #include "blit_test_support.h"
-#include "codec/simd_support.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;
@@ -73,7 +72,7 @@ TEST_P(RgbToYuv, GivesThePairsOfTheConversionThroughColorF) {
     const bool taken = ConvertRgbToYuv(*sourceCodec, *actualCodec);
     actualCodec.reset();
 
-    if (!UseAvx2()) {
+    if (!codectest::ProcessorRunsAvx2Paths()) {
         EXPECT_FALSE(taken);
         GTEST_SKIP() << "the direct path needs AVX2";
     }

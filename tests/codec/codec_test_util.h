@@ -11,8 +11,10 @@
 #include <memory>
 #include <vector>
 
+#include "blit/blit_slots.h"
+#include "codec/codec_slots.h"
 #include "codec/pixel_codec.h"
-#include "codec/simd_support.h"
+#include "mathlib/vector_sets.h"
 #include "support/test_image.h"
 
 // The project's internals, used unqualified.
@@ -23,18 +25,48 @@ namespace codectest {
 
 using txtest::TestImage;
 
-// Allows or forbids the AVX2 paths of codecs created while it lives, so that
-// the SSE2 paths are also checked on a processor that has AVX2.
-class Avx2Paths {
+// Runs the codecs and filters created while it lives with the variants of
+// `sets` (txmath::VectorSets; those the processor runs) installed in their
+// slot tables, the plain variants alone with none; afterwards the tables are
+// filled for the processor again.
+class VectorPaths {
 public:
-    explicit Avx2Paths(bool allowed) : saved_(Avx2AllowedForCodecs()) {
-        Avx2AllowedForCodecs() = allowed;
+    explicit VectorPaths(unsigned sets) {
+        UseCodecSets(sets);
+        UseBlitSets(sets);
     }
-    ~Avx2Paths() { Avx2AllowedForCodecs() = saved_; }
-
-private:
-    bool saved_;
+    ~VectorPaths() {
+        ResetCodecSlots();
+        ResetBlitSlots();
+    }
+    VectorPaths(const VectorPaths&) = delete;
+    VectorPaths& operator=(const VectorPaths&) = delete;
 };
+
+// The AVX2 variants allowed or not, the others as the processor has them.
+class Avx2Paths : public VectorPaths {
+public:
+    explicit Avx2Paths(bool allowed)
+        : VectorPaths(allowed ? txmath::kAllVectorSets
+                              : txmath::kAllVectorSets & ~txmath::kVectorAvx2) {}
+};
+
+// Every path a test compares: all sets the processor runs, all but AVX2, and
+// the plain variants.
+struct VectorPath {
+    const char* name;
+    unsigned sets;
+};
+inline constexpr VectorPath kEveryVectorPath[] = {
+    {"every vector set", txmath::kAllVectorSets},
+    {"without AVX2", txmath::kAllVectorSets & ~txmath::kVectorAvx2},
+    {"plain", txmath::kNoVectorSets},
+};
+
+// Whether this processor (or the one a test presents) runs the AVX2 variants.
+inline bool ProcessorRunsAvx2Paths() {
+    return (txmath::ProcessorVectorSets() & txmath::kVectorAvx2) != 0;
+}
 
 // Sets rounding toward zero for a reference computation and restores the
 // mode afterwards.

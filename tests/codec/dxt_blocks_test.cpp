@@ -359,8 +359,9 @@ TEST(DxtBlocks, OneInnerAlphaBesideOneKeepsOpaquePixelsOpaque) {
         std::vector<ColorF> pixels;
         for (int b = 0; b < 8; ++b)
             pixels.insert(pixels.end(), in.pixels, in.pixels + 16);
-        for (bool avx2 : {true, false}) {
-            codectest::Avx2Paths paths(avx2);
+        for (const codectest::VectorPath& path : codectest::kEveryVectorPath) {
+            SCOPED_TRACE(path.name);
+            codectest::VectorPaths paths(path.sets);
             Bytes many(8 * 16);
             EncodeDxtBlocks(*row, many.data(), pixels.data(), 8);
             const Bytes b(many.begin(), many.begin() + 16);
@@ -370,7 +371,7 @@ TEST(DxtBlocks, OneInnerAlphaBesideOneKeepsOpaquePixelsOpaque) {
             const Block d = Decode(DecodeDxt5Block, b);
             for (int i = 0; i < 16; ++i)
                 EXPECT_EQ(d.pixels[i].a, in.pixels[i].a)
-                    << "inner " << int(c.inner) << " pixel " << i << " avx2 " << avx2;
+                    << "inner " << int(c.inner) << " pixel " << i << " " << path.name;
         }
     }
 }
@@ -515,14 +516,15 @@ TEST(DxtBlocks, BlockRowsEncodeAsSingleBlocks) {
         Bytes single(count * row->blockBytes);
         for (size_t b = 0; b < count; ++b)
             row->encodeBlock(single.data() + b * row->blockBytes, pixels.data() + b * 16);
-        for (bool avx2 : {true, false}) {
-            codectest::Avx2Paths paths(avx2);
+        for (const codectest::VectorPath& path : codectest::kEveryVectorPath) {
+            SCOPED_TRACE(path.name);
+            codectest::VectorPaths paths(path.sets);
             for (int mode : {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD}) {
                 Bytes many(count * row->blockBytes);
                 std::fesetround(mode);
                 EncodeDxtBlocks(*row, many.data(), pixels.data(), count);
                 std::fesetround(FE_TONEAREST);
-                EXPECT_EQ(many, single) << "format " << format << " avx2 " << avx2;
+                EXPECT_EQ(many, single) << "format " << format << " " << path.name;
             }
         }
     }

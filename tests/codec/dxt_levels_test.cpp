@@ -148,7 +148,8 @@ std::vector<ColorF> MixedBlocks(size_t count, uint32_t seed) {
 // Scalar and AVX2 give the same bytes at every level, for every format,
 // options and rounding mode, for counts that leave lanes idle.
 TEST(DxtLevels, VectorAndScalarPathsGiveTheSameBytes) {
-    if (!UseAvx2()) GTEST_SKIP() << "no AVX2: only the scalar path runs here";
+    if (!codectest::ProcessorRunsAvx2Paths())
+        GTEST_SKIP() << "no AVX2: only the scalar path runs here";
     const std::vector<ColorF> pixels = MixedBlocks(301, 7);
     DxtLevelOptions weighted;
     weighted.weights[0] = 0.299f;
@@ -186,7 +187,8 @@ TEST(DxtLevels, VectorAndScalarPathsGiveTheSameBytes) {
 }
 
 TEST(DxtLevels, KodakBlocksGiveTheSameBytesOnBothPaths) {
-    if (!UseAvx2()) GTEST_SKIP() << "no AVX2: only the scalar path runs here";
+    if (!codectest::ProcessorRunsAvx2Paths())
+        GTEST_SKIP() << "no AVX2: only the scalar path runs here";
     TX_REQUIRE_CORPUS_FILE(path, "kodak/kodim23.png");
     txtest::RgbaImage image;
     std::string error;

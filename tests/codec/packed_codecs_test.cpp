@@ -288,9 +288,9 @@ void CheckDecoding(const PackedCase& c) {
 // and without; the largest value of each field decodes to exactly 1.0.
 TEST_P(PackedCodec, DecodesEveryFieldWithTheSinglePrecisionFactors) {
     const PackedCase& c = GetParam();
-    for (bool avx2 : {true, false}) {
-        SCOPED_TRACE(avx2 ? "AVX2 allowed" : "without AVX2");
-        codectest::Avx2Paths paths(avx2);
+    for (const codectest::VectorPath& path : codectest::kEveryVectorPath) {
+        SCOPED_TRACE(path.name);
+        codectest::VectorPaths paths(path.sets);
         CheckDecoding(c);
     }
 }
@@ -331,9 +331,9 @@ void CheckEncoding(const PackedCase& c, Random& random) {
 TEST_P(PackedCodec, EncodesLikeTheScalarReferenceOnEveryWidthAndPhase) {
     const PackedCase& c = GetParam();
     Random random(c.format * 31 + 1);
-    for (bool avx2 : {true, false}) {
-        SCOPED_TRACE(avx2 ? "AVX2 allowed" : "without AVX2");
-        codectest::Avx2Paths paths(avx2);
+    for (const codectest::VectorPath& path : codectest::kEveryVectorPath) {
+        SCOPED_TRACE(path.name);
+        codectest::VectorPaths paths(path.sets);
         CheckEncoding(c, random);
     }
 }
@@ -426,8 +426,9 @@ TEST_P(PackedCodec, OutOfRangeValuesNeverSpillIntoNeighbouringFields) {
     const float wild[] = {-1.0f, -0.001f, 1.01f,  2.0f, 255.0f, 65536.0f,
                           3e9f,  1e30f,   -1e30f, inf,  -inf,   nan};
     const float base[] = {0.0f, 1.0f, 0.5f};
-    for (bool avx2 : {true, false}) {
-        codectest::Avx2Paths paths(avx2);
+    for (const codectest::VectorPath& path : codectest::kEveryVectorPath) {
+        SCOPED_TRACE(path.name);
+        codectest::VectorPaths paths(path.sets);
         for (UINT dither = 0; dither < 2; ++dither) {
             const float* thresholds = dither ? DitherThresholds[0] : NeutralThresholds[0];
             for (int channel = 0; channel < 4; ++channel) {
@@ -445,7 +446,7 @@ TEST_P(PackedCodec, OutOfRangeValuesNeverSpillIntoNeighbouringFields) {
                             ASSERT_EQ(got & ~c.UsedMask(), 0u);
                             ASSERT_EQ(got, ReferenceEncode(c, row[x], thresholds[x % 4]))
                                 << "channel " << channel << " value " << w << " others " << b
-                                << " x " << x << " dither " << dither << " avx2 " << avx2;
+                                << " x " << x << " dither " << dither << " " << path.name;
                         }
                     }
                 }

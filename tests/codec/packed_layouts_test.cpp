@@ -17,9 +17,10 @@ using namespace txwin32;
 
 namespace {
 
-using codectest::Avx2Paths;
+using codectest::kEveryVectorPath;
 using codectest::Random;
 using codectest::TestImage;
+using codectest::VectorPaths;
 
 using CodecMaker = std::unique_ptr<PixelCodec> (*)(const PixelBlock&);
 
@@ -48,7 +49,8 @@ bool SameBits(const ColorF& a, const ColorF& b) {
 }
 
 // Decoding and encoding a row of 37 pixels (groups of 8 and 4 and single
-// pixels) gives the same bits with AVX2, with SSE2 only, and pixel by pixel.
+// pixels) gives the same bits with AVX2, with SSE2 only, with the plain
+// loops, and pixel by pixel.
 TEST(PackedLayouts, EveryRowGivesTheSameBitsOnEveryPath) {
     constexpr UINT kWidth = 37;
     for (unsigned i = 0; i < kPixelLayoutCount; ++i) {
@@ -60,16 +62,16 @@ TEST(PackedLayouts, EveryRowGivesTheSameBitsOnEveryPath) {
         for (BYTE& b : source.bytes)
             b = BYTE(random.Next());
 
-        std::vector<ColorF> decoded[3];
-        std::vector<BYTE> encoded[3];
+        std::vector<ColorF> decoded[4];
+        std::vector<BYTE> encoded[4];
         std::vector<ColorF> input(kWidth);
         for (ColorF& c : input)
             c = {random.Uniform(-1.5f, 1.5f), random.Uniform(-1.5f, 1.5f),
                  random.Uniform(-1.5f, 1.5f), random.Uniform(-1.5f, 1.5f)};
-        for (int path = 0; path < 3; ++path) {
-            Avx2Paths avx2(path == 0);
+        for (int path = 0; path < 4; ++path) {
+            VectorPaths paths(kEveryVectorPath[path < 3 ? path : 0].sets);
             decoded[path].resize(kWidth);
-            if (path < 2) {
+            if (path < 3) {
                 std::unique_ptr<PixelCodec> codec = kRowMakers[i](source.block);
                 codec->DecodeRow(0, 0, decoded[path].data());
             } else {
@@ -86,7 +88,7 @@ TEST(PackedLayouts, EveryRowGivesTheSameBitsOnEveryPath) {
                 return std::vector<BYTE>(image.bytes.begin() + at,
                                          image.bytes.begin() + at + size_t(bytes) * width);
             };
-            if (path < 2) {
+            if (path < 3) {
                 TestImage dest(layout.format, bytes, kWidth, 2, 4);
                 dest.block.dither = 1;
                 kRowMakers[i](dest.block)->EncodeRow(1, 2, input.data());
@@ -103,7 +105,7 @@ TEST(PackedLayouts, EveryRowGivesTheSameBitsOnEveryPath) {
                 }
             }
         }
-        for (int path = 1; path < 3; ++path) {
+        for (int path = 1; path < 4; ++path) {
             for (UINT x = 0; x < kWidth; ++x)
                 EXPECT_TRUE(SameBits(decoded[0][x], decoded[path][x]))
                     << "path " << path << " x " << x;

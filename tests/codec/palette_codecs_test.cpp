@@ -213,9 +213,9 @@ void CheckSearch() {
 // palettes full of ties, written into the second row, with AVX2 allowed and
 // without; dithering changes nothing in P8 and only the alpha byte of A8P8.
 TEST(PaletteCodecs, SearchMatchesTheSequentialReference) {
-    for (bool avx2 : {true, false}) {
-        SCOPED_TRACE(avx2 ? "AVX2 allowed" : "without AVX2");
-        codectest::Avx2Paths paths(avx2);
+    for (const codectest::VectorPath& path : codectest::kEveryVectorPath) {
+        SCOPED_TRACE(path.name);
+        codectest::VectorPaths paths(path.sets);
         CheckSearch();
     }
 }
@@ -331,11 +331,11 @@ std::vector<ColorF> HardPixels(const std::vector<ColorF>& colors, uint32_t seed)
 
 // The cell search against the full search: every pixel the same entry, with
 // and without alpha, in the default rounding mode and toward zero (where
-// A8P8 searches), with the AVX2 scan and the SSE2 one.
+// A8P8 searches), with the AVX2, the SSE2 and the plain scan in turn.
 TEST(PaletteSearch, FindsTheEntryOfTheFullSearchOnHardPalettes) {
     uint32_t seed = 1;
     for (const std::vector<PALETTEENTRY>& palette : HardPalettes()) {
-        codectest::Avx2Paths paths(seed % 2 == 0);
+        codectest::VectorPaths paths(codectest::kEveryVectorPath[seed % 3].sets);
         const std::vector<ColorF> colors = PaletteColors(palette.data());
         const std::vector<ColorF> pixels = HardPixels(colors, ++seed);
         for (bool withAlpha : {true, false}) {

@@ -194,12 +194,12 @@ TEST(YuvCodec, EveryPathDecodesAndEncodesLikeTheReference) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float odd[] = {inf, -inf, nan, 3.0f, -2.0f, 1e30f};
     codectest::Random random(7);
-    for (bool avx2 : {true, false}) {
-        codectest::Avx2Paths paths(avx2);
+    for (const codectest::VectorPath& path : codectest::kEveryVectorPath) {
+        codectest::VectorPaths paths(path.sets);
         for (D3DFORMAT format : kFormats) {
             for (UINT pairs = 1; pairs <= 21; ++pairs) {
                 SCOPED_TRACE(::testing::Message()
-                             << "avx2 " << avx2 << " format " << format << " pairs " << pairs);
+                             << path.name << " format " << format << " pairs " << pairs);
                 YuvImage source(format, 2 * pairs);
                 for (BYTE& b : source.bytes)
                     b = BYTE(random.Next());

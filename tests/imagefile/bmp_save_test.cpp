@@ -32,7 +32,8 @@ HRESULT SaveToBytes(ImageFile& image, BOOL withFileHeader, Bytes* bytes) {
         ADD_FAILURE() << "cannot create " << path;
         return E_NOTIMPL;
     }
-    const HRESULT hr = WriteDib(image, file, withFileHeader);
+    FileWriter out(file);
+    const HRESULT hr = WriteDib(image, out, withFileHeader);
     CloseHandle(file);
     *bytes = txtest::ReadFileBytes(path);
     return hr;
@@ -147,7 +148,8 @@ TEST(BmpSave, FailedWritesAreReported) {
     const BYTE pixel[3] = {1, 2, 3};
     ImageFile image;
     Describe(image, D3DFMT_R8G8B8, 1, 1, 3, pixel);
-    EXPECT_EQ(WriteDib(image, full, TRUE), E_FAIL);
+    FileWriter out(full);
+    EXPECT_EQ(WriteDib(image, out, TRUE), E_FAIL);
     CloseHandle(full);
 }
 

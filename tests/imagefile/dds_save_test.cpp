@@ -35,7 +35,8 @@ HRESULT SaveToBytes(ImageFile& image, Bytes* bytes) {
         ADD_FAILURE() << "cannot create " << path;
         return E_NOTIMPL;
     }
-    const HRESULT hr = WriteDds(image, file);
+    FileWriter out(file);
+    const HRESULT hr = WriteDds(image, out);
     CloseHandle(file);
     *bytes = txtest::ReadFileBytes(path);
     return hr;

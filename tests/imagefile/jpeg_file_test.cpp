@@ -188,7 +188,7 @@ class JpegDctChoice : public ::testing::Test {
 protected:
     // An x86-64 processor, whatever processor the test program presents.
     void SetUp() override {
-        txplatform::SetProcessorOverride({true, true, true, false, false});
+        txplatform::SetProcessorOverride({true, true, true, false, false, false});
         txmath::ResetProcessorDetection();
     }
     void TearDown() override {

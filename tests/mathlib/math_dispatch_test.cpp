@@ -1,9 +1,11 @@
 // The math dispatch table: the initialising stubs, the choice of variant sets
 // for the processor, the "DisableV3ODUVAR" switch and TxCpuOptimizations.
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "math_environment.h"
@@ -29,12 +31,12 @@ using txmath::VariantTable;
 constexpr int kNotChosen = 0xFFFF;
 
 // Processors as the override presents them: MMX, SSE, SSE2, 3DNow!.
-constexpr txplatform::ProcessorOverride kNone{false, false, false, false, false};
-constexpr txplatform::ProcessorOverride kSseOnly{true, true, false, false, false};
-constexpr txplatform::ProcessorOverride kSse2{true, true, true, false, false};
-constexpr txplatform::ProcessorOverride k3dNow{true, false, false, true, false};
-constexpr txplatform::ProcessorOverride k3dNowNoMmx{false, false, false, true, false};
-constexpr txplatform::ProcessorOverride k3dNowAndSse2{true, true, true, true, false};
+constexpr txplatform::ProcessorOverride kNone{false, false, false, false, false, false};
+constexpr txplatform::ProcessorOverride kSseOnly{true, true, false, false, false, false};
+constexpr txplatform::ProcessorOverride kSse2{true, true, true, false, false, false};
+constexpr txplatform::ProcessorOverride k3dNow{true, false, false, true, false, false};
+constexpr txplatform::ProcessorOverride k3dNowNoMmx{false, false, false, true, false, false};
+constexpr txplatform::ProcessorOverride k3dNowAndSse2{true, true, true, true, false, false};
 
 // The slots each set replaces, as the slot table's columns list them.
 std::set<int> Range(int first, int last) {
@@ -365,6 +367,54 @@ TEST_F(MathDispatchTest, FirstCallOfAnyOperationFillsEverySlot) {
         ASSERT_EQ(first.size(), later.size());
         EXPECT_EQ(std::memcmp(first.data(), later.data(), first.size() * sizeof(float)), 0);
         EXPECT_EQ(TxCpuOptimizations(1), 1);
+    }
+}
+
+// Threads whose first calls meet all run the chosen set's variants: none
+// runs the slot of a table still being chosen (while one thread reads the
+// switch and asks the processor, the others wait for its choice).
+TEST_F(MathDispatchTest, FirstCallsOfSeveralThreadsAllRunTheChosenSet) {
+    txplatform::SetProcessorOverride(k3dNow); // every slot changes
+    // The calls whose 3DNow! results differ from the plain ones tell which
+    // variant ran.
+    std::vector<const FirstCall*> telling;
+    std::vector<std::vector<float>> chosen;
+    for (const FirstCall& c : FirstCalls()) {
+        TxCpuOptimizations(0);
+        const std::vector<float> plain = c.call();
+        ASSERT_EQ(TxCpuOptimizations(1), 1);
+        std::vector<float> result = c.call();
+        if (std::memcmp(plain.data(), result.data(), plain.size() * sizeof(float)) != 0) {
+            telling.push_back(&c);
+            chosen.push_back(std::move(result));
+        }
+    }
+    ASSERT_GE(telling.size(), 2u);
+
+    constexpr int kThreads = 4;
+    for (int round = 0; round < 50; ++round) {
+        txmath::ResetMathDispatch();
+        std::atomic<int> waiting{kThreads};
+        std::vector<std::vector<float>> results(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0)
+                    std::this_thread::yield();
+                results[t] = telling[t % telling.size()]->call();
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (int t = 0; t < kThreads; ++t) {
+            const std::vector<float>& expected = chosen[t % chosen.size()];
+            ASSERT_EQ(results[t].size(), expected.size());
+            ASSERT_EQ(
+                std::memcmp(results[t].data(), expected.data(), expected.size() * sizeof(float)), 0)
+                << "round " << round << ": " << telling[t % telling.size()]->name
+                << " ran another set's variant";
+        }
     }
 }
 

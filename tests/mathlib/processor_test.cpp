@@ -17,9 +17,9 @@ namespace {
 using mathtest::kD3dKey;
 constexpr DWORD kSse = 6, k3dNow = 7, kSse2 = 10;
 
-constexpr txplatform::ProcessorOverride kEverything{true, true, true, true, false};
-constexpr txplatform::ProcessorOverride kNothing{false, false, false, false, false};
-constexpr txplatform::ProcessorOverride kFaulting{true, true, true, true, true};
+constexpr txplatform::ProcessorOverride kEverything{true, true, true, true, false, false};
+constexpr txplatform::ProcessorOverride kNothing{false, false, false, false, false, false};
+constexpr txplatform::ProcessorOverride kFaulting{true, true, true, true, true, false};
 
 using ProcessorDetectionTest = mathtest::MathEnvironmentTest;
 
@@ -35,8 +35,8 @@ TEST_F(ProcessorDetectionTest, FeaturesFollowProcessorAndSystem) {
     const SystemCase cases[] = {
         {"NT, everything", nt, 5, 1, 2600, kEverything, 1, 1, 1},
         {"NT, nothing", nt, 5, 1, 2600, kNothing, 0, 0, 0},
-        {"NT 4, SSE only", nt, 4, 0, 1381, {true, true, false, false, false}, 1, 0, 0},
-        {"NT, SSE2 and 3DNow!", nt, 5, 0, 2195, {true, false, true, true, false}, 0, 1, 1},
+        {"NT 4, SSE only", nt, 4, 0, 1381, {true, true, false, false, false, false}, 1, 0, 0},
+        {"NT, SSE2 and 3DNow!", nt, 5, 0, 2195, {true, false, true, true, false, false}, 0, 1, 1},
         {"9x 4.10.1998", w9x, 4, 10, 1998, kEverything, 1, 1, 1},
         {"9x 4.10.1373, first build that keeps SSE state", w9x, 4, 10, 1373, kEverything, 1, 1, 1},
         {"9x 4.10.1372", w9x, 4, 10, 1372, kEverything, 0, 1, 0},
@@ -54,7 +54,7 @@ TEST_F(ProcessorDetectionTest, FeaturesFollowProcessorAndSystem) {
          4,
          10,
          1998,
-         {true, true, false, false, false},
+         {true, true, false, false, false, false},
          1,
          0,
          0},

@@ -14,6 +14,7 @@ using namespace txwin32;
 namespace {
 
 constexpr uint32_t kMmx = 1u << 23, kSse = 1u << 25, kSse2 = 1u << 26, k3dNow = 1u << 31;
+constexpr uint32_t kAvx2 = 1u << 5; // leaf 7, EBX
 
 // Restores the real version and processor whatever a test presented.
 class PresentedSystemTest : public ::testing::Test {
@@ -70,14 +71,21 @@ TEST(Version, WrongRecordSizeIsRefused) {
 }
 
 TEST_F(PresentedSystemTest, OverrideReplacesOnlyTheFourFeatureBits) {
+    // The real processor's answers, not those of a processor the test
+    // program may present (TX_TEST_PROCESSOR).
+    txplatform::ClearProcessorOverride();
     txplatform::CpuidRegisters real1{}, realExt{};
     const bool haveReal1 = txplatform::Cpuid(1, &real1);
     const bool haveRealExt = txplatform::Cpuid(0x80000001u, &realExt);
+    txplatform::CpuidRegisters real7{};
+    const bool haveReal7 =
+        txplatform::Cpuid(0, &real7) && real7.eax >= 7 && txplatform::Cpuid(7, &real7);
 
     const txplatform::ProcessorOverride processors[] = {
-        {false, false, false, false, false}, {true, false, false, false, false},
-        {true, true, false, false, false},   {true, true, true, false, false},
-        {true, false, false, true, false},   {false, false, true, true, false},
+        {false, false, false, false, false, false}, {true, false, false, false, false, false},
+        {true, true, false, false, false, false},   {true, true, true, false, false, false},
+        {true, false, false, true, false, false},   {false, false, true, true, false, false},
+        {true, true, true, false, false, true},
     };
     for (const auto& p : processors) {
         txplatform::SetProcessorOverride(p);
@@ -103,6 +111,14 @@ TEST_F(PresentedSystemTest, OverrideReplacesOnlyTheFourFeatureBits) {
             EXPECT_EQ(r.edx & ~k3dNow, realExt.edx & ~k3dNow) << row;
         }
 
+        // AVX2 only goes away: a presented processor never claims what the
+        // real one would fault on.
+        if (haveReal7) {
+            ASSERT_TRUE(txplatform::Cpuid(7, &r)) << row;
+            EXPECT_EQ((r.ebx & kAvx2) != 0, p.avx2 && (real7.ebx & kAvx2) != 0) << row;
+            EXPECT_EQ(r.ebx & ~kAvx2, real7.ebx & ~kAvx2) << row;
+        }
+
         EXPECT_EQ(IsProcessorFeaturePresent(PF_MMX_INSTRUCTIONS_AVAILABLE) != 0, p.mmx) << row;
         EXPECT_EQ(IsProcessorFeaturePresent(PF_XMMI_INSTRUCTIONS_AVAILABLE) != 0, p.sse) << row;
         EXPECT_EQ(IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != 0, p.sse2) << row;
@@ -112,7 +128,7 @@ TEST_F(PresentedSystemTest, OverrideReplacesOnlyTheFourFeatureBits) {
 }
 
 TEST_F(PresentedSystemTest, FaultingIdentificationMeansNoFeatures) {
-    txplatform::SetProcessorOverride({true, true, true, true, true});
+    txplatform::SetProcessorOverride({true, true, true, true, true, false});
     txplatform::CpuidRegisters r{};
     for (uint32_t leaf : {0u, 1u, 0x80000000u, 0x80000001u})
         EXPECT_FALSE(txplatform::Cpuid(leaf, &r)) << leaf;

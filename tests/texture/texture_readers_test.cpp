@@ -222,7 +222,7 @@ TEST_F(TextureFromEveryReader, JpegStraightIntoTheLevelGivesTheLoadedPixels) {
     IDirect3DDevice8* device = Device();
     // An x86-64 processor, whatever processor the test program presents;
     // DisableMMX then takes MMX away.
-    txplatform::SetProcessorOverride({true, true, true, false, false});
+    txplatform::SetProcessorOverride({true, true, true, false, false, false});
     txmath::ResetProcessorDetection();
     struct Variant {
         bool progressive;

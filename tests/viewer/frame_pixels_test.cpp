@@ -415,10 +415,10 @@ TEST_F(FramePixelsTest, EveryMathSetDrawsTheSameFrames) {
         txplatform::ProcessorOverride processor;
         bool processorEstimate; // compared with plain using the set's normalisation
         size_t pixelsThatMayDiffer;
-    } sets[] = {{"SSE", {true, true, false, false, false}, true, 0},
-                {"SSE2", {true, true, true, false, false}, true, 0},
-                {"x86", {false, false, false, false, false}, false, 2},
-                {"3DNow!", {true, false, false, true, false}, false, 2}};
+    } sets[] = {{"SSE", {true, true, false, false, false, false}, true, 0},
+                {"SSE2", {true, true, true, false, false, false}, true, 0},
+                {"x86", {false, false, false, false, false, false}, false, 2},
+                {"3DNow!", {true, false, false, true, false, false}, false, 2}};
     auto spin = [&](std::vector<Picture>* frames) {
         viewerState.angleX = 0.3f;
         viewerState.angleY = 0.0f;

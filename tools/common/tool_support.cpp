@@ -67,6 +67,10 @@ const std::vector<FormatAlias>& FormatAliases() {
     return aliases;
 }
 
+D3DFORMAT StoredApartFormat(D3DFORMAT stored, D3DFORMAT madeIn) {
+    return txplatform::FindBlockLayout(stored) && stored != madeIn ? stored : D3DFMT_UNKNOWN;
+}
+
 std::string ReadOnlyFormatWords(const std::string& name) {
     std::string wanted;
     for (char c : name)
@@ -166,7 +170,18 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes, s
         *error = std::string("cannot open: ") + std::strerror(errno);
         return false;
     }
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // In large reads: a character at a time, a photograph of 64 MiB took a
+    // second.
+    bytes->clear();
+    constexpr size_t kChunk = size_t(1) << 20;
+    if (S_ISREG(status.st_mode)) bytes->reserve(size_t(status.st_size) + kChunk);
+    for (;;) {
+        const size_t done = bytes->size();
+        bytes->resize(done + kChunk);
+        in.read(reinterpret_cast<char*>(bytes->data() + done), std::streamsize(kChunk));
+        bytes->resize(done + size_t(in.gcount()));
+        if (!in) break;
+    }
     if (in.bad()) {
         *error = "cannot read the file";
         return false;

@@ -40,6 +40,11 @@ bool ParseDdsFormat(const std::string& name, D3DFORMAT* format);
 // written"); else empty.
 std::string ReadOnlyFormatWords(const std::string& name);
 
+// The block format a file stores (`stored`, its image's format) when
+// textures of it are made in another (`madeIn`, ImageInfo's format): BC4
+// read as L8, BC7 as A8R8G8B8...; D3DFMT_UNKNOWN otherwise.
+D3DFORMAT StoredApartFormat(D3DFORMAT stored, D3DFORMAT madeIn);
+
 // The other names that other texture tools give the block formats: BC1 for
 // DXT1, BC2 for DXT3, BC3 for DXT5, ATI1 for BC4, ATI2 for BC5.
 struct FormatAlias {

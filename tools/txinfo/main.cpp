@@ -113,7 +113,7 @@ Description Describe(const std::string& path, bool withPalette) {
     if (d.info.ImageFileFormat == TX_IFF_DDS)
         d.ddsHeader = ReadDdsHeader(bytes.data(), bytes.size());
     const D3DFORMAT format = image.format;
-    if (txplatform::FindBlockLayout(format) && format != d.info.Format) d.blockFormat = format;
+    d.blockFormat = StoredApartFormat(format, d.info.Format);
     if (withPalette && (format == D3DFMT_P8 || format == D3DFMT_A8P8)) {
         // Some readers give the palette with the pixels only.
         ImageFile withPixels;
