@@ -15,7 +15,7 @@ namespace txlib {
 // returns true; false, with nothing written, when the pair is not one this
 // path takes: a source other than BC7 or with a colour key, a destination
 // other than A8R8G8B8 and X8R8G8B8 or one that dithers or converts channel
-// types, or no memory.
+// types.
 bool ConvertBc7ToArgb(const PixelCodec& source, PixelCodec& dest);
 
 } // namespace txlib

@@ -6,9 +6,10 @@
 // Each mode is decoded by its own instance of DecodeMode, in which every
 // width is a constant: the block is one 128-bit integer whose fields are
 // read in order (each mode's fields fill exactly 128 bits, so no read
-// reaches past the block), each subset's palette is interpolated once, and
-// every pixel is its colour entry or'ed with its alpha entry, the rotation
-// already applied to the palettes.
+// reaches past the block), each subset's palette is interpolated once as
+// whole words, and every pixel is one entry; in the modes with two index
+// sets, its colour entry or'ed with its alpha entry, the rotation already
+// applied to the palettes.
 #include <cstring>
 
 #include "codec/bc_blocks.h"
@@ -91,8 +92,8 @@ constexpr unsigned Interpolate(unsigned e0, unsigned e1, unsigned weight) {
 constexpr unsigned kShifts[4][4] = {{16, 8, 0, 24}, {24, 8, 0, 16}, {16, 24, 0, 8}, {16, 8, 24, 0}};
 
 // The palettes of one subset between endpoints e0 and e1 (8-bit red, green,
-// blue, alpha): colour entries by index of `colorBits` bits, alpha entries
-// by index of `alphaBits` bits (0: alpha 255 for every index), each in its
+// blue, alpha) of a mode with two index sets: colour entries by index of
+// `colorBits` bits, alpha entries by index of `alphaBits` bits, each in its
 // place in the word for the rotation. (Eight entries at a time in SSE2's
 // 16-bit lanes measured slower than this: the palettes are short.)
 inline void InterpolatePalettes(const unsigned* e0, const unsigned* e1, unsigned colorBits,
@@ -100,20 +101,33 @@ inline void InterpolatePalettes(const unsigned* e0, const unsigned* e1, unsigned
                                 uint32_t* alphaPart) {
     const unsigned* shift = kShifts[rotation];
     const BYTE* colorWeights = IndexWeights(colorBits);
+#pragma GCC unroll 16
     for (unsigned k = 0; k < (1u << colorBits); ++k) {
         const unsigned w = colorWeights[k];
         colorPart[k] = Interpolate(e0[0], e1[0], w) << shift[0] |
                        Interpolate(e0[1], e1[1], w) << shift[1] |
                        Interpolate(e0[2], e1[2], w) << shift[2];
     }
-    if (alphaBits == 0) {
-        for (unsigned k = 0; k < 16; ++k)
-            alphaPart[k] = 0xFF000000u;
-        return;
-    }
     const BYTE* alphaWeights = IndexWeights(alphaBits);
+#pragma GCC unroll 16
     for (unsigned k = 0; k < (1u << alphaBits); ++k)
         alphaPart[k] = Interpolate(e0[3], e1[3], alphaWeights[k]) << shift[3];
+}
+
+// The palette of one subset of a mode whose colour and alpha share their
+// index and which has no rotation (all but modes 4 and 5): whole words, so
+// that each pixel is one entry.
+template <bool kAlpha>
+inline void InterpolateWords(const unsigned* e0, const unsigned* e1, unsigned bits,
+                             uint32_t* words) {
+    const BYTE* weights = IndexWeights(bits);
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < (1u << bits); ++k) {
+        const unsigned w = weights[k];
+        const uint32_t alpha = kAlpha ? Interpolate(e0[3], e1[3], w) : 255u;
+        words[k] = alpha << 24 | Interpolate(e0[0], e1[0], w) << 16 |
+                   Interpolate(e0[1], e1[1], w) << 8 | Interpolate(e0[2], e1[2], w);
+    }
 }
 
 // The indices of pixels `anchor` and after (packed, the anchor's with one
@@ -125,10 +139,16 @@ inline uint64_t WithAnchorBit(uint64_t indices, unsigned anchor, unsigned bits) 
     return ((indices >> top) << (top + 1)) | low;
 }
 
+// Pixel i of a block whose rows are `pitch` bytes apart: each word stored
+// once, as a word, so that the pixels go straight into a destination.
+inline void Store(BYTE* out, size_t pitch, unsigned i, uint32_t word) {
+    std::memcpy(out + (i >> 2) * pitch + (i & 3) * 4, &word, 4);
+}
+
 // One mode: 16 pixels as A8R8G8B8 words (alpha in the top byte, blue in the
-// lowest).
+// lowest) and'ed with `keep`, four rows of four `pitch` bytes apart.
 template <unsigned M>
-void DecodeMode(Block128 bits, uint32_t out[16]) {
+void DecodeMode(Block128 bits, BYTE* out, size_t pitch, uint32_t keep) {
     constexpr Bc7Mode mode = kModes[M];
     constexpr unsigned kEndpoints = 2 * mode.subsets;
     constexpr unsigned kP = (mode.endpointPBits || mode.sharedPBits) ? 1 : 0;
@@ -140,19 +160,25 @@ void DecodeMode(Block128 bits, uint32_t out[16]) {
     // Endpoints, channel by channel, each subset's two in turn; P-bits
     // widen every stored channel by one low bit.
     unsigned e[kEndpoints][4];
+#pragma GCC unroll 16
     for (unsigned c = 0; c < 3; ++c)
+#pragma GCC unroll 16
         for (unsigned k = 0; k < kEndpoints; ++k)
             e[k][c] = in.Read(mode.colorBits);
+#pragma GCC unroll 16
     for (unsigned k = 0; k < kEndpoints; ++k)
         e[k][3] = mode.alphaBits ? in.Read(mode.alphaBits) : 255;
     unsigned pbit[kEndpoints] = {};
     if (mode.endpointPBits) {
+    #pragma GCC unroll 16
         for (unsigned k = 0; k < kEndpoints; ++k)
             pbit[k] = in.Read(1);
     } else if (mode.sharedPBits) {
+    #pragma GCC unroll 16
         for (unsigned s = 0; s < mode.subsets; ++s)
             pbit[2 * s] = pbit[2 * s + 1] = in.Read(1);
     }
+#pragma GCC unroll 16
     for (unsigned k = 0; k < kEndpoints; ++k) {
         for (unsigned c = 0; c < 3; ++c)
             e[k][c] = Expand((e[k][c] << kP) | pbit[k], mode.colorBits + kP);
@@ -165,16 +191,22 @@ void DecodeMode(Block128 bits, uint32_t out[16]) {
     const unsigned alphaBits =
         mode.secondIndexBits ? (selection ? mode.indexBits : mode.secondIndexBits) : mode.indexBits;
 
-    // Each subset's palettes as parts of the output word: the colour entries
-    // and the alpha entries, or'ed. Rotation 1, 2, 3 puts the interpolated
-    // alpha into red, green, blue and that channel into alpha.
+    // Each subset's palettes. With one index set, whole words; with two
+    // (modes 4 and 5), the colour entries and the alpha entries as parts of
+    // the output word, or'ed per pixel. Rotation 1, 2, 3 puts the
+    // interpolated alpha into red, green, blue and that channel into alpha.
+    constexpr bool kTwoSets = mode.secondIndexBits != 0;
     uint32_t colorPart[mode.subsets][16];
-    uint32_t alphaPart[mode.subsets][16];
+    uint32_t alphaPart[kTwoSets ? mode.subsets : 1][16];
+#pragma GCC unroll 16
     for (unsigned s = 0; s < mode.subsets; ++s) {
         const unsigned* e0 = e[2 * s];
         const unsigned* e1 = e[2 * s + 1];
-        InterpolatePalettes(e0, e1, colorBits, mode.alphaBits ? alphaBits : 0, rotation,
-                            colorPart[s], alphaPart[s]);
+        if constexpr (kTwoSets)
+            InterpolatePalettes(e0, e1, colorBits, alphaBits, rotation, colorPart[s],
+                                alphaPart[s]);
+        else
+            InterpolateWords<mode.alphaBits != 0>(e0, e1, mode.indexBits, colorPart[s]);
     }
 
     // Indices: the anchor of each subset has one bit less; the second set
@@ -205,38 +237,45 @@ void DecodeMode(Block128 bits, uint32_t out[16]) {
                                                     : 0u;
     constexpr uint64_t kIndexMask = (uint64_t(1) << mode.indexBits) - 1;
     constexpr uint64_t kSecondMask = (uint64_t(1) << mode.secondIndexBits) - 1;
+#pragma GCC unroll 16
     for (unsigned i = 0; i < 16; ++i) {
         const unsigned index = unsigned((first >> (mode.indexBits * i)) & kIndexMask);
-        const unsigned secondIndex =
-            mode.secondIndexBits ? unsigned((second >> (mode.secondIndexBits * i)) & kSecondMask)
-                                 : 0;
         const unsigned s = mode.subsets == 2   ? (subsetBits >> i) & 1u
                            : mode.subsets == 3 ? (subsetBits >> (2 * i)) & 3u
                                                : 0u;
-        const unsigned colorIndex = selection ? secondIndex : index;
-        const unsigned alphaIndex =
-            mode.secondIndexBits ? (selection ? index : secondIndex) : index;
-        out[i] = colorPart[s][colorIndex] | alphaPart[s][alphaIndex];
+        if constexpr (kTwoSets) {
+            const unsigned secondIndex =
+                unsigned((second >> (mode.secondIndexBits * i)) & kSecondMask);
+            const unsigned colorIndex = selection ? secondIndex : index;
+            const unsigned alphaIndex = selection ? index : secondIndex;
+            Store(out, pitch, i, (colorPart[s][colorIndex] | alphaPart[s][alphaIndex]) & keep);
+        } else {
+            Store(out, pitch, i, colorPart[s][index] & keep);
+        }
     }
 }
 
-using ModeDecoder = void (*)(Block128, uint32_t*);
+using ModeDecoder = void (*)(Block128, BYTE*, size_t, uint32_t);
 constexpr ModeDecoder kModeDecoders[8] = {DecodeMode<0>, DecodeMode<1>, DecodeMode<2>,
                                           DecodeMode<3>, DecodeMode<4>, DecodeMode<5>,
                                           DecodeMode<6>, DecodeMode<7>};
 
 } // namespace
 
-void DecodeBc7Argb(const BYTE* block, uint32_t out[16]) {
+void DecodeBc7Rows(const BYTE* block, BYTE* out, size_t pitch, uint32_t keep) {
     if (block[0] == 0) {
-        for (int i = 0; i < 16; ++i)
-            out[i] = 0;
+        for (unsigned i = 0; i < 16; ++i)
+            Store(out, pitch, i, 0);
         return;
     }
     uint64_t low, high;
     std::memcpy(&low, block, 8);
     std::memcpy(&high, block + 8, 8);
-    kModeDecoders[__builtin_ctz(block[0])](Block128(high) << 64 | low, out);
+    kModeDecoders[__builtin_ctz(block[0])](Block128(high) << 64 | low, out, pitch, keep);
+}
+
+void DecodeBc7Argb(const BYTE* block, uint32_t out[16]) {
+    DecodeBc7Rows(block, reinterpret_cast<BYTE*>(out), 16, 0xFFFFFFFFu);
 }
 
 void DecodeBc7Texels(const BYTE* block, BYTE out[64]) {

@@ -30,6 +30,9 @@ HRESULT DecodeBc7Block(ColorF* out, const BYTE* block);
 // A8R8G8B8 words (alpha in the top byte).
 void DecodeBc7Texels(const BYTE* block, BYTE out[64]);
 void DecodeBc7Argb(const BYTE* block, uint32_t out[16]);
+// The same words and'ed with `keep` (0x00FFFFFF for X8R8G8B8), stored as
+// four rows of four words `pitch` bytes apart: straight into a destination.
+void DecodeBc7Rows(const BYTE* block, BYTE* out, size_t pitch, uint32_t keep);
 
 // One BC4 or BC5 block from 16 pixels (red; red and green) as the original
 // encoder makes the DXT5 alpha block.
