@@ -170,11 +170,11 @@ void DecodeMode(Block128 bits, BYTE* out, size_t pitch, uint32_t keep) {
         e[k][3] = mode.alphaBits ? in.Read(mode.alphaBits) : 255;
     unsigned pbit[kEndpoints] = {};
     if (mode.endpointPBits) {
-    #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (unsigned k = 0; k < kEndpoints; ++k)
             pbit[k] = in.Read(1);
     } else if (mode.sharedPBits) {
-    #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (unsigned s = 0; s < mode.subsets; ++s)
             pbit[2 * s] = pbit[2 * s + 1] = in.Read(1);
     }
@@ -203,8 +203,7 @@ void DecodeMode(Block128 bits, BYTE* out, size_t pitch, uint32_t keep) {
         const unsigned* e0 = e[2 * s];
         const unsigned* e1 = e[2 * s + 1];
         if constexpr (kTwoSets)
-            InterpolatePalettes(e0, e1, colorBits, alphaBits, rotation, colorPart[s],
-                                alphaPart[s]);
+            InterpolatePalettes(e0, e1, colorBits, alphaBits, rotation, colorPart[s], alphaPart[s]);
         else
             InterpolateWords<mode.alphaBits != 0>(e0, e1, mode.indexBits, colorPart[s]);
     }

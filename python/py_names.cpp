@@ -35,7 +35,7 @@ D3DFORMAT FormatNamed(const std::string& name) {
     const std::string readOnly = txtools::ReadOnlyFormatWords(name);
     if (!readOnly.empty()) Fail(E_NOTIMPL, readOnly);
     Fail(D3DERR_INVALIDCALL,
-             "'" + name + "' is no format a DDS file holds (libtx.formats() lists them)");
+         "'" + name + "' is no format a DDS file holds (libtx.formats() lists them)");
 }
 
 DWORD FilterNamed(const std::string& name, bool dither) {
