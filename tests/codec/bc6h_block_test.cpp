@@ -7,28 +7,15 @@
 #include <cmath>
 #include <random>
 
+#include "block_writer.h"
 #include "codec/bc_blocks.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;
 using namespace txwin32;
+using codectest::BlockWriter;
 
 namespace {
-
-struct BlockWriter {
-    std::array<BYTE, 16> bytes{};
-    unsigned position = 0;
-
-    void Put(unsigned value, unsigned bits) {
-        for (unsigned k = 0; k < bits; ++k, ++position)
-            if ((value >> k) & 1u) bytes[position / 8] |= BYTE(1u << (position % 8));
-    }
-    // Bits `first` to `last` of `value`, highest first.
-    void PutReversed(unsigned value, unsigned first, unsigned last) {
-        for (unsigned bit = last + 1; bit-- > first;)
-            Put((value >> bit) & 1u, 1);
-    }
-};
 
 std::array<ColorF, 16> Decode(const std::array<BYTE, 16>& block, bool isSigned) {
     std::array<ColorF, 16> out;

@@ -7,25 +7,16 @@
 #include <array>
 #include <random>
 
+#include "block_writer.h"
 #include "codec/bc_blocks.h"
 #include "codec/bc_partitions.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;
 using namespace txwin32;
+using codectest::BlockWriter;
 
 namespace {
-
-// Writes fields from the lowest bit of the block up.
-struct BlockWriter {
-    std::array<BYTE, 16> bytes{};
-    unsigned position = 0;
-
-    void Put(unsigned value, unsigned bits) {
-        for (unsigned k = 0; k < bits; ++k, ++position)
-            if ((value >> k) & 1u) bytes[position / 8] |= BYTE(1u << (position % 8));
-    }
-};
 
 // What a mode stores, as the format's table of modes gives it.
 struct Mode {
