@@ -27,10 +27,16 @@
 // the end of the table. TX_BENCH_TABLE=0 leaves the table out;
 // TX_BENCH_ONLY=<part of a name> measures only those encoders and stb_dxt.
 //
+// A second table gives BC4 (red) and BC5 (red, green) of the Kodak suite by
+// the library at every level (through the blit engine, as a save makes
+// them) and by squish (kBc4, kBc5): PSNR of those channels decoded by the
+// library, megapixels per second and the ratio to squish in the same run.
+//
 // The Google Benchmark entries that follow time the same compression again
-// (BM_Compress for the library's levels, BM_Peer for the others) and DXT1
-// decompression of a 2048 x 2048 level (BM_Decompress) against memcpy in
-// the same cache state.
+// (BM_Compress for the library's levels, BM_Peer for the others), DXT1
+// decompression of a 2048 x 2048 level (BM_Decompress) and BC7 decompression
+// of a 2048 x 2048 picture into A8R8G8B8 (BM_Bc7Decompress) against memcpy
+// in the same cache state.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -52,6 +58,8 @@
 
 #include "bench_support.h"
 #include "bench_timing.h"
+#include "blit/blitter.h"
+#include "codec/bc_blocks.h"
 #include "codec/dxt_blocks.h"
 #include "tx/texture.h"
 
@@ -574,12 +582,210 @@ void BM_Decompress(benchmark::State& state) {
 
 BENCHMARK(BM_Decompress)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------------------
+// BC4 and BC5: the channel encoder beside squish's
+// ---------------------------------------------------------------------------
+
+// The library's BC4 or BC5 compression of a picture as the save does it: a
+// blit from A8R8G8B8 memory into blocks, at the thread's level.
+Blocks LibraryChannels(const Picture& p, D3DFORMAT format, TxCompressionLevel level) {
+    const UINT blockBytes = format == TXFMT_BC4 ? 8 : 16;
+    Blocks blocks(size_t(p.width / 4) * (p.height / 4) * blockBytes);
+    PixelBlock source = {};
+    source.data = const_cast<BYTE*>(p.bgra.data());
+    source.format = D3DFMT_A8R8G8B8;
+    source.rowPitch = p.width * 4;
+    source.bounds = source.box = D3DBOX{0, 0, p.width, p.height, 0, 1};
+    PixelBlock dest = source;
+    dest.data = blocks.data();
+    dest.format = format;
+    dest.rowPitch = p.width / 4 * blockBytes;
+    const TxCompressionOptions options = {level, {1.0f, 1.0f, 1.0f}, 0};
+    TxSetCompressionOptions(&options);
+    Blitter blitter;
+    if (FAILED(blitter.Execute(dest, source, TX_FILTER_NONE))) blocks.clear();
+    TxSetCompressionOptions(nullptr);
+    return blocks;
+}
+
+// PSNR of red (BC4) or red and green (BC5) against the picture, the blocks
+// decoded by the library's decoder and rounded to 8 bits.
+double ChannelPsnr(const Picture& p, D3DFORMAT format, const Blocks& blocks) {
+    const bool bc5 = format == TXFMT_BC5;
+    const size_t blockBytes = bc5 ? 16 : 8;
+    double squared = 0;
+    size_t count = 0, b = 0;
+    for (UINT by = 0; by < p.height; by += 4)
+        for (UINT bx = 0; bx < p.width; bx += 4, ++b) {
+            ColorF out[16];
+            if (bc5)
+                DecodeBc5Block(out, blocks.data() + b * blockBytes);
+            else
+                DecodeBc4Block(out, blocks.data() + b * blockBytes);
+            for (int i = 0; i < 16; ++i) {
+                const BYTE* rgba = p.rgba.data() + (size_t(by + i / 4) * p.width + bx + i % 4) * 4;
+                const double r = std::floor(out[i].r * 255.0 + 0.5) - rgba[0];
+                squared += r * r;
+                ++count;
+                if (bc5) {
+                    const double g = std::floor(out[i].g * 255.0 + 0.5) - rgba[1];
+                    squared += g * g;
+                    ++count;
+                }
+            }
+        }
+    return 10.0 * std::log10(255.0 * 255.0 / std::max(squared / double(count), 1e-12));
+}
+
+struct ChannelEncoder {
+    const char* name;
+    std::function<Blocks(const Picture&, D3DFORMAT)> compress;
+};
+
+std::vector<ChannelEncoder> ChannelEncoders() {
+    std::vector<ChannelEncoder> all;
+    const struct {
+        const char* name;
+        TxCompressionLevel level;
+    } levels[] = {{"libtx legacy", TX_COMPRESSION_LEGACY},
+                  {"libtx fast", TX_COMPRESSION_FAST},
+                  {"libtx high", TX_COMPRESSION_HIGH},
+                  {"libtx max", TX_COMPRESSION_MAX}};
+    for (const auto& l : levels) {
+        const TxCompressionLevel level = l.level;
+        all.push_back({l.name, [level](const Picture& p, D3DFORMAT f) {
+                           return LibraryChannels(p, f, level);
+                       }});
+    }
+#if TX_HAVE_SQUISH
+    all.push_back({"squish", [](const Picture& p, D3DFORMAT f) {
+                       const int flags = f == TXFMT_BC4 ? squish::kBc4 : squish::kBc5;
+                       const size_t blockBytes = f == TXFMT_BC4 ? 8 : 16;
+                       Blocks blocks(size_t(p.width / 4) * (p.height / 4) * blockBytes);
+                       unsigned char pixels[64];
+                       BYTE* out = blocks.data();
+                       for (UINT by = 0; by < p.height; by += 4)
+                           for (UINT bx = 0; bx < p.width; bx += 4, out += blockBytes) {
+                               for (int y = 0; y < 4; ++y)
+                                   std::memcpy(pixels + 16 * y,
+                                               p.rgba.data() + (size_t(by + y) * p.width + bx) * 4,
+                                               16);
+                               squish::Compress(pixels, out, flags);
+                           }
+                       return blocks;
+                   }});
+#endif
+    return all;
+}
+
+// BC4 (red) and BC5 (red, green) of the Kodak suite by every encoder: mean
+// PSNR, and processor time of one thread for the suite as megapixels per
+// second and as a ratio to squish's in the same run (best of the repeats).
+void PrintChannelTable() {
+    const char* table = std::getenv("TX_BENCH_TABLE");
+    if (table && std::strcmp(table, "0") == 0) return;
+    const std::vector<Picture>& pictures = Kodak();
+    if (pictures.empty()) {
+        std::printf("BC4/BC5: no Kodak suite at %s/kodak\n", TX_SOURCE_CORPUS_DIR);
+        return;
+    }
+    double megapixels = 0;
+    for (const Picture& p : pictures)
+        megapixels += double(p.width) * p.height / 1e6;
+    const int repeats =
+        std::getenv("TX_BENCH_REPEATS") ? std::atoi(std::getenv("TX_BENCH_REPEATS")) : 3;
+    for (D3DFORMAT format : {TXFMT_BC4, TXFMT_BC5}) {
+        const char* name = format == TXFMT_BC4 ? "BC4 (red)" : "BC5 (red, green)";
+        std::printf("\n%s of the Kodak suite (%zu pictures), one thread:\n", name, pictures.size());
+        std::printf("  %-14s %10s %10s %12s\n", "encoder", "PSNR dB", "MP/s", "x squish");
+        struct Row {
+            const char* name;
+            double psnr, seconds;
+        };
+        std::vector<Row> rows;
+        for (const ChannelEncoder& encoder : ChannelEncoders()) {
+            double best = 1e30, psnr = 0;
+            for (int r = 0; r < std::max(repeats, 1); ++r) {
+                double seconds = 0, sum = 0;
+                for (const Picture& p : pictures) {
+                    const double start = txbench::ThreadSeconds();
+                    const Blocks blocks = encoder.compress(p, format);
+                    seconds += txbench::ThreadSeconds() - start;
+                    sum += blocks.empty() ? 0 : ChannelPsnr(p, format, blocks);
+                }
+                best = std::min(best, seconds);
+                psnr = sum / double(pictures.size());
+            }
+            rows.push_back({encoder.name, psnr, best});
+        }
+        const double squishSeconds = rows.back().seconds;
+        for (const Row& row : rows)
+            std::printf("  %-14s %10.3f %10.2f %12.2f\n", row.name, row.psnr,
+                        megapixels / row.seconds, squishSeconds / row.seconds);
+    }
+    std::printf("\n");
+}
+
+// ---------------------------------------------------------------------------
+// BC7 decompression
+// ---------------------------------------------------------------------------
+
+// A 2048 x 2048 picture of BC7 blocks, the eight modes in equal numbers
+// (random bits after the mode's), decoded into A8R8G8B8 memory by the blit
+// engine, against memcpy of the destination in the same cache state.
+void BM_Bc7Decompress(benchmark::State& state) {
+    const bool cold = state.range(0) != 0;
+    const size_t blocksAcross = kDecodeSize / 4;
+    std::vector<BYTE> blocks(blocksAcross * blocksAcross * 16);
+    uint32_t seed = 11;
+    for (size_t b = 0; b < blocksAcross * blocksAcross; ++b) {
+        for (int i = 0; i < 16; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            blocks[b * 16 + i] = BYTE(seed >> 24);
+        }
+        const unsigned mode = unsigned(b % 8);
+        blocks[b * 16] = BYTE((blocks[b * 16] << (mode + 1)) | (1u << mode));
+    }
+    std::vector<BYTE> pixels(size_t(kDecodeSize) * kDecodeSize * 4, 1); // touched once
+    PixelBlock source = {};
+    source.data = blocks.data();
+    source.format = TXFMT_BC7;
+    source.rowPitch = UINT(blocksAcross * 16);
+    source.bounds = source.box = D3DBOX{0, 0, kDecodeSize, kDecodeSize, 0, 1};
+    PixelBlock dest = source;
+    dest.data = pixels.data();
+    dest.format = D3DFMT_A8R8G8B8;
+    dest.rowPitch = kDecodeSize * 4;
+    Blitter blitter;
+    double seconds = 0;
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            EvictCaches();
+            state.ResumeTiming();
+        }
+        const double start = ThreadSeconds();
+        if (FAILED(blitter.Execute(dest, source, TX_FILTER_NONE))) {
+            state.SkipWithError("decompression failed");
+            break;
+        }
+        seconds += ThreadSeconds() - start;
+    }
+    const size_t destBytes = pixels.size();
+    state.SetItemsProcessed(int64_t(state.iterations()) * kDecodeSize * kDecodeSize);
+    state.counters["x_memcpy"] =
+        seconds / double(state.iterations()) / MemcpySeconds(destBytes, cold);
+}
+
+BENCHMARK(BM_Bc7Decompress)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     PrintTable();
+    PrintChannelTable();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

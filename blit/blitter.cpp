@@ -7,12 +7,14 @@
 #include <cstring>
 #include <vector>
 
+#include "blit/bc7_convert.h"
 #include "blit/dxt_convert.h"
 #include "blit/packed_convert.h"
 #include "blit/strategy_support.h"
 #include "blit/yuv_convert.h"
 #include "codec/work_split.h"
 #include "errors/failure_words.h"
+#include "platform/block_layout.h"
 
 namespace txlib {
 
@@ -33,7 +35,7 @@ struct BlockShape {
 };
 
 BlockShape BlockShapeOf(D3DFORMAT format) {
-    if (const UINT bytes = D3DDxtBlockBytes(format)) return {4, 4, bytes};
+    if (const UINT bytes = BlockBytesOf(format)) return {4, 4, bytes};
     if (D3DIsYuvFormat(format)) return {2, 1, 4};
     return {1, 1, 0};
 }
@@ -101,6 +103,11 @@ HRESULT Blitter::Execute(PixelBlock& dest, const PixelBlock& source, DWORD filte
     if (!TxIsValidFilter(filterWord))
         return txplatform::FailWith(D3DERR_INVALIDCALL, "the filter word 0x%X names no filter",
                                     static_cast<unsigned>(filterWord));
+    // Block formats that the library reads but does not compress take no
+    // pixels but their own, copied as they are.
+    const txplatform::BlockLayout* block = txplatform::FindBlockLayout(dest.format);
+    if (block && !block->written && source.format != dest.format)
+        return txplatform::FailWith(E_NOTIMPL, "%s is read, not written", block->name);
     dest.dither = filterWord & TX_FILTER_DITHER;
     destBlock = dest;
     sourceBlock = source;
@@ -159,7 +166,7 @@ HRESULT Blitter::InRowBands(UINT64 pixels, const BandWork& work) {
     // Band edges on multiples of 4 rows: of the image for DXT, whose block
     // rows must not be shared; of the box for the other formats, whose
     // dither thresholds repeat every 4 rows counted from the box's top.
-    const UINT top = D3DDxtBlockBytes(destBlock.format) != 0 ? destBlock.box.Top : 0;
+    const UINT top = BlockBytesOf(destBlock.format) != 0 ? destBlock.box.Top : 0;
     std::vector<UINT> edges = {0};
     for (UINT p = 1; p < parts; ++p) {
         const UINT64 row = (UINT64(top) + UINT64(height) * p / parts) & ~UINT64(3);
@@ -265,6 +272,8 @@ HRESULT Blitter::TryConvert() {
     }
     // DXT1 into packed formats, one stored palette per block.
     if (ConvertDxt1ToPacked(src, dst)) return S_OK;
+    // BC7 into 32-bit RGB, straight from the blocks' bytes.
+    if (ConvertBc7ToArgb(src, dst)) return S_OK;
     // 32-bit RGB into the video formats, straight from bytes to pairs.
     if (ConvertRgbToYuv(src, dst)) return S_OK;
     ColorRow row = AllocateRow(dst.width);

@@ -14,6 +14,7 @@ constexpr FamilyCreator kFamilies[] = {
     CreatePaletteCodec,
     CreateYuvCodec,
     CreateDxtCodec,
+    CreateFloatCodec,
 };
 
 } // namespace

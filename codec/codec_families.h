@@ -19,8 +19,11 @@ std::unique_ptr<PixelCodec> CreatePackedCodec(const PixelBlock& block, HRESULT* 
 std::unique_ptr<PixelCodec> CreatePaletteCodec(const PixelBlock& block, HRESULT* result);
 // The 4:2:2 video formats UYVY and YUY2.
 std::unique_ptr<PixelCodec> CreateYuvCodec(const PixelBlock& block, HRESULT* result);
-// Block-compressed DXT1 to DXT5.
+// Block-compressed formats: DXT1 to DXT5 and those of
+// platform/block_layout.h.
 std::unique_ptr<PixelCodec> CreateDxtCodec(const PixelBlock& block, HRESULT* result);
+// Four floats a pixel (TXFMT_A32B32G32R32F).
+std::unique_ptr<PixelCodec> CreateFloatCodec(const PixelBlock& block, HRESULT* result);
 
 // A codec of class Codec for the block (and the constructor's further
 // arguments); null, with *result E_OUTOFMEMORY, when memory runs out.

@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "codec/bc_blocks.h"
 #include "codec/codec_slots.h"
 #include "codec/dxt_encode_avx2.h"
 #include "codec/pixel_fields.h"
@@ -245,17 +246,6 @@ void EncodeSanitizedColorBlock(BYTE* block, const ColorF* in, bool allowTranspar
     WriteWord(block + 2, c1);
     WriteDword(block + 4, indices);
 }
-
-// clang-format off
-const DxtFormatRow kDxtFormats[] = {
-    // format       block bytes  alpha levels  decoder          encoder
-    {D3DFMT_DXT1,   8,           255,          DecodeDxt1Block, EncodeDxt1Block},
-    {D3DFMT_DXT2,   16,          15,           DecodeDxt2Block, EncodeDxt2Block},
-    {D3DFMT_DXT3,   16,          15,           DecodeDxt3Block, EncodeDxt3Block},
-    {D3DFMT_DXT4,   16,          255,          DecodeDxt4Block, EncodeDxt4Block},
-    {D3DFMT_DXT5,   16,          255,          DecodeDxt5Block, EncodeDxt5Block},
-};
-// clang-format on
 
 } // namespace
 
@@ -696,12 +686,6 @@ void OptimizeAlphaEndpoints(const float* values, UINT n, float* loOut, float* hi
     *hiOut = unit(hi);
 }
 
-const DxtFormatRow* FindDxtFormat(D3DFORMAT format) {
-    for (const DxtFormatRow& row : kDxtFormats)
-        if (row.format == format) return &row;
-    return nullptr;
-}
-
 namespace {
 
 void EncodeBlocksFrom(size_t i, const DxtFormatRow& row, BYTE* out, const ColorF* pixels,
@@ -725,6 +709,12 @@ void codecslots::avx2::DxtEncodeBlocks(const DxtFormatRow& row, BYTE* out, const
 #endif
 
 void EncodeDxtBlocks(const DxtFormatRow& row, BYTE* out, const ColorF* pixels, size_t count) {
+    // Formats read only are never written: the blit engine refuses them.
+    if (!row.encodeBlock) return;
+    if (row.channelBlocks != 0) {
+        EncodeChannelFormatBlocks(row.channelBlocks, DxtLevel::Legacy, out, pixels, count);
+        return;
+    }
     NearestRoundingScope nearest;
     CodecSlotsInUse().DxtEncodeBlocks(row, out, pixels, count);
 }

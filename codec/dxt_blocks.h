@@ -97,16 +97,24 @@ void OptimizeColorEndpoints(const DxtRgb* points, UINT n, DxtRgb* first, DxtRgb*
 // with n = 8 or 6 steps; with 6, the values 0 and 1 have codes of their own.
 void OptimizeAlphaEndpoints(const float* values, UINT n, float* lo, float* hi);
 
-// One row of the five formats: what the DXT codec needs to know of each.
+// One row per block format (codec/block_formats.cpp, tied to the block
+// layouts of platform/block_layout.h): what the block codec needs to know of
+// each. Formats the library does not write have no encoder.
 struct DxtFormatRow {
     D3DFORMAT format;
     UINT blockBytes;
-    UINT alphaLevels; // levels of the stored alpha: 15 (explicit) or 255
+    // Channels stored in interpolated single-channel blocks (BC4 1, BC5 2),
+    // compressed by the channel encoder; 0 for colour blocks.
+    UINT channelBlocks;
+    // How a colour key is compared: Rgb565 with the alpha levels (15 or 255)
+    // of DXT1 to DXT5, 8 bits a channel, or the decoded values as they are.
+    enum class KeyPrecision { Rgb565, Bits8, Exact } keyPrecision;
+    UINT alphaLevels;
     HRESULT (*decodeBlock)(ColorF* out, const BYTE* block);
     HRESULT (*encodeBlock)(BYTE* block, const ColorF* in);
 };
 
-// The row of a DXT format, or null for any other format.
+// The row of a block format, or null for any other format.
 const DxtFormatRow* FindDxtFormat(D3DFORMAT format);
 
 // Compresses `count` blocks laid out one after the other, 16 pixels each,

@@ -109,6 +109,12 @@ void DxtCodec::DecodeBlocks(UINT64 x, UINT64 y, UINT64 z, UINT64 count, ColorF* 
 }
 
 ColorF DxtCodec::QuantiseAsStored(const ColorF& c) const {
+    if (row_.keyPrecision == DxtFormatRow::KeyPrecision::Exact) return c;
+    if (row_.keyPrecision == DxtFormatRow::KeyPrecision::Bits8)
+        return {static_cast<float>(DxtRound(c.r * 255.0f)) * kUnorm8Factor,
+                static_cast<float>(DxtRound(c.g * 255.0f)) * kUnorm8Factor,
+                static_cast<float>(DxtRound(c.b * 255.0f)) * kUnorm8Factor,
+                static_cast<float>(DxtRound(c.a * 255.0f)) * kUnorm8Factor};
     return {static_cast<float>(DxtRound(c.r * 31.0f)) * kUnorm5Factor,
             static_cast<float>(DxtRound(c.g * 63.0f)) * kUnorm6Factor,
             static_cast<float>(DxtRound(c.b * 31.0f)) * kUnorm5Factor,

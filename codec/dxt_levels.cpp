@@ -10,6 +10,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "codec/bc_blocks.h"
 #include "codec/dxt_level_paths.h"
 #include "codec/pixel_fields.h"
 #include "codec/rounding_scope.h"
@@ -140,6 +141,11 @@ const dxtq::LevelSettings& DxtLevelSettings(DxtLevel level) {
 
 void EncodeDxtBlocksAtLevel(const DxtFormatRow& row, const DxtLevelOptions& options, BYTE* out,
                             const ColorF* pixels, size_t count) {
+    if (!row.encodeBlock) return; // read only: the blit engine refuses it
+    if (row.channelBlocks != 0) {
+        EncodeChannelFormatBlocks(row.channelBlocks, options.level, out, pixels, count);
+        return;
+    }
     if (options.level == DxtLevel::Legacy ||
         static_cast<uint32_t>(options.level) >= kDxtLevelCount) {
         EncodeDxtBlocks(row, out, pixels, count);

@@ -2,6 +2,7 @@
 #include "format/pixel_format.h"
 
 #include "format/debug_mute.h"
+#include "platform/block_layout.h"
 
 namespace txlib {
 
@@ -25,6 +26,23 @@ constexpr FormatInfo Described(D3DFORMAT format, DWORD kind, DWORD device) {
             b.greenBits,
             b.blueBits,
             device};
+}
+
+// A row whose channels come from the format's block layout
+// (platform/block_layout.h): 16 nominal bits per pixel, as every block
+// format has always had here, and never a substitute for another format.
+constexpr FormatInfo Blocked(D3DFORMAT format) {
+    const txplatform::BlockLayout& l = txplatform::BlockLayoutOf(format);
+    const txplatform::BlockChannels& c = l.channels;
+    return {static_cast<DWORD>(format),
+            c.kind,
+            16,
+            0,
+            c.alphaBits,
+            c.redBits,
+            c.greenBits,
+            c.blueBits,
+            0};
 }
 
 // The channel fields hold bit counts by position, whatever the channel is
@@ -61,15 +79,16 @@ constexpr FormatInfo kFormats[] = {
     Described(D3DFMT_V16U16, kSigned, 1),
     Described(D3DFMT_W11V11U10, kSigned, 1),
     Described(D3DFMT_A2W10V10U10, kSigned, 1),
-    // YUV and DXT: nominal sizes; exact matches only, never substitutes.
+    // YUV and the block formats: nominal sizes; exact matches only, never
+    // substitutes.
     // format              kind         bpp  extra alpha red green blue device
     {D3DFMT_UYVY,          kColor,      16,  0,    0,    8,  8,    8,   0},
     {D3DFMT_YUY2,          kColor,      16,  0,    0,    8,  8,    8,   0},
-    {D3DFMT_DXT1,          kColor,      16,  0,    1,    5,  6,    5,   0},
-    {D3DFMT_DXT2,          kColor,      16,  0,    4,    5,  6,    5,   0},
-    {D3DFMT_DXT3,          kColor,      16,  0,    4,    5,  6,    5,   0},
-    {D3DFMT_DXT4,          kColor,      16,  0,    8,    5,  6,    5,   0},
-    {D3DFMT_DXT5,          kColor,      16,  0,    8,    5,  6,    5,   0},
+    Blocked(D3DFMT_DXT1),
+    Blocked(D3DFMT_DXT2),
+    Blocked(D3DFMT_DXT3),
+    Blocked(D3DFMT_DXT4),
+    Blocked(D3DFMT_DXT5),
     // Depth: the extra bit of D16_LOCKABLE marks it lockable.
     {D3DFMT_D16_LOCKABLE,  kDepth,      16,  1,    0,    0,  0,    16,  1},
     {D3DFMT_D32,           kDepth,      32,  0,    0,    0,  0,    32,  1},
@@ -83,6 +102,15 @@ constexpr FormatInfo kFormats[] = {
     Described(TXFMT_A16L16, kLuminance, 0),
     Described(TXFMT_R16G16B16, kColor, 0),
     Described(TXFMT_A16R16G16B16, kColor, 0),
+    // Extended block formats of the DDS reader, and the float format that
+    // half and float channels are read into.
+    Blocked(TXFMT_BC4),
+    Blocked(TXFMT_BC5),
+    Blocked(TXFMT_RXGB),
+    Blocked(TXFMT_BC6H_UF16),
+    Blocked(TXFMT_BC6H_SF16),
+    Blocked(TXFMT_BC7),
+    {TXFMT_A32B32G32R32F,  kColor,      128, 0,    32,   32, 32,   32,  0},
 };
 // clang-format on
 
@@ -99,6 +127,18 @@ constexpr bool EveryLayoutHasARow() {
     return true;
 }
 static_assert(EveryLayoutHasARow(), "a pixel layout without its row in the format table");
+
+// The same for the block layouts.
+constexpr bool EveryBlockLayoutHasARow() {
+    for (const txplatform::BlockLayout& layout : txplatform::kBlockLayouts) {
+        bool found = false;
+        for (const FormatInfo& row : kFormats)
+            found = found || row.format == static_cast<DWORD>(layout.format);
+        if (!found) return false;
+    }
+    return true;
+}
+static_assert(EveryBlockLayoutHasARow(), "a block layout without its row in the format table");
 
 // For every format outside the table: a 32-bit format with alpha when it is
 // wanted; never a candidate (its format is 0).
@@ -253,6 +293,8 @@ D3DFORMAT txlib::ClosestDeviceFormat(IDirect3DDevice8* device, DWORD usage,
 }
 
 D3DFORMAT txlib::StandardFormatOf(D3DFORMAT format) {
+    if (const txplatform::BlockLayout* block = txplatform::FindBlockLayout(format))
+        return block->readAs;
     switch (static_cast<DWORD>(format)) {
     case TXFMT_L16:
         return D3DFMT_L8;

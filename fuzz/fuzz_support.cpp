@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tx/image_info.h"
-#include "platform/runtime/format_layout.h"
-#include "tx/runtime_control.h"
-#include "support/test_device.h"
 #include "format/pixel_format.h"
+#include "platform/block_layout.h"
+#include "platform/runtime/format_layout.h"
+#include "support/test_device.h"
+#include "tx/image_info.h"
+#include "tx/runtime_control.h"
 #include "tx/texture.h"
 
 // The project's internals, used unqualified.
@@ -106,6 +107,8 @@ D3DFORMAT FormatAt(unsigned index) {
 FormatUnits UnitsOf(D3DFORMAT format) {
     if (const txruntime::FormatLayout* layout = txruntime::FindFormatLayout(format))
         return {layout->blockWidth, layout->blockHeight, layout->blockBytes};
+    // The library's block formats (BC4 to BC7), which no device creates.
+    if (const UINT blockBytes = txplatform::BlockBytesOf(format)) return {4, 4, blockBytes};
     // The readers' wide formats and formats outside the table: whole pixels.
     const UINT bits = TxGetFormatInfo(format)->bitsPerPixel;
     return {1, 1, bits >= 8 ? bits / 8 : 1};

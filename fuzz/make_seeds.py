@@ -15,7 +15,7 @@ import random
 import struct
 import sys
 
-FORMAT_COUNT = 46  # the format table's rows and the three outside it, as FormatAt counts them
+FORMAT_COUNT = 53  # the format table's rows and the three outside it, as FormatAt counts them
 
 # pool and flags, format index, width, height, levels, filter, mip filter,
 # colour key (4 bytes), adapter profile

@@ -14,10 +14,12 @@
 #include "format/pixel_format.h"
 #include "imagefile/byte_reader.h"
 #include "imagefile/dds_format.h"
+#include "imagefile/dds_reading.h"
 #include "imagefile/file_writer.h"
 #include "imagefile/image_file.h"
 #include "imagefile/image_formats.h"
 #include "imagefile/tight_layout.h"
+#include "platform/block_layout.h"
 
 namespace txlib {
 
@@ -55,82 +57,6 @@ constexpr DWORD kDimensionTexture3D = 4;
 constexpr DWORD kMiscTextureCube = 0x4;
 constexpr DWORD kAlphaModeMask = 0x7;
 constexpr DWORD kAlphaModePremultiplied = 2;
-
-// How the stored pixels become the format's: as they are (the image borrows
-// them), with red and blue exchanged (ABGR and BGR byte orders), or with
-// 8-bit red and green widened to G16R16's 16-bit channels.
-enum class Conversion { None, SwapRedBlue, WidenRedGreen };
-
-// What the pixels are read as.
-struct Reading {
-    D3DFORMAT format;
-    Conversion conversion;
-};
-
-// Mask layouts that current tools write and that hold exactly a format of
-// the table, tried after the table: the byte orders with red first (read by
-// exchanging red and blue) and A2B10G10R10 with its masks the right way
-// round. A file whose flags leave the alpha mask out matches the X8 row, as
-// in the table.
-struct MaskVariant {
-    Reading reading;
-    DdsPixelFormat pixelFormat;
-};
-// clang-format off
-constexpr MaskVariant kMaskVariants[] = {
-    // A8B8G8R8, X8B8G8R8 and B8G8R8 (red in the lowest byte)
-    {{D3DFMT_A8R8G8B8, Conversion::SwapRedBlue},    {32, 0x41, 0, 32, 0xFF,  0xFF00,  0xFF0000,   0xFF000000}},
-    {{D3DFMT_X8R8G8B8, Conversion::SwapRedBlue},    {32, 0x40, 0, 32, 0xFF,  0xFF00,  0xFF0000,   0}},
-    {{D3DFMT_R8G8B8, Conversion::SwapRedBlue},      {32, 0x40, 0, 24, 0xFF,  0xFF00,  0xFF0000,   0}},
-    {{D3DFMT_A2B10G10R10, Conversion::None},        {32, 0x41, 0, 32, 0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000}},
-};
-// clang-format on
-
-// Direct3D format numbers that a FourCC may hold beyond the table's own:
-// A8B8G8R8 and X8B8G8R8.
-struct NumberVariant {
-    DWORD number;
-    Reading reading;
-};
-constexpr NumberVariant kNumberVariants[] = {
-    {32, {D3DFMT_A8R8G8B8, Conversion::SwapRedBlue}},
-    {33, {D3DFMT_X8R8G8B8, Conversion::SwapRedBlue}},
-};
-
-// The extended header's formats that are a table format, bit for bit or by
-// one of the conversions. The sRGB forms hold the same bytes: the library
-// keeps no colour space, as the table's formats do not. Block formats with
-// premultiplied alpha become DXT2 and DXT4 (below).
-struct ExtendedFormat {
-    DWORD dxgiFormat;
-    Reading reading;
-};
-// clang-format off
-constexpr ExtendedFormat kExtendedFormats[] = {
-    {24,  {D3DFMT_A2B10G10R10, Conversion::None}},          // R10G10B10A2_UNORM
-    {28,  {D3DFMT_A8R8G8B8,    Conversion::SwapRedBlue}},   // R8G8B8A8_UNORM
-    {29,  {D3DFMT_A8R8G8B8,    Conversion::SwapRedBlue}},   // R8G8B8A8_UNORM_SRGB
-    {31,  {D3DFMT_Q8W8V8U8,    Conversion::None}},          // R8G8B8A8_SNORM
-    {35,  {D3DFMT_G16R16,      Conversion::None}},          // R16G16_UNORM
-    {37,  {D3DFMT_V16U16,      Conversion::None}},          // R16G16_SNORM
-    {49,  {D3DFMT_G16R16,      Conversion::WidenRedGreen}}, // R8G8_UNORM
-    {51,  {D3DFMT_V8U8,        Conversion::None}},          // R8G8_SNORM
-    {65,  {D3DFMT_A8,          Conversion::None}},          // A8_UNORM
-    {71,  {D3DFMT_DXT1,        Conversion::None}},          // BC1_UNORM
-    {72,  {D3DFMT_DXT1,        Conversion::None}},          // BC1_UNORM_SRGB
-    {74,  {D3DFMT_DXT3,        Conversion::None}},          // BC2_UNORM
-    {75,  {D3DFMT_DXT3,        Conversion::None}},          // BC2_UNORM_SRGB
-    {77,  {D3DFMT_DXT5,        Conversion::None}},          // BC3_UNORM
-    {78,  {D3DFMT_DXT5,        Conversion::None}},          // BC3_UNORM_SRGB
-    {85,  {D3DFMT_R5G6B5,      Conversion::None}},          // B5G6R5_UNORM
-    {86,  {D3DFMT_A1R5G5B5,    Conversion::None}},          // B5G5R5A1_UNORM
-    {87,  {D3DFMT_A8R8G8B8,    Conversion::None}},          // B8G8R8A8_UNORM
-    {88,  {D3DFMT_X8R8G8B8,    Conversion::None}},          // B8G8R8X8_UNORM
-    {91,  {D3DFMT_A8R8G8B8,    Conversion::None}},          // B8G8R8A8_UNORM_SRGB
-    {93,  {D3DFMT_X8R8G8B8,    Conversion::None}},          // B8G8R8X8_UNORM_SRGB
-    {115, {D3DFMT_A4R4G4B4,    Conversion::None}},          // B4G4R4A4_UNORM
-};
-// clang-format on
 
 // The outcome of a step of the reader: S_OK, or a failure code and why.
 struct Verdict {
@@ -203,6 +129,7 @@ struct Layout {
     D3DRESOURCETYPE resourceType;
     UINT faces;
     UINT levels;
+    UINT arraySize;       // elements; the list holds the first
     UINT64 paletteOffset; // 0: no palette
     UINT64 pixelOffset;
     LevelLayout level[kMaxLevels];
@@ -252,13 +179,15 @@ Verdict ParseHeader(ByteReader in, Header* h) {
 
 // The format of the extended header's DXGI number.
 Verdict ResolveExtendedFormat(const Header& h, Reading* reading) {
-    const ExtendedFormat* found = nullptr;
-    for (const ExtendedFormat& e : kExtendedFormats)
-        if (e.dxgiFormat == h.dxgiFormat) found = &e;
-    if (!found)
+    const Reading* found = FindExtendedFormat(h.dxgiFormat);
+    if (!found) {
+        if (const char* name = RefusedDxgiName(h.dxgiFormat))
+            return Refuse(E_NOTIMPL, "DDS extended-header format that the library does not read",
+                          "%s (DXGI format %u) is not read", name, unsigned(h.dxgiFormat));
         return Refuse(E_NOTIMPL, "DDS extended-header format that no Direct3D 8 format holds",
                       "DXGI format %u is not read", unsigned(h.dxgiFormat));
-    *reading = found->reading;
+    }
+    *reading = *found;
     if ((h.miscFlags2 & kAlphaModeMask) == kAlphaModePremultiplied) {
         // The premultiplied block formats have formats of their own; others
         // would be read as straight alpha.
@@ -274,36 +203,47 @@ Verdict ResolveExtendedFormat(const Header& h, Reading* reading) {
     return kAccepted;
 }
 
+// The normal-map flag that some writers set beside a FourCC: the blocks
+// are read as stored, whatever their channels mean.
+constexpr DWORD kDdpfNormal = 0x80000000;
+
 // The format of the pixel-format record: the table's first matching row;
-// else a mask variant; else a FourCC holding a Direct3D format number.
+// else a mask variant; else a FourCC holding a Direct3D format number or
+// naming a block format by another name.
 Verdict ResolveFormat(const Header& h, Reading* reading) {
     if (h.extended) return ResolveExtendedFormat(h, reading);
-    const DdsPixelFormat& pf = h.pixelFormat;
+    DdsPixelFormat pf = h.pixelFormat;
+    if (pf.flags == (kDdpfFourCC | kDdpfNormal)) pf.flags = kDdpfFourCC;
     for (const DdsFormatRow& row : DdsFormatTable) {
         if (MatchesDdsFormat(pf, row.pixelFormat)) {
             *reading = {row.format, Conversion::None};
             return kAccepted;
         }
     }
-    for (const MaskVariant& variant : kMaskVariants) {
-        if (MatchesDdsFormat(pf, variant.pixelFormat)) {
-            *reading = variant.reading;
-            return kAccepted;
-        }
+    if (const Reading* variant = FindMaskVariant(pf)) {
+        *reading = *variant;
+        return kAccepted;
     }
     if (pf.size == 32 && pf.flags == kDdpfFourCC && pf.fourCC != 0 && pf.fourCC < 256) {
         if (const DdsFormatRow* row = FindDdsFormat(static_cast<D3DFORMAT>(pf.fourCC))) {
             *reading = {row->format, Conversion::None};
             return kAccepted;
         }
-        for (const NumberVariant& variant : kNumberVariants) {
-            if (variant.number == pf.fourCC) {
-                *reading = variant.reading;
-                return kAccepted;
-            }
+        if (const Reading* variant = FindNumberVariant(pf.fourCC)) {
+            *reading = *variant;
+            return kAccepted;
         }
         return Refuse(E_NOTIMPL, "DDS Direct3D format number without a DDS format",
                       "Direct3D format number %u is not read", unsigned(pf.fourCC));
+    }
+    if (pf.size == 32 && pf.flags == kDdpfFourCC) {
+        if (const Reading* variant = FindFourCCVariant(pf.fourCC)) {
+            *reading = *variant;
+            return kAccepted;
+        }
+        if (const char* name = RefusedFourCCName(pf.fourCC))
+            return Refuse(E_NOTIMPL, "DDS FourCC of a format that the library does not read",
+                          "%s (FourCC '%s') is not read", name, FourCCText(pf.fourCC).text);
     }
     if (pf.size != 32)
         return Refuse(E_FAIL, "DDS pixel-format record of a size other than 32",
@@ -324,10 +264,13 @@ Verdict ResolveShape(const Header& h, Layout* l, UINT* depth) {
     *depth = 1;
     l->faces = 1;
     l->resourceType = D3DRTYPE_TEXTURE;
+    l->arraySize = 1;
     if (h.extended) {
-        if (h.arraySize != 1)
-            return Refuse(E_NOTIMPL, "DDS texture array",
-                          "texture arrays (%u elements) are not read", unsigned(h.arraySize));
+        // Of an array, the first element: its faces and levels come first.
+        if (h.arraySize == 0)
+            return Refuse(E_FAIL, "DDS texture array of no elements",
+                          "a texture array of 0 elements holds no image");
+        l->arraySize = h.arraySize;
         switch (h.dimension) {
         case kDimensionTexture1D:
         case kDimensionTexture2D:
@@ -411,17 +354,20 @@ Verdict CheckHeader(const Header& h, UINT64 size, Layout* l) {
     }
     l->pixelOffset = offset;
 
-    // Every face holds the same levels; all of them must be there.
+    // Every face holds the same levels; all of them must be there. A single
+    // face whose data end exactly after a level, before the claimed count,
+    // holds that many: some writers claim the levels of a full chain and
+    // store the first alone.
     UINT64 faceBytes = 0;
     for (UINT i = 0; i < l->levels; ++i) {
         LevelLayout& level = l->level[i];
         level.width = std::max<UINT>(h.width >> i, 1);
         level.height = std::max<UINT>(h.height >> i, 1);
         level.depth = std::max<UINT>(depth >> i, 1);
-        const bool widened = l->reading.conversion == Conversion::WidenRedGreen;
+        const unsigned storedPixel = StoredPixelBytes(l->reading);
         const TightLayout stored =
-            widened ? TightLayout{UINT64(level.width) * 2, level.height}
-                    : TightLayoutOf(l->reading.format, level.width, level.height);
+            storedPixel ? TightLayout{UINT64(level.width) * storedPixel, level.height}
+                        : TightLayoutOf(l->reading.format, level.width, level.height);
         const TightLayout held = TightLayoutOf(l->reading.format, level.width, level.height);
         if (!FitsPitches(held) || !FitsPitches(stored))
             return Refuse(E_FAIL, "DDS level of more than 4 GiB a slice",
@@ -431,6 +377,10 @@ Verdict CheckHeader(const Header& h, UINT64 size, Layout* l) {
         level.rowPitch = static_cast<UINT>(held.rowPitch);
         level.slicePitch = static_cast<UINT>(held.SlicePitch());
         level.storedBytes = stored.SlicePitch() * level.depth; // below 2^64
+        if (i > 0 && l->faces == 1 && faceBytes == size - offset) {
+            l->levels = i;
+            break;
+        }
         if (level.storedBytes > size - offset - faceBytes)
             return Refuse(E_FAIL, "DDS pixel data shorter than the levels",
                           "the file ends inside the pixels of level %u", i);
@@ -439,38 +389,13 @@ Verdict CheckHeader(const Header& h, UINT64 size, Layout* l) {
     if (faceBytes > (size - offset) / l->faces)
         return Refuse(E_FAIL, "DDS pixel data shorter than the faces",
                       "the file ends inside the pixels of the %u faces", l->faces);
+    // Every element is there, as the header says, though the list holds the
+    // first alone.
+    if (faceBytes * l->faces > (size - offset) / l->arraySize)
+        return Refuse(E_FAIL, "DDS pixel data shorter than the array",
+                      "the file ends inside the %u elements of the texture array",
+                      unsigned(l->arraySize));
     return kAccepted;
-}
-
-// Converts one level's stored pixels into the image's own buffer.
-void ConvertLevel(const BYTE* stored, BYTE* out, const Layout& l, const LevelLayout& level) {
-    // Slices follow each other without gaps: all rows in one run.
-    const UINT64 rows = UINT64(level.height) * level.depth;
-    const size_t storedRow = level.storedRowPitch;
-    const size_t outRow = level.rowPitch;
-    const UINT bytes = FormatInfoOf(l.reading.format)->bitsPerPixel / 8;
-    for (UINT64 y = 0; y < rows; ++y) {
-        const BYTE* s = stored + size_t(y) * storedRow;
-        BYTE* d = out + size_t(y) * outRow;
-        if (l.reading.conversion == Conversion::WidenRedGreen) {
-            // Each 8-bit channel v becomes v * 257: the same fraction of its
-            // largest value in 16 bits.
-            for (UINT x = 0; x < level.width; ++x) {
-                d[4 * x + 0] = d[4 * x + 1] = s[2 * x];
-                d[4 * x + 2] = d[4 * x + 3] = s[2 * x + 1];
-            }
-            continue;
-        }
-        // Red and blue change places; the other bytes stay.
-        for (UINT x = 0; x < level.width; ++x) {
-            const BYTE* p = s + size_t(x) * bytes;
-            BYTE* q = d + size_t(x) * bytes;
-            for (UINT b = 0; b < bytes; ++b)
-                q[b] = p[b];
-            q[0] = p[2];
-            q[2] = p[0];
-        }
-    }
 }
 
 // Fills one image of the list: its description and its pixels, borrowed
@@ -495,7 +420,9 @@ HRESULT DescribeLevel(ImageFile& image, const Layout& l, const LevelLayout& leve
     BYTE* out;
     const HRESULT hr = image.AllocatePixels(UINT64(level.slicePitch) * level.depth, &out);
     if (FAILED(hr)) return hr;
-    ConvertLevel(stored, out, l, level);
+    // Slices follow each other without gaps: all rows in one run.
+    ConvertRows(l.reading, stored, level.storedRowPitch, out, level.rowPitch,
+                size_t(level.height) * level.depth, level.width);
     return S_OK;
 }
 
@@ -559,6 +486,7 @@ HRESULT ReadDds(ImageFile& image, const BYTE* data, UINT size) {
     const Verdict verdict = ParseAndCheck(data, size, &layout);
     if (verdict.Failed()) return verdict.code;
     image.resourceType = layout.resourceType;
+    image.arraySize = layout.arraySize;
     return BuildList(image, data, layout);
 }
 
@@ -599,7 +527,7 @@ const char* WhyNotStorable(const ImageFile& root, UINT* faces, UINT* levels) {
 // for DXT, slice after slice.
 void WritePixels(FileWriter& out, const ImageFile& image) {
     const TightLayout tight = TightLayoutOf(image.format, image.width, image.height);
-    const UINT blockBytes = D3DDxtBlockBytes(image.format);
+    const UINT blockBytes = BlockBytesOf(image.format);
     const UINT rowStep = blockBytes ? 4 : 1;
     const size_t left =
         blockBytes ? size_t(image.box.Left / 4) * blockBytes
@@ -617,6 +545,9 @@ void WritePixels(FileWriter& out, const ImageFile& image) {
 
 HRESULT WriteDds(const ImageFile& image, FileWriter& out) {
     const DdsFormatRow* row = FindDdsFormat(image.format);
+    const txplatform::BlockLayout* block = txplatform::FindBlockLayout(image.format);
+    if (block && !block->written)
+        return txplatform::FailWith(E_NOTIMPL, "DDS: %s is read, not written", block->name);
     if (!row)
         return txplatform::FailWith(E_FAIL, "DDS: pixel format 0x%X has no pixel-format record",
                                     static_cast<unsigned>(image.format));

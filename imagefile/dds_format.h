@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/block_layout.h"
 #include "platform/pixel_layout.h"
 #include "tx/d3d8_types.h"
 
@@ -85,10 +86,19 @@ constexpr DdsFormatRow DdsPackedRedBlueExchanged(D3DFORMAT format) {
     return {format, pf};
 }
 
+// The record of a block format whose code is the FourCC that DDS files
+// give it: DXT1 to DXT5, ATI1 (BC4), ATI2 (BC5), RXGB. (BC6H and BC7 have
+// no FourCC: files name them in the extended header.)
+constexpr DdsFormatRow DdsBlocked(D3DFORMAT format) {
+    const txplatform::BlockLayout& l = txplatform::BlockLayoutOf(format);
+    return {l.format, {32, kDdpfFourCC, DWORD(l.format), 0, 0, 0, 0, 0}};
+}
+
 // Every format a DDS file stores as it is, in the order files are matched
 // against the rows (the first match wins) and in which the save dispatch
 // offers them. The records of the packed formats derive from their pixel
-// layouts (DdsPacked); palette, video, DXT and depth records are written out.
+// layouts (DdsPacked), those of the block formats from their block layouts
+// (DdsBlocked); palette, video and depth records are written out.
 // The A2B10G10R10 and A2W10V10U10 rows name red (U) the high bits and blue
 // (W) the low ones, the other way round from where these formats keep them:
 // files written with these masks exist and load as these formats. (The
@@ -124,12 +134,15 @@ inline constexpr DdsFormatRow DdsFormatTable[] = {
     DdsPackedRedBlueExchanged(D3DFMT_A2W10V10U10),
     {D3DFMT_UYVY,          {32, 0x4,     DWORD(D3DFMT_UYVY),          0,  0,           0,           0,           0}},
     {D3DFMT_YUY2,          {32, 0x4,     DWORD(D3DFMT_YUY2),          0,  0,           0,           0,           0}},
-    {D3DFMT_DXT1,          {32, 0x4,     DWORD(D3DFMT_DXT1),          0,  0,           0,           0,           0}},
-    {D3DFMT_DXT2,          {32, 0x4,     DWORD(D3DFMT_DXT2),          0,  0,           0,           0,           0}},
-    {D3DFMT_DXT3,          {32, 0x4,     DWORD(D3DFMT_DXT3),          0,  0,           0,           0,           0}},
-    {D3DFMT_DXT4,          {32, 0x4,     DWORD(D3DFMT_DXT4),          0,  0,           0,           0,           0}},
-    {D3DFMT_DXT5,          {32, 0x4,     DWORD(D3DFMT_DXT5),          0,  0,           0,           0,           0}},
+    DdsBlocked(D3DFMT_DXT1),
+    DdsBlocked(D3DFMT_DXT2),
+    DdsBlocked(D3DFMT_DXT3),
+    DdsBlocked(D3DFMT_DXT4),
+    DdsBlocked(D3DFMT_DXT5),
     {D3DFMT_D16_LOCKABLE,  {32, 0x400,   0,                           16, 0,           0xFFFF,      0,           0}},
+    DdsBlocked(TXFMT_BC4),
+    DdsBlocked(TXFMT_BC5),
+    DdsBlocked(TXFMT_RXGB),
 };
 // clang-format on
 
@@ -142,13 +155,28 @@ const DdsFormatRow* FindDdsFormat(D3DFORMAT format);
 // anything).
 bool MatchesDdsFormat(const DdsPixelFormat& file, const DdsPixelFormat& row);
 
-// The formats of DdsFormatTable in its order, ended by D3DFMT_UNKNOWN: the
-// list the closest-format search picks a DDS file's stored format from.
+// Whether the library writes DDS files of `format`: every row but the block
+// formats it reads only (RXGB).
+constexpr bool DdsWritten(D3DFORMAT format) {
+    const txplatform::BlockLayout* block = txplatform::FindBlockLayout(format);
+    return !block || block->written;
+}
+
+// The formats of DdsFormatTable that the library writes, in its order, ended
+// by D3DFMT_UNKNOWN: the list the closest-format search picks a DDS file's
+// stored format from.
 constexpr auto DdsSaveFormats = [] {
-    constexpr size_t count = sizeof DdsFormatTable / sizeof DdsFormatTable[0];
+    constexpr size_t rows = sizeof DdsFormatTable / sizeof DdsFormatTable[0];
+    constexpr size_t count = [] {
+        size_t n = 0;
+        for (const DdsFormatRow& row : DdsFormatTable)
+            n += DdsWritten(row.format) ? 1 : 0;
+        return n;
+    }();
     std::array<D3DFORMAT, count + 1> formats{};
-    for (size_t i = 0; i < count; ++i)
-        formats[i] = DdsFormatTable[i].format;
+    size_t n = 0;
+    for (size_t i = 0; i < rows; ++i)
+        if (DdsWritten(DdsFormatTable[i].format)) formats[n++] = DdsFormatTable[i].format;
     formats[count] = D3DFMT_UNKNOWN;
     return formats;
 }();

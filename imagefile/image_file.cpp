@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+
 #include "errors/failure_words.h"
+#include "platform/block_layout.h"
 
 namespace txlib {
 
@@ -39,6 +41,7 @@ void ImageFile::Clear() {
     rowPitch = slicePitch = 0;
     loadPixels = FALSE;
     resourceType = D3DRTYPE_TEXTURE;
+    arraySize = 1;
     fileFormat = TX_IFF_BMP;
 }
 
@@ -66,7 +69,7 @@ HRESULT ImageFile::InitFromBlock(const PixelBlock& block) {
     rowPitch = block.rowPitch;
     slicePitch = block.slicePitch;
 
-    if (D3DIsDxtFormat(format)) {
+    if (BlockBytesOf(format) != 0) {
         box.Left &= ~3u;
         box.Top &= ~3u;
     } else if (D3DIsYuvFormat(format)) {

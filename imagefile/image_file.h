@@ -52,9 +52,11 @@ public:
     // converting the pixels in place first when that format cannot hold them
     // (see image_save.cpp).
     // `name` is narrow, or UTF-16 when `isWide` is set.
-    HRESULT Save(const void* name, TxImageFileFormat fileFormat, BOOL isWide);
+    HRESULT Save(const void* name, TxImageFileFormat fileFormat, BOOL isWide,
+                 D3DFORMAT storedFormat = D3DFMT_UNKNOWN);
     // Save into `bytes` instead of a file: the bytes the file would hold.
-    HRESULT SaveToMemory(TxImageFileFormat fileFormat, std::vector<BYTE>* bytes);
+    HRESULT SaveToMemory(TxImageFileFormat fileFormat, std::vector<BYTE>* bytes,
+                         D3DFORMAT storedFormat = D3DFMT_UNKNOWN);
 
     // Makes the image the head of a list of the same shape as `other`'s that
     // borrows its pixels and palettes (as InitFromBlock borrows a block's):
@@ -92,6 +94,7 @@ public:
     BOOL ownsPalette = FALSE;
     BOOL loadPixels = FALSE;                         // input to the readers: decode the pixels too
     D3DRESOURCETYPE resourceType = D3DRTYPE_TEXTURE; // what the file describes
+    UINT arraySize = 1; // elements of a DDS texture array, of which the list is the first
     TxImageFileFormat fileFormat = TX_IFF_BMP;       // the reader that accepted the data
     std::unique_ptr<ImageFile> nextLevel;            // next smaller mipmap level of this face
     std::unique_ptr<ImageFile> nextFace;             // next cube face (top-level images only)

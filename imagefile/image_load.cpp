@@ -58,6 +58,7 @@ HRESULT ImageFile::Load(const void* data, UINT size, ImageInfo* info, BOOL wantP
         info->Format = StandardFormatOf(format);
         info->ResourceType = resourceType;
         info->ImageFileFormat = fileFormat;
+        info->ArraySize = arraySize;
     }
 
     for (ImageFile* face = this; face; face = face->nextFace.get()) {

@@ -15,6 +15,7 @@
 #include "imagefile/image_formats.h"
 #include "imagefile/mapped_file.h"
 #include "imagefile/tight_layout.h"
+#include "platform/block_layout.h"
 #include "tx/tx_codes.h"
 
 namespace txlib {
@@ -159,9 +160,21 @@ HRESULT SaveToName(const FileName& name, WriteFn write) {
     return cannotReplace ? WriteInPlace(target, write) : hr;
 }
 
-// Finds the row of `saveFormat` and brings the list to the closest format
-// that its writer stores, converting in place.
-HRESULT PrepareToWrite(ImageFile& list, TxImageFileFormat saveFormat,
+// The format asked for, when the file holds it; else why not.
+HRESULT CheckStoredFormat(const ImageFormatRow& row, D3DFORMAT wanted) {
+    const txplatform::BlockLayout* block = txplatform::FindBlockLayout(wanted);
+    if (block && !block->written)
+        return txplatform::FailWith(E_NOTIMPL, "%s is read, not written", block->name);
+    for (const D3DFORMAT* f = row.storable; *f != D3DFMT_UNKNOWN; ++f)
+        if (*f == wanted) return S_OK;
+    return txplatform::FailWith(D3DERR_INVALIDCALL, "%s files do not hold pixel format 0x%X",
+                                row.name, static_cast<unsigned>(wanted));
+}
+
+// Finds the row of `saveFormat` and brings the list to `storedFormat`, or
+// when that is D3DFMT_UNKNOWN to the closest format that its writer stores,
+// converting in place.
+HRESULT PrepareToWrite(ImageFile& list, TxImageFileFormat saveFormat, D3DFORMAT storedFormat,
                        const ImageFormatRow** found) {
     const ImageFormatRow* row = FindImageFormat(saveFormat);
     if (!row)
@@ -180,7 +193,13 @@ HRESULT PrepareToWrite(ImageFile& list, TxImageFileFormat saveFormat,
     const FormatInfo* own = FormatInfoOf(list.format);
     const bool paletteWritten = list.palette != nullptr ||
                                 (row->storesMissingPalette && own->kind == FORMAT_KIND_PALETTIZED);
-    const D3DFORMAT target = ClosestFormat(row->storable, paletteWritten, own);
+    if (storedFormat != D3DFMT_UNKNOWN) {
+        const HRESULT hr = CheckStoredFormat(*row, storedFormat);
+        if (FAILED(hr)) return hr;
+    }
+    const D3DFORMAT target = storedFormat != D3DFMT_UNKNOWN
+                                 ? storedFormat
+                                 : ClosestFormat(row->storable, paletteWritten, own);
     if (target == D3DFMT_UNKNOWN) {
         return txplatform::FailWith(TXERR_INVALIDDATA,
                                     "pixel format 0x%X has no counterpart that the file can hold",
@@ -196,9 +215,10 @@ HRESULT PrepareToWrite(ImageFile& list, TxImageFileFormat saveFormat,
 
 } // namespace
 
-HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isWide) {
+HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isWide,
+                        D3DFORMAT storedFormat) {
     const ImageFormatRow* row = nullptr;
-    HRESULT hr = PrepareToWrite(*this, saveFormat, &row);
+    HRESULT hr = PrepareToWrite(*this, saveFormat, storedFormat, &row);
     if (FAILED(hr)) return hr;
 
     FileName fileName;
@@ -213,10 +233,11 @@ HRESULT ImageFile::Save(const void* name, TxImageFileFormat saveFormat, BOOL isW
     return FAILED(hr) ? hr : S_OK;
 }
 
-HRESULT ImageFile::SaveToMemory(TxImageFileFormat saveFormat, std::vector<BYTE>* bytes) {
+HRESULT ImageFile::SaveToMemory(TxImageFileFormat saveFormat, std::vector<BYTE>* bytes,
+                                D3DFORMAT storedFormat) {
     bytes->clear();
     const ImageFormatRow* row = nullptr;
-    HRESULT hr = PrepareToWrite(*this, saveFormat, &row);
+    HRESULT hr = PrepareToWrite(*this, saveFormat, storedFormat, &row);
     if (FAILED(hr)) return hr;
     // Room for the pixels, headers, a palette and rows padded to 4 bytes,
     // so that the buffer is not moved as it grows.

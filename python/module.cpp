@@ -99,6 +99,8 @@ py::dict Info(const py::object& source) {
     result["levels"] = levels;
     result["faces"] = faces;
     result["format"] = txtools::PixelFormatName(info.Format);
+    const D3DFORMAT stored = txtools::StoredApartFormat(image.format, info.Format);
+    if (stored != D3DFMT_UNKNOWN) result["storedFormat"] = txtools::PixelFormatName(stored);
     result["pixelBytes"] = pixelBytes;
     result["fileBytes"] = bytes.size();
     if (info.ImageFileFormat == TX_IFF_DDS) {
@@ -118,8 +120,8 @@ py::dict Info(const py::object& source) {
 
 py::list Formats() {
     py::list names;
-    for (const txlib::DdsFormatRow& row : txlib::DdsFormatTable)
-        names.append(txtools::PixelFormatName(row.format));
+    for (const txtools::NamedFormat& named : txtools::DdsFormats())
+        names.append(named.name);
     return names;
 }
 
@@ -164,6 +166,7 @@ PYBIND11_MODULE(libtx, m) {
     m.attr("TXERR_INVALIDDATA") = static_cast<uint32_t>(TXERR_INVALIDDATA);
     m.attr("E_FAIL") = static_cast<uint32_t>(E_FAIL);
     m.attr("E_OUTOFMEMORY") = static_cast<uint32_t>(E_OUTOFMEMORY);
+    m.attr("E_NOTIMPL") = static_cast<uint32_t>(E_NOTIMPL);
 
     py::class_<Image>(m, "Image",
                       "An image: one or six faces (a cube), each with its mipmap levels, in one "
@@ -200,7 +203,8 @@ PYBIND11_MODULE(libtx, m) {
         .def("array", &txpython::ToArray, "level"_a = 0, "face"_a = 0,
              "A new array of one level of one face: (height, width, 4) red, green, blue, alpha "
              "(or (depth, height, width, 4) for a volume); uint8 for formats of up to 8 bits a "
-             "channel, uint16 for wider ones, float32 for signed ones.")
+             "channel, uint16 for wider ones, float32 for signed ones and for the float format "
+             "(half and float channels, BC6H).")
         .def(
             "convert",
             [](const Image& image, const std::string& format,
@@ -280,7 +284,8 @@ PYBIND11_MODULE(libtx, m) {
           "they are decoded.");
     m.def("info", &Info, "source"_a,
           "What txinfo --json says of a file or its bytes, without decoding the pixels.");
-    m.def("formats", &Formats, "The formats a DDS file holds: convert()'s targets.");
+    m.def("formats", &Formats,
+          "The formats a DDS file holds that the library writes: convert()'s targets.");
     m.def("set_workers", &SetWorkers, "count"_a,
           "Threads one call may use for a large image, for the whole process (1 to 64; 1 by "
           "default). Set it while no other thread uses libtx.");

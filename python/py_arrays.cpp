@@ -22,9 +22,11 @@ namespace {
 // What one channel of the array is.
 enum class Sample { Byte, Word, Float };
 
-// Signed formats keep their sign as floats; formats with a channel wider
+// Signed formats keep their sign as floats, and so do the float format and
+// the blocks read into it (BC6H) their range; formats with a channel wider
 // than 8 bits keep their precision as 16-bit words.
 Sample SampleOf(D3DFORMAT format) {
+    if (txlib::StandardFormatOf(format) == TXFMT_A32B32G32R32F) return Sample::Float;
     const FormatInfo* info = txlib::FormatInfoOf(format);
     if (info->kind == FORMAT_KIND_SIGNED) return Sample::Float;
     for (DWORD bits : {info->alphaBits, info->redBits, info->greenBits, info->blueBits})

@@ -31,10 +31,11 @@ Code Named(const std::pair<const char*, Code> (&names)[N], const std::string& na
 
 D3DFORMAT FormatNamed(const std::string& name) {
     D3DFORMAT format = D3DFMT_UNKNOWN;
-    if (!txtools::ParseDdsFormat(name, &format))
-        Fail(D3DERR_INVALIDCALL,
-             "'" + name + "' is no format a DDS file holds (libtx.formats() lists them)");
-    return format;
+    if (txtools::ParseDdsFormat(name, &format)) return format;
+    const std::string readOnly = txtools::ReadOnlyFormatWords(name);
+    if (!readOnly.empty()) Fail(E_NOTIMPL, readOnly);
+    Fail(D3DERR_INVALIDCALL,
+         "'" + name + "' is no format a DDS file holds (libtx.formats() lists them)");
 }
 
 DWORD FilterNamed(const std::string& name, bool dither) {

@@ -87,6 +87,9 @@ struct SaveRequest {
     BOOL isWide = FALSE;
     TxImageFileFormat format = TX_IFF_BMP;
     const PALETTEENTRY* palette = nullptr;
+    // The format of the file's pixels; D3DFMT_UNKNOWN: the closest one the
+    // file holds.
+    D3DFORMAT storedFormat = D3DFMT_UNKNOWN;
 };
 
 // A box of a surface (null: all of it).

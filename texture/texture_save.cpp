@@ -101,7 +101,7 @@ public:
 
 HRESULT SaveTextureToFileCommon(const void* destFile, TxImageFileFormat destFormat,
                                 IDirect3DBaseTexture8* srcTexture, const PALETTEENTRY* srcPalette,
-                                BOOL isWide) {
+                                BOOL isWide, D3DFORMAT storedFormat) {
     txplatform::ClearFailure();
     if (!destFile || !srcTexture)
         return txplatform::FailWith(D3DERR_INVALIDCALL, "%s",
@@ -116,6 +116,7 @@ HRESULT SaveTextureToFileCommon(const void* destFile, TxImageFileFormat destForm
     request.isWide = isWide;
     request.format = destFormat;
     request.palette = srcPalette;
+    request.storedFormat = storedFormat;
     return SaveTexture(request, srcTexture);
 }
 
@@ -131,7 +132,8 @@ HRESULT SaveTexture(const SaveRequest& request, IDirect3DBaseTexture8* texture) 
                                           !everything, request.palette);
         if (FAILED(hr)) return hr;
     }
-    const HRESULT hr = image.root.Save(request.file, request.format, request.isWide);
+    const HRESULT hr =
+        image.root.Save(request.file, request.format, request.isWide, request.storedFormat);
     return FAILED(hr) ? hr : S_OK;
 }
 
@@ -141,5 +143,13 @@ using namespace txlib;
 
 HRESULT TxSaveTextureToFile(LPCSTR destFile, TxImageFileFormat destFormat,
                             IDirect3DBaseTexture8* srcTexture, const PALETTEENTRY* srcPalette) {
-    return SaveTextureToFileCommon(destFile, destFormat, srcTexture, srcPalette, FALSE);
+    return SaveTextureToFileCommon(destFile, destFormat, srcTexture, srcPalette, FALSE,
+                                   D3DFMT_UNKNOWN);
+}
+
+HRESULT TxSaveTextureToFileInFormat(LPCSTR destFile, TxImageFileFormat destFormat,
+                                    IDirect3DBaseTexture8* srcTexture,
+                                    const PALETTEENTRY* srcPalette, D3DFORMAT storedFormat) {
+    return SaveTextureToFileCommon(destFile, destFormat, srcTexture, srcPalette, FALSE,
+                                   storedFormat);
 }

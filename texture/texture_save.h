@@ -7,9 +7,11 @@
 namespace txlib {
 
 // Writes `srcTexture` to the file `destFile`, a narrow name or, when
-// `isWide` is set, a UTF-16 one. The texture is only read.
+// `isWide` is set, a UTF-16 one, with its pixels in `storedFormat`
+// (D3DFMT_UNKNOWN: the closest format the file holds). The texture is only
+// read.
 HRESULT SaveTextureToFileCommon(const void* destFile, TxImageFileFormat destFormat,
                                 IDirect3DBaseTexture8* srcTexture, const PALETTEENTRY* srcPalette,
-                                BOOL isWide);
+                                BOOL isWide, D3DFORMAT storedFormat = D3DFMT_UNKNOWN);
 
 } // namespace txlib

@@ -13,6 +13,9 @@ struct ImageInfo {
     D3DFORMAT Format;
     D3DRESOURCETYPE ResourceType;
     TxImageFileFormat ImageFileFormat;
+    // The elements of a DDS texture array (textures are made from the
+    // first); 1 for every other file.
+    UINT ArraySize;
 };
 
 // The most pixels (width x height x depth) that a reader decodes into one

@@ -160,6 +160,18 @@ TX_API HRESULT TxSaveTextureToFile(LPCSTR destFile, TxImageFileFormat destFormat
                                    IDirect3DBaseTexture8* srcTexture,
                                    const PALETTEENTRY* srcPalette);
 
+// As TxSaveTextureToFile, with the file's pixels in `storedFormat`, one of
+// the formats the file holds (D3DFMT_UNKNOWN: the closest one, as
+// TxSaveTextureToFile). This is how DDS files of TXFMT_BC4 and TXFMT_BC5,
+// which no device creates, are written: from a texture of any format,
+// compressed at the thread's compression level (BC4 stores red, BC5 red and
+// green). D3DERR_INVALIDCALL: a format the file does not hold; E_NOTIMPL: a
+// format the library reads but does not write (BC6H, BC7, RXGB), named in
+// TxGetLastErrorString.
+TX_API HRESULT TxSaveTextureToFileInFormat(LPCSTR destFile, TxImageFileFormat destFormat,
+                                           IDirect3DBaseTexture8* srcTexture,
+                                           const PALETTEENTRY* srcPalette, D3DFORMAT storedFormat);
+
 // ---------------------------------------------------------------------------
 // Compression quality
 // ---------------------------------------------------------------------------

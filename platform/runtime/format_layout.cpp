@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/block_layout.h"
 #include "platform/pixel_layout.h"
 
 namespace txruntime {
@@ -14,6 +15,12 @@ constexpr FormatLayout Plain(D3DFORMAT format, const char* name, UINT bits) {
 // A format whose pixel layout (platform/pixel_layout.h) gives its size.
 constexpr FormatLayout Packed(D3DFORMAT format, const char* name) {
     return Plain(format, name, 8 * PixelLayoutOf(format).bytesPerPixel);
+}
+// A Direct3D block format, from its block layout (platform/block_layout.h):
+// nominal bits per pixel from the block's bytes over its 16 pixels.
+constexpr FormatLayout Blocked(D3DFORMAT format) {
+    const BlockLayout& block = BlockLayoutOf(format);
+    return {format, block.name, block.blockBytes / 2, 4, 4, block.blockBytes, false};
 }
 constexpr FormatLayout Depth(D3DFORMAT format, const char* name, UINT bits) {
     return {format, name, bits, 1, 1, bits / 8, true};
@@ -49,11 +56,11 @@ constexpr FormatLayout kLayouts[] = {
     // format       name    bpp block w  h  bytes depth
     {D3DFMT_UYVY, "UYVY", 16, 2, 1, 4,  false},
     {D3DFMT_YUY2, "YUY2", 16, 2, 1, 4,  false},
-    {D3DFMT_DXT1, "DXT1", 4,  4, 4, 8,  false},
-    {D3DFMT_DXT2, "DXT2", 8,  4, 4, 16, false},
-    {D3DFMT_DXT3, "DXT3", 8,  4, 4, 16, false},
-    {D3DFMT_DXT4, "DXT4", 8,  4, 4, 16, false},
-    {D3DFMT_DXT5, "DXT5", 8,  4, 4, 16, false},
+    Blocked(D3DFMT_DXT1),
+    Blocked(D3DFMT_DXT2),
+    Blocked(D3DFMT_DXT3),
+    Blocked(D3DFMT_DXT4),
+    Blocked(D3DFMT_DXT5),
     Depth(D3DFMT_D16_LOCKABLE, "D16_LOCKABLE", 16),
     Depth(D3DFMT_D32, "D32", 32),
     Depth(D3DFMT_D15S1, "D15S1", 16),
@@ -81,6 +88,21 @@ constexpr bool EveryPixelLayoutHasARow() {
     return true;
 }
 static_assert(EveryPixelLayoutHasARow(), "a pixel layout without its row in the runtime's table");
+
+// Every block layout of a device format has its row here, and no other
+// block format has one (the extended ones are never created on a device).
+constexpr bool EveryDeviceBlockLayoutHasARow() {
+    for (const BlockLayout& block : kBlockLayouts) {
+        bool found = false;
+        for (const FormatLayout& row : kLayouts)
+            found = found || (row.format == block.format && row.blockWidth == 4 &&
+                              row.blockBytes == block.blockBytes);
+        if (found != block.device) return false;
+    }
+    return true;
+}
+static_assert(EveryDeviceBlockLayoutHasARow(),
+              "a device block layout without its row in the runtime's table");
 static_assert(kLayoutCount <= 64, "format sets are 64-bit masks");
 
 uint64_t DivideUp(uint64_t value, uint64_t divisor) {

@@ -6,10 +6,12 @@
 
 #include <vector>
 
+#include "blit/bc7_convert.h"
 #include "blit/blitter.h"
 #include "blit/dxt_convert.h"
 #include "blit_test_support.h"
 #include "codec/dxt_blocks.h"
+#include "tx/extended_formats.h"
 
 // The project's internals, used unqualified.
 using namespace txlib;
@@ -151,6 +153,47 @@ TEST(DxtBlit, DirectDecompressionGivesTheBitsOfTheRowPath) {
     EXPECT_FALSE(ConvertDxt1ToPacked(*CreatePixelCodec(src.block), *CreatePixelCodec(dest.block)));
     DxtImage dxt3(D3DFMT_DXT3, 4, 4, 1, 0, 0);
     EXPECT_FALSE(ConvertDxt1ToPacked(*CreatePixelCodec(dxt3.block), *CreatePixelCodec(dest.block)));
+}
+
+// BC7 straight into A8R8G8B8 and X8R8G8B8: the bits of the row path
+// through ColorF, at every offset of the box in its blocks, blocks of every
+// mode (random bits) and the block without a mode.
+TEST(DxtBlit, DirectBc7DecompressionGivesTheBitsOfTheRowPath) {
+    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+        for (UINT offset : {0u, 1u, 2u, 3u}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << ", offset " << offset);
+            DxtImage src(TXFMT_BC7, 13, 10, 2, offset, 3 - offset);
+            src.Fill(offset + 11, true);
+            src.bytes[src.slicePitch + src.rowPitch + 16] = 0; // a block without a mode
+            blittest::TestImage direct(blittest::kGuarded, format, 4, 13, 10, 2);
+            blittest::TestImage rows(blittest::kGuarded, format, 4, 13, 10, 2);
+            auto source = CreatePixelCodec(src.block);
+            auto destDirect = CreatePixelCodec(direct.block);
+            auto destRows = CreatePixelCodec(rows.block);
+            ASSERT_TRUE(ConvertBc7ToArgb(*source, *destDirect));
+            std::vector<ColorF> row(13);
+            for (UINT z = 0; z < 2; ++z) {
+                for (UINT y = 0; y < 10; ++y) {
+                    source->DecodeRow(y, z, row.data());
+                    destRows->EncodeRow(y, z, row.data());
+                }
+            }
+            EXPECT_EQ(direct.bytes, rows.bytes);
+            EXPECT_TRUE(direct.MarginIntact());
+        }
+    }
+    // Not taken: another destination, dithering, a colour key, BC5.
+    DxtImage src(TXFMT_BC7, 4, 4, 1, 0, 0);
+    blittest::TestImage r5g6b5(blittest::kGuarded, D3DFMT_R5G6B5, 2, 4, 4);
+    EXPECT_FALSE(ConvertBc7ToArgb(*CreatePixelCodec(src.block), *CreatePixelCodec(r5g6b5.block)));
+    blittest::TestImage dest(blittest::kGuarded, D3DFMT_A8R8G8B8, 4, 4, 4);
+    dest.block.dither = 1;
+    EXPECT_FALSE(ConvertBc7ToArgb(*CreatePixelCodec(src.block), *CreatePixelCodec(dest.block)));
+    dest.block.dither = 0;
+    src.block.colorKey = 0xFF000000u;
+    EXPECT_FALSE(ConvertBc7ToArgb(*CreatePixelCodec(src.block), *CreatePixelCodec(dest.block)));
+    DxtImage bc5(TXFMT_BC5, 4, 4, 1, 0, 0);
+    EXPECT_FALSE(ConvertBc7ToArgb(*CreatePixelCodec(bc5.block), *CreatePixelCodec(dest.block)));
 }
 
 } // namespace

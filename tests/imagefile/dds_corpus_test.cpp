@@ -27,44 +27,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Files the reader refuses, and the reason it gives. Every other file loads;
-// among them, three that load as what their headers say although their
-// writers meant something else:
+// Files the reader refuses, and the reason it gives: the broken ones alone.
+// Every other file loads; among them, some that load as what their headers
+// say although their writers meant something else:
 // - oiio/dds_bc3ycocg.dds: DXT5 blocks of YCoCg colours, which the header
 //   does not say;
+// - oiio/dds_bc3nm.dds: DXT5 with the normal-map flag, read as stored;
 // - grit/all_dds.A2R10G10B10.dds: masks with red in the high bits, which
 //   the table reads as A2B10G10R10 (so red and blue change places);
 // - gli/kueken7_a8_unorm.dds and two others carry a FourCC that their flags
 //   do not call for (ignored).
 const std::map<std::string, std::string> kRefused = {
-    {"grit/all_dds.A16R16.dds", "DDS pixel format (flags, bit count, masks) of no format"},
-    {"grit/all_dds.A4R4.dds", "DDS pixel format (flags, bit count, masks) of no format"},
-    {"grit/all_dds.A8R8.dds", "DDS pixel format (flags, bit count, masks) of no format"},
-    {"grit/all_dds.BC4.dds", "DDS FourCC of a format not read"},
-    {"grit/all_dds.BC5.dds", "DDS FourCC of a format not read"},
-    // Red in the high word: not G16R16.
-    {"grit/all_dds.G16R16.dds", "DDS pixel format (flags, bit count, masks) of no format"},
-    {"grit/all_dds.R16.dds", "DDS pixel format (flags, bit count, masks) of no format"},
-    {"grit/all_dds.R8.dds", "DDS pixel format (flags, bit count, masks) of no format"},
     {"oiio/broken/dds_8bytes.dds", "DDS file shorter than its header"},
     {"oiio/broken/dds_bc3_just_header.dds", "DDS pixel data shorter than the levels"},
     {"oiio/broken/dds_bc3_no_full_header.dds", "DDS file shorter than its header"},
-    {"oiio/broken/dds_bc7_just_header.dds",
-     "DDS extended-header format that no Direct3D 8 format holds"},
-    {"oiio/broken/dds_bc7_not_enough_data.dds",
-     "DDS extended-header format that no Direct3D 8 format holds"},
-    // The normal-map flag of 0x80000000 beside the FourCC: swizzled channels.
-    {"oiio/dds_bc3nm.dds", "DDS FourCC of a format not read"},
-    {"oiio/dds_bc3rxgb.dds", "DDS FourCC of a format not read"},
-    {"oiio/dds_bc4.dds", "DDS FourCC of a format not read"},
-    {"oiio/dds_bc5.dds", "DDS FourCC of a format not read"},
-    {"oiio/dds_bc6hu.dds", "DDS extended-header format that no Direct3D 8 format holds"},
-    {"oiio/dds_bc6hu_hdr.dds", "DDS extended-header format that no Direct3D 8 format holds"},
-    {"oiio/dds_bc7.dds", "DDS extended-header format that no Direct3D 8 format holds"},
-    {"oiio/dds_dxgi_bc7_srgb.dds", "DDS extended-header format that no Direct3D 8 format holds"},
-    {"oiio/dds_dxgi_r16.dds", "DDS extended-header format that no Direct3D 8 format holds"},
-    {"pfim/16-bit-float.dds", "DDS Direct3D format number without a DDS format"},
-    {"pfim/32-bit-float.dds", "DDS Direct3D format number without a DDS format"},
+    {"oiio/broken/dds_bc7_just_header.dds", "DDS pixel data shorter than the levels"},
+    {"oiio/broken/dds_bc7_not_enough_data.dds", "DDS pixel data shorter than the levels"},
     {"pillow/bad/timeout-041dd17dfde800360a47a172269df127af138c6b.dds",
      "DDS pixel-format record of a size other than 32"},
     {"pillow/bad/timeout-52d106579505547091ef69b58341351a37c23e31.dds",
@@ -79,10 +57,6 @@ const std::map<std::string, std::string> kRefused = {
     {"pillow/bad/unsupported_bitcount.dds",
      "DDS pixel format (flags, bit count, masks) of no format"},
     {"pillow/bad/zero_mask_totals.dds", "DDS pixel format (flags, bit count, masks) of no format"},
-    // A palette flag with a bit count of 24.
-    {"pillow/palette.dds", "DDS pixel format (flags, bit count, masks) of no format"},
-    // A luminance mask of 0xFF000000 with a bit count of 8.
-    {"pillow/uncompressed_l.dds", "DDS pixel format (flags, bit count, masks) of no format"},
 };
 
 // Decodes one image of a list into 8-bit RGBA through the library's own
@@ -118,13 +92,15 @@ bool Decode(const ImageFile& image, txtest::RgbaImage* out) {
 // The largest and the mean difference of the channels compared: colour only
 // where the reference is not transparent (its colour means nothing there);
 // alpha too unless `colorOnly`, for files without alpha whose references
+// have some; `channels` ("rgba" order, '-' for a channel left out) narrows
+// it further, for files that hold one or two channels of the reference.
 // have some.
 struct Difference {
     int largest = 0;
     double mean = 0;
 };
 Difference Compare(const txtest::RgbaImage& decoded, const txtest::RgbaImage& reference,
-                   bool colorOnly) {
+                   bool colorOnly, const char* channels = "rgba") {
     Difference d;
     if (decoded.width != reference.width || decoded.height != reference.height) {
         d.largest = 256;
@@ -137,7 +113,7 @@ Difference Compare(const txtest::RgbaImage& decoded, const txtest::RgbaImage& re
             const uint8_t* p = decoded.Pixel(x, y);
             const uint8_t* r = reference.Pixel(x, y);
             for (int c = 0; c < 4; ++c) {
-                if ((c < 3 && r[3] == 0) || (c == 3 && colorOnly)) continue;
+                if ((c < 3 && r[3] == 0) || (c == 3 && colorOnly) || channels[c] == '-') continue;
                 const int diff = std::abs(int(p[c]) - int(r[c]));
                 d.largest = std::max(d.largest, diff);
                 sum += diff;
@@ -146,6 +122,15 @@ Difference Compare(const txtest::RgbaImage& decoded, const txtest::RgbaImage& re
         }
     d.mean = count ? sum / double(count) : 0;
     return d;
+}
+
+// The rows of a picture bottom to top.
+txtest::RgbaImage FlippedRows(const txtest::RgbaImage& image) {
+    txtest::RgbaImage flipped = image;
+    const size_t row = size_t(image.width) * 4;
+    for (unsigned y = 0; y < image.height; ++y)
+        std::copy_n(&image.rgba[size_t(image.height - 1 - y) * row], row, &flipped.rgba[y * row]);
+    return flipped;
 }
 
 std::vector<std::string> CorpusFiles(const std::string& dir) {
@@ -252,6 +237,9 @@ TEST_F(DdsCorpus, FilesDecodeToTheirReferences) {
         int tolerance;
         bool colorOnly;
         const char* why;
+        const char* channels = "rgba";
+        double meanTolerance = 256;
+        bool flipped = false;
     };
     // The Pillow references come from its own decoders. Its DXT decoder
     // widens the endpoints by repeating their high bits and interpolates in
@@ -290,6 +278,21 @@ TEST_F(DdsCorpus, FilesDecodeToTheirReferences) {
         {"oiio/dds_dxgi_bgrx8_srgb.dds", "oiio/_src.png", 0, true, ""},
         {"oiio/dds_r5g6b5.dds", "oiio/_src.png", 4, true, "5- and 6-bit channels"},
         {"oiio/dds_rgba4.dds", "oiio/_src.png", 8, false, "4-bit channels"},
+        // The block formats beyond DXT5 and the 16-bit red: each against the
+        // channels it holds.
+        // The lossy block formats beyond DXT5 against the same source,
+        // which no 4 x 4 block of two endpoints per subset holds (its DXT1
+        // file is 29 levels off on average, the DXT5 ones 15 and 17.5): the
+        // mean difference, no more than DXT5's, and only the channels each
+        // holds (a decoder that misreads a mode is 70 off). BC6H and the
+        // first BC7 file were written upside down (their rows bottom to top
+        // against the source).
+        {"oiio/dds_bc4.dds", "oiio/_src.png", 16, true, "BC4: 3-bit indices", "r---", 4},
+        {"oiio/dds_bc5.dds", "oiio/_src.png", 16, true, "BC5: 3-bit indices", "rg--", 4},
+        {"oiio/dds_dxgi_bc7_srgb.dds", "oiio/_src.png", 255, false, "BC7", "rgba", 18},
+        {"oiio/dds_bc7.dds", "oiio/_src.png", 255, false, "BC7", "rgba", 18, true},
+        {"oiio/dds_bc6hu.dds", "oiio/_src.png", 255, true, "BC6H", "rgb-", 16, true},
+        {"pillow/uncompressed_l.dds", "pillow/uncompressed_l.png", 0, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -319,8 +322,10 @@ TEST_F(DdsCorpus, FilesDecodeToTheirReferences) {
             SCOPED_TRACE(i);
             txtest::RgbaImage decoded;
             ASSERT_TRUE(Decode(*levels[i], &decoded));
-            const Difference d = Compare(decoded, expected[i], c.colorOnly);
+            if (c.flipped) decoded = FlippedRows(decoded);
+            const Difference d = Compare(decoded, expected[i], c.colorOnly, c.channels);
             EXPECT_LE(d.largest, c.tolerance) << c.why << "; mean " << d.mean;
+            EXPECT_LE(d.mean, c.meanTolerance) << c.why;
         }
     }
 }

@@ -296,10 +296,14 @@ TEST(DdsLoad, PixelFormatsMatchByTheFieldsTheirFlagsCallFor) {
         // Luminance rows compare their red mask (and alpha), not the count.
         {"LuminanceBitCountIgnored", WithMasks(0x20000, 16, 0xFF, 0xFF, 0xFF, 0), D3DFMT_L8},
         {"LuminanceWithAlpha", WithMasks(0x20001, 16, 0xFF, 0, 0, 0xFF00), D3DFMT_A8L8},
-        {"LuminanceMaskOutsideTheCount", WithMasks(0x20000, 8, 0xFF000000, 0, 0, 0),
+        // An 8-bit luminance whose mask names the top byte of a 32-bit word
+        // (as one writer stores it), and red alone: L8 (dds_reading.cpp).
+        {"LuminanceMaskOutsideTheCount", WithMasks(0x20000, 8, 0xFF000000, 0, 0, 0), D3DFMT_L8},
+        {"LuminanceMaskOutsideAWiderCount", WithMasks(0x20000, 24, 0xFF000000, 0, 0, 0),
          D3DFMT_UNKNOWN},
         {"AlphaOnly", WithMasks(0x2, 8, 0x12, 0x34, 0x56, 0xFF), D3DFMT_A8},
-        {"RedAlone", WithMasks(0x40, 8, 0xFF, 0, 0, 0), D3DFMT_UNKNOWN},
+        {"RedAlone", WithMasks(0x40, 8, 0xFF, 0, 0, 0), D3DFMT_L8},
+        {"RedAloneOfSixteenBits", WithMasks(0x40, 16, 0xFF, 0, 0, 0), D3DFMT_UNKNOWN},
         {"R3G3B2", WithMasks(0x40, 8, 0xE0, 0x1C, 0x3, 0), D3DFMT_R3G3B2},
         {"A2B10G10R10AsStoredByOldWriters",
          WithMasks(0x41, 32, 0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000), D3DFMT_A2B10G10R10},
@@ -366,9 +370,11 @@ TEST(DdsLoad, SizesThatTheDataCannotHoldAreRefused) {
          "DDS pixel data shorter than the levels"},
         {"LastLevelShort", 8, 8, 4, dxt1, 8 * 4 + 8 + 8 + 7, E_FAIL,
          "DDS pixel data shorter than the levels"},
-        {"FourCCNotRead", 4, 4, 1, WithFourCC(FourCC('A', 'T', 'I', '1')), 64, E_NOTIMPL,
+        {"FourCCNotRead", 4, 4, 1, WithFourCC(FourCC('E', 'T', 'C', '2')), 64, E_NOTIMPL,
          "DDS FourCC of a format not read"},
-        {"FloatFormatNumber", 4, 4, 1, WithFourCC(111), 512, E_NOTIMPL,
+        {"SignedBc4FourCC", 4, 4, 1, WithFourCC(FourCC('B', 'C', '4', 'S')), 64, E_NOTIMPL,
+         "DDS FourCC of a format that the library does not read"},
+        {"FormatNumberNotRead", 4, 4, 1, WithFourCC(110), 512, E_NOTIMPL,
          "DDS Direct3D format number without a DDS format"},
         {"FourCCZero", 4, 4, 1, WithFourCC(0), 64, E_NOTIMPL, "DDS FourCC of a format not read"},
     };
@@ -522,6 +528,21 @@ TEST(DdsLoad, ExtendedHeaderShapesAndRefusals) {
     EXPECT_EQ(cubeImage.resourceType, D3DRTYPE_CUBETEXTURE);
     EXPECT_EQ(Faces(cubeImage).size(), 6u);
 
+    // An array of six textures: the first, and the count in the description.
+    Dds array = extended(87);
+    array.extension.arraySize = 6;
+    const Bytes arrayFile = array.Build();
+    ImageFile arrayImage;
+    ImageInfo arrayInfo = {};
+    ASSERT_EQ(Load(arrayImage, arrayFile, &arrayInfo), S_OK);
+    EXPECT_EQ(arrayInfo.ArraySize, 6u);
+    EXPECT_EQ(arrayImage.resourceType, D3DRTYPE_TEXTURE);
+    EXPECT_EQ(Faces(arrayImage).size(), 1u);
+    EXPECT_EQ(arrayImage.pixels, arrayFile.data() + kHeader + 20);
+    ImageInfo cubeInfo = {};
+    ASSERT_EQ(Load(cubeImage, cube.Build(), &cubeInfo), S_OK);
+    EXPECT_EQ(cubeInfo.ArraySize, 1u);
+
     Dds volume = extended(87);
     volume.extension.dimension = 4;
     volume.depth = 3;
@@ -536,8 +557,10 @@ TEST(DdsLoad, ExtendedHeaderShapesAndRefusals) {
         HRESULT expected;
         const char* reason;
     };
-    Dds array = extended(87);
-    array.extension.arraySize = 2;
+    Dds emptyArray = extended(87);
+    emptyArray.extension.arraySize = 0;
+    Dds shortArray = extended(87);
+    shortArray.extension.arraySize = 7;
     Dds buffer = extended(87);
     buffer.extension.dimension = 1;
     Dds cubeOfVolumes = volume;
@@ -548,11 +571,12 @@ TEST(DdsLoad, ExtendedHeaderShapesAndRefusals) {
     noExtension.extended = false;
     noExtension.pixels.clear();
     const Case cases[] = {
-        {"Bc7", extended(98), E_NOTIMPL,
+        {"R32G8X24", extended(19), E_NOTIMPL,
          "DDS extended-header format that no Direct3D 8 format holds"},
-        {"R8", extended(61), E_NOTIMPL,
-         "DDS extended-header format that no Direct3D 8 format holds"},
-        {"Array", array, E_NOTIMPL, "DDS texture array"},
+        {"SignedBc5", extended(84), E_NOTIMPL,
+         "DDS extended-header format that the library does not read"},
+        {"EmptyArray", emptyArray, E_FAIL, "DDS texture array of no elements"},
+        {"ArrayBeyondTheData", shortArray, E_FAIL, "DDS pixel data shorter than the array"},
         {"Buffer", buffer, E_NOTIMPL, "DDS resource dimension other than 1-D, 2-D or 3-D"},
         {"CubeOfVolumes", cubeOfVolumes, E_FAIL, "DDS cube of volumes"},
         {"PremultipliedB8G8R8A8", premultiplied, E_NOTIMPL,

@@ -211,6 +211,13 @@ TEST(DdsSave, EveryTableRowLoadsBackAsTheSameList) {
             const bool palettized = (row.pixelFormat.flags & 0x20) != 0;
             if (palettized) root.palette = palette;
             Bytes saved;
+            // The rows read only (RXGB) are refused, in words that say so.
+            if (!DdsWritten(row.format)) {
+                EXPECT_EQ(SaveToBytes(root, &saved), E_NOTIMPL);
+                EXPECT_NE(std::string(TxGetLastErrorString()).find("is read, not written"),
+                          std::string::npos);
+                continue;
+            }
             ASSERT_EQ(SaveToBytes(root, &saved), S_OK);
 
             ImageFile loaded;

@@ -86,6 +86,10 @@ def bitmap8(indices, palette):
 # unsigned (alpha, or the luminance of L6V5U5 and X8L8V8U8).
 ALL_SIGNED = {"Q8W8V8U8"}
 
+# The float format and the blocks read into it: their arrays are float32 of
+# any range, not signed channels of -1..1.
+FLOAT = {"A32B32G32R32F", "BC6H (unsigned)", "BC6H (signed)"}
+
 
 def assert_same_pixels(ours, theirs, format, where):
     """Our array of a level of `format` against the C++ side's A8R8G8B8
@@ -96,6 +100,10 @@ def assert_same_pixels(ours, theirs, format, where):
     elif ours.dtype == np.uint16:
         # 16-bit channels against their 8-bit conversion.
         eight = np.floor(ours.astype(np.float64) * 255 / 65535 + 0.5)
+        assert np.abs(eight - theirs).max() <= 1, where
+    elif format in FLOAT:
+        # Floats, whose range is any, against their conversion clamped to 0..1.
+        eight = np.clip(ours.astype(np.float64), 0.0, 1.0) * 255.0
         assert np.abs(eight - theirs).max() <= 1, where
     else:
         # Signed channels of -1..1 against their unsigned conversion.

@@ -78,3 +78,30 @@ def test_every_file_reads_as_the_cpp_side_reads_it(folder, corpus, tmp_path):
                                    image.format, f"{where} face {face} level {level}")
         compared += 1
     assert loaded > 0 and compared >= loaded * 0.9, (loaded, compared)
+
+
+# The formats of files other tools write, each with the array it gives: the
+# float format and BC6H keep their range as float32, 16-bit channels their
+# precision as uint16, the other block formats are 8 bits a channel.
+ARRAY_KINDS = [
+    ("oiio/dds_bc6hu_hdr.dds", "BC6H (unsigned)", np.float32),
+    ("pfim/32-bit-float.dds", "A32B32G32R32F", np.float32),
+    ("pfim/16-bit-float.dds", "A32B32G32R32F", np.float32),
+    ("oiio/dds_dxgi_r16.dds", "L16", np.uint16),
+    ("grit/all_dds.G16R16.dds", "G16R16", np.uint16),
+    ("oiio/dds_bc7.dds", "BC7", np.uint8),
+    ("oiio/dds_bc4.dds", "BC4", np.uint8),
+    ("oiio/dds_bc5.dds", "BC5", np.uint8),
+]
+
+
+@pytest.mark.parametrize("name, format, dtype", ARRAY_KINDS)
+def test_formats_of_other_tools_give_arrays_of_their_range(name, format, dtype, corpus):
+    image = libtx.load(corpus / "dds" / name)
+    array = image.array()
+    assert (image.format, array.dtype, array.shape[-1]) == (format, dtype, 4)
+    if format.startswith("BC6H"):
+        # A high dynamic range: values above 1 stay as they are.
+        assert array.max() > 1.0 and array.min() >= 0.0
+    if dtype == np.uint16:
+        assert np.any(array % 257 != 0)

@@ -137,6 +137,16 @@ def test_names_that_name_nothing():
     assert libtx.workers() == 1
 
 
+def test_formats_read_but_not_written_say_so():
+    image = libtx.Image.from_array(noise((4, 4, 4)))
+    for name in ["BC7", "bc6h", "RXGB"]:
+        assert name.upper() not in libtx.formats()
+        with pytest.raises(libtx.Error) as error:
+            image.convert(name)
+        assert str(error.value) == f"{name.upper()} is read, not written"
+        assert error.value.hresult == libtx.E_NOTIMPL
+
+
 def test_errors_carry_the_words_of_their_own_thread():
     """The library keeps the words of a failure per thread: one thread's
     failure never shows another's words."""

@@ -36,17 +36,26 @@ def txconv(source, output, *args):
     return output.read_bytes()
 
 
+# The block formats no device creates: txconv makes their textures in the
+# format they read as and compresses each level as it saves it.
+MADE_AS = {"BC4": "L8", "BC5": "G16R16"}
+
+
 @pytest.mark.parametrize("format", libtx.formats())
 def test_every_format_is_written_as_txconv_writes_it(format, sources, tmp_path):
     source = sources["palette" if format in PALETTIZED else "colour"]
     image = libtx.load(source)
-    one = image.convert(format)
+    made_as = MADE_AS.get(format)
+    one = image.convert(made_as).convert(format) if made_as else image.convert(format)
     assert one.format == format
     assert one.to_bytes("dds") == txconv(source, tmp_path / "one.dds", "-f", format, "--mips",
                                          "none")
     # The chain as texture creation makes it: each level box-filtered from
     # the one above, in the format.
-    chain = one.mipmaps("box")
+    if made_as:
+        chain = image.convert(made_as).mipmaps("box").convert(format)
+    else:
+        chain = one.mipmaps("box")
     assert chain.levels == 6
     assert chain.to_bytes() == txconv(source, tmp_path / "chain.dds", "-f", format)
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/dxt_blocks.h"
 #include "imagefile/dds_builder.h"
 #include "imagefile/image_file.h"
 #include "imagefile/tight_layout.h"
@@ -492,6 +493,98 @@ TEST_F(DdsTextureTest, RefusedTextureSavesCreateNoFile) {
     const std::u16string wide(path.begin(), path.end());
     ASSERT_EQ(SaveTextureToFileCommon(wide.c_str(), TX_IFF_DDS, texture, nullptr, TRUE), S_OK);
     EXPECT_EQ(txtest::FilesIn(dir_.path()), std::vector<std::string>{"refused.dds"});
+}
+
+} // namespace
+
+namespace {
+
+// Block formats that no device creates make textures in the format they read
+// as (BC4 L8, BC5 G16R16, BC7 A8R8G8B8, BC6H the nearest device format), and
+// TxSaveTextureToFileInFormat writes BC4 and BC5 from any texture, which load
+// back close to it; a read-only format is refused in words that name it.
+TEST_F(DdsTextureTest, BlockFormatsBeyondDxtReadAndWrite) {
+    struct Case {
+        D3DFORMAT stored;
+        D3DFORMAT texture;
+    };
+    for (const Case& c :
+         {Case{TXFMT_BC4, D3DFMT_L8}, Case{TXFMT_BC5, D3DFMT_G16R16},
+          Case{TXFMT_BC7, D3DFMT_A8R8G8B8}, Case{TXFMT_BC6H_UF16, D3DFMT_A8R8G8B8}}) {
+        SCOPED_TRACE(c.stored);
+        ddstest::Dds dds;
+        dds.width = dds.height = 8;
+        if (c.stored == TXFMT_BC7 || c.stored == TXFMT_BC6H_UF16) {
+            dds.pixelFormat = ddstest::WithFourCC(ddstest::FourCC('D', 'X', '1', '0'));
+            dds.extended = true;
+            dds.extension.dxgiFormat = c.stored == TXFMT_BC7 ? 98 : 95;
+        } else {
+            dds.pixelFormat = ddstest::WithFourCC(DWORD(c.stored));
+        }
+        dds.pixels = Noise(4 * (c.stored == TXFMT_BC4 ? 8 : 16), 3);
+        const Bytes file = dds.Build();
+        IDirect3DTexture8* texture = nullptr;
+        ImageInfo info;
+        ASSERT_EQ(TxCreateTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()),
+                                                    kDefault, kDefault, 1, 0, D3DFMT_UNKNOWN,
+                                                    D3DPOOL_MANAGED, kDefault, kDefault, 0, &info,
+                                                    nullptr, &texture),
+                  S_OK);
+        Keep(texture);
+        D3DSURFACE_DESC desc;
+        ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+        EXPECT_EQ(desc.Format, c.texture);
+        EXPECT_EQ(info.Format, TxMapToStandardFormat(c.stored));
+    }
+
+    // BC4 and BC5 written from an A8R8G8B8 texture of smooth colour, and
+    // read back: the file's FourCC, and red (and green) within half a step
+    // of the block's eight levels (red spans 51 in a block: 3.6) and what
+    // the original encoder adds.
+    IDirect3DTexture8* source = nullptr;
+    ASSERT_EQ(device_->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &source),
+              D3D_OK);
+    Keep(source);
+    Bytes pixels(16 * 16 * 4);
+    for (size_t i = 0; i < 256; ++i) {
+        pixels[4 * i + 0] = BYTE(255 - i); // blue
+        pixels[4 * i + 1] = BYTE(i / 2);   // green
+        pixels[4 * i + 2] = BYTE(i);       // red
+        pixels[4 * i + 3] = 255;
+    }
+    FillSurface(Level(source, 0), pixels);
+    for (D3DFORMAT stored : {TXFMT_BC4, TXFMT_BC5}) {
+        SCOPED_TRACE(stored);
+        const std::string path = dir_.File("channels.dds");
+        ASSERT_EQ(TxSaveTextureToFileInFormat(path.c_str(), TX_IFF_DDS, source, nullptr, stored),
+                  S_OK);
+        const Bytes saved = txtest::ReadFileBytes(path);
+        ASSERT_EQ(saved.size(), 128u + 16 * (stored == TXFMT_BC4 ? 8 : 16));
+        EXPECT_EQ(ddstest::U32At(saved, 84), DWORD(stored)); // the FourCC: ATI1, ATI2
+        ImageFile image;
+        ASSERT_EQ(image.Load(saved.data(), UINT(saved.size()), nullptr, TRUE), S_OK);
+        ASSERT_EQ(image.format, stored);
+        for (UINT block = 0; block < 16; ++block) {
+            ColorF out[16];
+            const DxtFormatRow* row = FindDxtFormat(stored);
+            row->decodeBlock(out, image.pixels + block * row->blockBytes);
+            for (UINT p = 0; p < 16; ++p) {
+                const size_t i = ((block / 4) * 4 + p / 4) * 16 + (block % 4) * 4 + p % 4;
+                EXPECT_NEAR(out[p].r * 255.0f, float(pixels[4 * i + 2]), 6.0f) << i;
+                if (stored == TXFMT_BC5) {
+                    EXPECT_NEAR(out[p].g * 255.0f, float(pixels[4 * i + 1]), 6.0f) << i;
+                }
+            }
+        }
+        std::remove(path.c_str());
+    }
+    const std::string path = dir_.File("refused.dds");
+    EXPECT_EQ(TxSaveTextureToFileInFormat(path.c_str(), TX_IFF_DDS, source, nullptr, TXFMT_BC7),
+              E_NOTIMPL);
+    EXPECT_STREQ(TxGetLastErrorString(), "BC7 is read, not written");
+    EXPECT_EQ(TxSaveTextureToFileInFormat(path.c_str(), TX_IFF_BMP, source, nullptr, TXFMT_BC4),
+              D3DERR_INVALIDCALL);
+    EXPECT_TRUE(txtest::ReadFileBytes(path).empty());
 }
 
 } // namespace

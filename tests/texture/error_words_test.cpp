@@ -120,14 +120,14 @@ Bytes Text(const std::string& text) {
 // what they refuse; the code stays TXERR_INVALIDDATA.
 TEST_F(ErrorWordsTest, TheReadersNameWhatTheyRefuse) {
     using ddstest::FourCC;
-    ddstest::Dds ati2;
-    ati2.pixelFormat = ddstest::WithFourCC(FourCC('A', 'T', 'I', '2'));
-    ati2.pixels.assign(16, 0);
-    ddstest::Dds bc7;
-    bc7.pixelFormat = ddstest::WithFourCC(FourCC('D', 'X', '1', '0'));
-    bc7.extended = true;
-    bc7.extension.dxgiFormat = 98;
-    bc7.pixels.assign(16, 0);
+    ddstest::Dds etc2;
+    etc2.pixelFormat = ddstest::WithFourCC(FourCC('E', 'T', 'C', '2'));
+    etc2.pixels.assign(16, 0);
+    ddstest::Dds bc5s;
+    bc5s.pixelFormat = ddstest::WithFourCC(FourCC('D', 'X', '1', '0'));
+    bc5s.extended = true;
+    bc5s.extension.dxgiFormat = 84;
+    bc5s.pixels.assign(16, 0);
     ddstest::Dds cut;
     cut.pixelFormat = ddstest::WithMasks(0x41, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
     cut.pixels.assign(4 * 4 * 4 - 1, 0);
@@ -164,8 +164,8 @@ TEST_F(ErrorWordsTest, TheReadersNameWhatTheyRefuse) {
         Bytes file;
         const char* words;
     } cases[] = {
-        {"DDS FourCC", ati2.Build(), "DDS: FourCC 'ATI2' is not read"},
-        {"DDS DXGI format", bc7.Build(), "DDS: DXGI format 98 is not read"},
+        {"DDS FourCC", etc2.Build(), "DDS: FourCC 'ETC2' is not read"},
+        {"DDS DXGI format", bc5s.Build(), "DDS: BC5 (signed) (DXGI format 84) is not read"},
         {"DDS pixels", cutFile, "DDS: the file ends inside the pixels of level 0"},
         {"DDS header", cutHeader, "DDS: the file of 100 bytes ends inside the 128-byte header"},
         {"PNG cut", Bytes(goodPng.begin(), goodPng.begin() + 40),

@@ -14,6 +14,7 @@
 #include "imagefile/image_convert.h"
 #include "imagefile/image_resample.h"
 #include "imagefile/tight_layout.h"
+#include "platform/block_layout.h"
 #include "texture_test_device.h"
 #include "tx/texture.h"
 
@@ -150,11 +151,15 @@ protected:
     IDirect3DDevice8* device_ = nullptr;
 };
 
-// Every format a DDS file holds: the image converted in place against the
-// same pixels loaded into a surface of that format, dithered both ways.
+// Every format a DDS file holds and a device creates: the image converted
+// in place against the same pixels loaded into a surface of that format,
+// dithered both ways. (The block formats of files alone have no surface;
+// channel_formats_test.cpp and the DDS save tests hold BC4 and BC5.)
 TEST_F(ImageCoresTest, ConversionGivesTheLoadsBytesInEveryFormat) {
     for (const DdsFormatRow& row : DdsFormatTable) {
         const D3DFORMAT format = row.format;
+        const txplatform::BlockLayout* block = txplatform::FindBlockLayout(format);
+        if (block && !block->device) continue;
         SCOPED_TRACE(FormatText(format));
         const std::unique_ptr<ImageFile> source = NoiseImage(24, 20, 1, 3);
         IDirect3DSurface8* surface = ImageSurface(device_, 24, 20, format);

@@ -10,6 +10,7 @@
 
 #include "imagefile/dds_format.h"
 #include "imagefile/image_file.h" // the readers' description without the pixels
+#include "platform/block_layout.h"
 #include "platform/runtime/format_layout.h"
 
 // The project's internals, used unqualified.
@@ -40,6 +41,9 @@ IDirect3DDevice8* CreateToolDevice(std::string* error) {
 }
 
 std::string PixelFormatName(D3DFORMAT format) {
+    if (const txplatform::BlockLayout* block = txplatform::FindBlockLayout(format))
+        return block->name;
+    if (format == TXFMT_A32B32G32R32F) return "A32B32G32R32F";
     if (format == TXFMT_L16) return "L16";
     if (format == TXFMT_A16L16) return "A16L16";
     if (format == TXFMT_R16G16B16) return "R16G16B16";
@@ -50,8 +54,8 @@ std::string PixelFormatName(D3DFORMAT format) {
 const std::vector<NamedFormat>& DdsFormats() {
     static const std::vector<NamedFormat> formats = [] {
         std::vector<NamedFormat> list;
-        for (const DdsFormatRow& row : DdsFormatTable)
-            list.push_back({PixelFormatName(row.format), row.format});
+        for (const D3DFORMAT* f = DdsSaveFormats.data(); *f != D3DFMT_UNKNOWN; ++f)
+            list.push_back({PixelFormatName(*f), *f});
         return list;
     }();
     return formats;
@@ -59,8 +63,27 @@ const std::vector<NamedFormat>& DdsFormats() {
 
 const std::vector<FormatAlias>& FormatAliases() {
     static const std::vector<FormatAlias> aliases = {
-        {"BC1", "DXT1"}, {"BC2", "DXT3"}, {"BC3", "DXT5"}};
+        {"BC1", "DXT1"}, {"BC2", "DXT3"}, {"BC3", "DXT5"}, {"ATI1", "BC4"}, {"ATI2", "BC5"}};
     return aliases;
+}
+
+D3DFORMAT StoredApartFormat(D3DFORMAT stored, D3DFORMAT madeIn) {
+    return txplatform::FindBlockLayout(stored) && stored != madeIn ? stored : D3DFMT_UNKNOWN;
+}
+
+std::string ReadOnlyFormatWords(const std::string& name) {
+    std::string wanted;
+    for (char c : name)
+        wanted += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const txplatform::BlockLayout& block : txplatform::kBlockLayouts) {
+        std::string blockName;
+        for (const char* c = block.name; *c && *c != ' '; ++c)
+            blockName += *c;
+        if (!block.written && (wanted == block.name || wanted == blockName))
+            return blockName == "BC6H" ? "BC6H is read, not written"
+                                       : std::string(block.name) + " is read, not written";
+    }
+    return "";
 }
 
 bool ParseDdsFormat(const std::string& name, D3DFORMAT* format) {
@@ -126,6 +149,9 @@ bool ReadImageInfo(const std::string& path, ImageInfo* info, std::string* error)
         *error = FailureWords(hr);
         return false;
     }
+    // The tools name the block formats that files store, not the format
+    // textures of them are made in.
+    if (txplatform::FindBlockLayout(image.format)) info->Format = image.format;
     return true;
 }
 

@@ -35,8 +35,18 @@ const std::vector<NamedFormat>& DdsFormats();
 // DDS format has.
 bool ParseDdsFormat(const std::string& name, D3DFORMAT* format);
 
-// The other names that other texture tools give the DXT formats: BC1 for
-// DXT1, BC2 for DXT3, BC3 for DXT5.
+// For the name of a format that DDS files hold and the library reads but
+// does not write (BC6H, BC7, RXGB), the words that say so ("BC7 is read, not
+// written"); else empty.
+std::string ReadOnlyFormatWords(const std::string& name);
+
+// The block format a file stores (`stored`, its image's format) when
+// textures of it are made in another (`madeIn`, ImageInfo's format): BC4
+// read as L8, BC7 as A8R8G8B8...; D3DFMT_UNKNOWN otherwise.
+D3DFORMAT StoredApartFormat(D3DFORMAT stored, D3DFORMAT madeIn);
+
+// The other names that other texture tools give the block formats: BC1 for
+// DXT1, BC2 for DXT3, BC3 for DXT5, ATI1 for BC4, ATI2 for BC5.
 struct FormatAlias {
     const char* alias;
     const char* name;
@@ -54,7 +64,9 @@ const char* ResourceTypeName(D3DRESOURCETYPE type);
 std::string FailureWords(HRESULT result);
 
 // What the readers tell of an image file without decoding its pixels: file
-// format, type, size, levels and pixel format. False with the cause in
+// format, type, size, levels and pixel format (a block format as the file
+// stores it, BC4 or BC7 say, not what textures of it are made in). False with
+// the cause in
 // `error` when the file cannot be read or no reader accepts it.
 bool ReadImageInfo(const std::string& path, ImageInfo* info, std::string* error);
 

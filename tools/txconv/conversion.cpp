@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "errors/failure_words.h"
+#include "platform/block_layout.h"
 #include "texture/com_ref.h"
 // The cores of the texture operations, with their request records: creation
 // of the type a file describes (a DDS cube or volume file stays one), where
@@ -467,12 +468,17 @@ ConvertResult Convert(IDirect3DDevice8* device, const ConvertJob& job,
         return out;
     }
 
+    // Block formats that no device creates (BC4, BC5) are made in the format
+    // they read as and compressed when saved.
+    const txplatform::BlockLayout* block = txplatform::FindBlockLayout(options.format);
+    const bool storedApart = block && !block->device;
+
     ResourceRequest request;
     request.width = options.width;
     request.height = options.height;
     // A bitmap holds the top level alone.
     request.mipLevels = options.fileType == TX_IFF_DDS ? options.mipLevels : 1;
-    request.format = options.format;
+    request.format = storedApart ? block->readAs : options.format;
     request.filter = options.filter;
     request.mipFilter = options.mipFilter;
     request.colorKey = options.colorKey;
@@ -493,13 +499,17 @@ ConvertResult Convert(IDirect3DDevice8* device, const ConvertJob& job,
     save.file = job.output.c_str();
     save.format = options.fileType;
     save.palette = IsPalettized(top.format) ? palette : nullptr;
+    save.storedFormat = storedApart ? options.format : D3DFMT_UNKNOWN;
     const HRESULT hr = SaveTexture(save, texture.get());
     if (FAILED(hr)) {
         out.message = SaveFailed(job.output, hr).words;
         return out;
     }
     out.ok = true;
-    const OutputReport report = ReportOutput(device, job, options, Describe(top, options.fileType));
+    TopLevel stored = top;
+    if (storedApart) stored.format = options.format;
+    const OutputReport report =
+        ReportOutput(device, job, options, Describe(stored, options.fileType));
     out.message = report.description;
     out.changes = report.changes;
     out.remark = report.remark;

@@ -280,8 +280,11 @@ int main(int argc, char** argv) {
     for (const FormatAlias& alias : FormatAliases())
         aliases += std::string(aliases.empty() ? "" : ", ") + alias.alias + " for " + alias.name;
     app.footer("Formats:\n  " +
-               Wrap("Every format a DDS file holds: " + formats + " (and " + aliases +
-                        "). Without -f the output keeps the format texture creation picks for "
+               Wrap("Every format that txconv writes into DDS files: " + formats + " (and " +
+                        aliases +
+                        "). BC4 stores red, BC5 red and green (normal maps), compressed at "
+                        "--quality like DXT. BC6H, BC7 and RXGB files are read, not written. "
+                        "Without -f the output keeps the format texture creation picks for "
                         "the file's pixels, uncompressed (24-bit colour becomes X8R8G8B8, four "
                         "bytes a pixel): -f DXT1 (eight times smaller) or -f DXT5 (with alpha, "
                         "four times smaller) compresses.",
@@ -346,8 +349,11 @@ int main(int argc, char** argv) {
         return UsageError("--threads takes a count from 1 to 64, not '" + threadsText + "'");
     // The library's own worker count, which TxSetWorkerCount sets.
     txlib::SetWorkerCount(threads);
-    if (!formatName.empty() && !ParseDdsFormat(formatName, &options.format))
+    if (!formatName.empty() && !ParseDdsFormat(formatName, &options.format)) {
+        const std::string readOnly = ReadOnlyFormatWords(formatName);
+        if (!readOnly.empty()) return UsageError(readOnly + " (see --help)");
         return UsageError("'" + formatName + "' is no format a DDS file holds (see --help)");
+    }
     if (!ParseMips(mips, &options.mipLevels))
         return UsageError("--mips takes all, none or a count from 1 to 32, not '" + mips + "'");
     if (!filterText.empty() && !ParseFilter(filterText, &options.filter))

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imagefile/image_file.h" // the readers' description without the pixels
+#include "platform/block_layout.h"
 #include "texture/com_ref.h"
 #include "tools/common/command_line.h"
 #include "tools/common/image_metrics.h"
@@ -34,7 +35,9 @@ const char* const kDescription =
 const char* const kFooter = R"(Output:
   One line per file, or with --json one array with an object per file:
   file, fileFormat, type (texture, cube texture, volume texture), width,
-  height, depth, levels, faces, format, pixelBytes, fileBytes, and for DDS
+  height, depth, levels, faces, format (what textures of the file are made
+  in), "storedFormat" for the block formats that are read into another one
+  (BC4 as L8, BC7 as A8R8G8B8...), pixelBytes, fileBytes, and for DDS
   files "ddsHeader" (each field with its value, and its flags in words);
   "palette" (256 [red, green, blue, alpha] entries) with --palette; "metrics"
   with --compare. A file that cannot be read has "error" instead. Bytes of
@@ -55,14 +58,9 @@ Examples:
 
 // The tight size of one level's pixels.
 UINT64 LevelBytes(D3DFORMAT format, UINT64 width, UINT64 height, UINT64 depth) {
+    if (const UINT64 blockBytes = txplatform::BlockBytesOf(format))
+        return ((width + 3) / 4) * ((height + 3) / 4) * blockBytes * depth;
     switch (format) {
-    case D3DFMT_DXT1:
-        return ((width + 3) / 4) * ((height + 3) / 4) * 8 * depth;
-    case D3DFMT_DXT2:
-    case D3DFMT_DXT3:
-    case D3DFMT_DXT4:
-    case D3DFMT_DXT5:
-        return ((width + 3) / 4) * ((height + 3) / 4) * 16 * depth;
     case D3DFMT_YUY2:
     case D3DFMT_UYVY:
         return ((width + 1) / 2) * 4 * height * depth;
@@ -74,6 +72,9 @@ UINT64 LevelBytes(D3DFORMAT format, UINT64 width, UINT64 height, UINT64 depth) {
 struct Description {
     std::string error;
     ImageInfo info = {};
+    // The block format the file stores, when it is one that textures are
+    // made from in another format (info.Format); else D3DFMT_UNKNOWN.
+    D3DFORMAT blockFormat = D3DFMT_UNKNOWN;
     UINT levels = 0;
     UINT faces = 0;
     UINT64 pixelBytes = 0;
@@ -112,6 +113,7 @@ Description Describe(const std::string& path, bool withPalette) {
     if (d.info.ImageFileFormat == TX_IFF_DDS)
         d.ddsHeader = ReadDdsHeader(bytes.data(), bytes.size());
     const D3DFORMAT format = image.format;
+    d.blockFormat = StoredApartFormat(format, d.info.Format);
     if (withPalette && (format == D3DFMT_P8 || format == D3DFMT_A8P8)) {
         // Some readers give the palette with the pixels only.
         ImageFile withPixels;
@@ -165,6 +167,7 @@ json ToJson(const std::string& path, const Description& d) {
     object["levels"] = d.levels;
     object["faces"] = d.faces;
     object["format"] = PixelFormatName(d.info.Format);
+    if (d.blockFormat != D3DFMT_UNKNOWN) object["storedFormat"] = PixelFormatName(d.blockFormat);
     object["pixelBytes"] = d.pixelBytes;
     object["fileBytes"] = d.fileBytes;
     if (!d.ddsHeader.empty()) {
@@ -200,13 +203,19 @@ json ToJson(const std::string& path, const Description& d) {
     return object;
 }
 
+// "BC7 read as A8R8G8B8" for a block format of its own, else the format.
+std::string FormatText(const Description& d) {
+    if (d.blockFormat == D3DFMT_UNKNOWN) return PixelFormatName(d.info.Format);
+    return PixelFormatName(d.blockFormat) + " read as " + PixelFormatName(d.info.Format);
+}
+
 void PrintText(const std::string& path, const Description& d, bool header) {
     const ImageInfo& i = d.info;
     std::string size = std::to_string(i.Width) + " x " + std::to_string(i.Height);
     if (i.ResourceType == D3DRTYPE_VOLUMETEXTURE) size += " x " + std::to_string(i.Depth);
     std::printf("%s: %s %s, %s, %s, %u %s", path.c_str(), ImageFileFormatName(i.ImageFileFormat),
-                ResourceTypeName(i.ResourceType), size.c_str(), PixelFormatName(i.Format).c_str(),
-                d.levels, d.levels == 1 ? "level" : "levels");
+                ResourceTypeName(i.ResourceType), size.c_str(), FormatText(d).c_str(), d.levels,
+                d.levels == 1 ? "level" : "levels");
     if (d.faces > 1) std::printf(", %u faces", d.faces);
     std::printf(", %llu bytes of pixels in %llu bytes\n",
                 static_cast<unsigned long long>(d.pixelBytes),
