@@ -80,7 +80,8 @@ viewer_pid=$!
 
 window=""
 for _ in $(seq 300); do
-  window=$(xdotool search --name '^Varnek' 2>/dev/null | head -n 1 || true)
+  # Made hidden and shown later: only a mapped window takes keys.
+  window=$(xdotool search --onlyvisible --name '^Varnek' 2>/dev/null | head -n 1 || true)
   [ -n "$window" ] && break
   if ! kill -0 "$viewer_pid" 2>/dev/null; then
     echo "The viewer ended before its window appeared:" >&2

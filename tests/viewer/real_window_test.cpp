@@ -91,8 +91,11 @@ TEST(RealWindowTest, ViewerAnswersKeysShowsMagnifiedPixelsAndClosesOnRequest) {
                display.Run("xdotool search --name '.' getwindowname %@") + "\"";
     };
 
-    const std::string found =
-        Poll(20.0, [&] { return display.Run("xdotool search --name '^Varnek Samples = 0$'"); });
+    // The window is made hidden and shown later: only a mapped window takes
+    // the focus and can be captured.
+    const std::string found = Poll(20.0, [&] {
+        return display.Run("xdotool search --onlyvisible --name '^Varnek Samples = 0$'");
+    });
     ASSERT_FALSE(found.empty()) << "no window titled \"Varnek Samples = 0\" appeared" << state();
     const std::string window = found.substr(0, found.find('\n'));
 
