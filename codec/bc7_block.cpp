@@ -15,6 +15,7 @@
 #include "codec/bc_blocks.h"
 #include "codec/bc_partitions.h"
 #include "codec/pixel_fields.h"
+#include "format/compile_checks.h"
 
 namespace txlib {
 
@@ -101,7 +102,7 @@ inline void InterpolatePalettes(const unsigned* e0, const unsigned* e1, unsigned
                                 uint32_t* alphaPart) {
     const unsigned* shift = kShifts[rotation];
     const BYTE* colorWeights = IndexWeights(colorBits);
-#pragma GCC unroll 16
+TX_UNROLL(16)
     for (unsigned k = 0; k < (1u << colorBits); ++k) {
         const unsigned w = colorWeights[k];
         colorPart[k] = Interpolate(e0[0], e1[0], w) << shift[0] |
@@ -109,7 +110,7 @@ inline void InterpolatePalettes(const unsigned* e0, const unsigned* e1, unsigned
                        Interpolate(e0[2], e1[2], w) << shift[2];
     }
     const BYTE* alphaWeights = IndexWeights(alphaBits);
-#pragma GCC unroll 16
+TX_UNROLL(16)
     for (unsigned k = 0; k < (1u << alphaBits); ++k)
         alphaPart[k] = Interpolate(e0[3], e1[3], alphaWeights[k]) << shift[3];
 }
@@ -121,7 +122,7 @@ template <bool kAlpha>
 inline void InterpolateWords(const unsigned* e0, const unsigned* e1, unsigned bits,
                              uint32_t* words) {
     const BYTE* weights = IndexWeights(bits);
-#pragma GCC unroll 16
+TX_UNROLL(16)
     for (unsigned k = 0; k < (1u << bits); ++k) {
         const unsigned w = weights[k];
         const uint32_t alpha = kAlpha ? Interpolate(e0[3], e1[3], w) : 255u;
@@ -160,25 +161,25 @@ void DecodeMode(Block128 bits, BYTE* out, size_t pitch, uint32_t keep) {
     // Endpoints, channel by channel, each subset's two in turn; P-bits
     // widen every stored channel by one low bit.
     unsigned e[kEndpoints][4];
-#pragma GCC unroll 16
+TX_UNROLL(16)
     for (unsigned c = 0; c < 3; ++c)
-#pragma GCC unroll 16
+TX_UNROLL(16)
         for (unsigned k = 0; k < kEndpoints; ++k)
             e[k][c] = in.Read(mode.colorBits);
-#pragma GCC unroll 16
+TX_UNROLL(16)
     for (unsigned k = 0; k < kEndpoints; ++k)
         e[k][3] = mode.alphaBits ? in.Read(mode.alphaBits) : 255;
     unsigned pbit[kEndpoints] = {};
     if (mode.endpointPBits) {
-#pragma GCC unroll 16
+TX_UNROLL(16)
         for (unsigned k = 0; k < kEndpoints; ++k)
             pbit[k] = in.Read(1);
     } else if (mode.sharedPBits) {
-#pragma GCC unroll 16
+TX_UNROLL(16)
         for (unsigned s = 0; s < mode.subsets; ++s)
             pbit[2 * s] = pbit[2 * s + 1] = in.Read(1);
     }
-#pragma GCC unroll 16
+TX_UNROLL(16)
     for (unsigned k = 0; k < kEndpoints; ++k) {
         for (unsigned c = 0; c < 3; ++c)
             e[k][c] = Expand((e[k][c] << kP) | pbit[k], mode.colorBits + kP);
@@ -198,7 +199,7 @@ void DecodeMode(Block128 bits, BYTE* out, size_t pitch, uint32_t keep) {
     constexpr bool kTwoSets = mode.secondIndexBits != 0;
     uint32_t colorPart[mode.subsets][16];
     uint32_t alphaPart[kTwoSets ? mode.subsets : 1][16];
-#pragma GCC unroll 16
+TX_UNROLL(16)
     for (unsigned s = 0; s < mode.subsets; ++s) {
         const unsigned* e0 = e[2 * s];
         const unsigned* e1 = e[2 * s + 1];
@@ -236,7 +237,7 @@ void DecodeMode(Block128 bits, BYTE* out, size_t pitch, uint32_t keep) {
                                                     : 0u;
     constexpr uint64_t kIndexMask = (uint64_t(1) << mode.indexBits) - 1;
     constexpr uint64_t kSecondMask = (uint64_t(1) << mode.secondIndexBits) - 1;
-#pragma GCC unroll 16
+TX_UNROLL(16)
     for (unsigned i = 0; i < 16; ++i) {
         const unsigned index = unsigned((first >> (mode.indexBits * i)) & kIndexMask);
         const unsigned s = mode.subsets == 2   ? (subsetBits >> i) & 1u

@@ -4,6 +4,7 @@
 // has, does not compile.
 #include "codec/bc_blocks.h"
 #include "codec/dxt_blocks.h"
+#include "format/compile_checks.h"
 #include "platform/block_layout.h"
 
 namespace txlib {
@@ -35,7 +36,9 @@ constexpr bool EveryBlockLayoutHasItsFunctions() {
         for (const DxtFormatRow& row : kBlockFormats)
             found = found ||
                     (row.format == layout.format && row.blockBytes == layout.blockBytes &&
-                     row.decodeBlock != nullptr && (row.encodeBlock != nullptr) == layout.written);
+                     TX_FUNCTION_PRESENT(row.decodeBlock) &&
+                     (!layout.written || TX_FUNCTION_PRESENT(row.encodeBlock)) &&
+                     (layout.written || row.encodeBlock == nullptr));
         if (!found) return false;
     }
     return sizeof kBlockFormats / sizeof kBlockFormats[0] == txplatform::kBlockLayoutCount;
