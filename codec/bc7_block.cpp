@@ -148,10 +148,7 @@ void DecodeBc7Rows(const BYTE* block, BYTE* out, size_t pitch, uint32_t keep) {
             Store(out, pitch, i, 0);
         return;
     }
-    uint64_t low, high;
-    std::memcpy(&low, block, 8);
-    std::memcpy(&high, block + 8, 8);
-    kModeDecoders[__builtin_ctz(block[0])](Block128(high) << 64 | low, out, pitch, keep);
+    kModeDecoders[__builtin_ctz(block[0])](bc7::LoadBlock(block), out, pitch, keep);
 }
 
 void DecodeBc7Argb(const BYTE* block, uint32_t out[16]) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "codec/bc_partitions.h"
 
@@ -55,13 +56,12 @@ static_assert(ModeBits(0) == 128 && ModeBits(1) == 128 && ModeBits(2) == 128 &&
 
 using Block128 = unsigned __int128;
 
-// The block's 16 bytes as one integer, the first byte lowest.
+// The block's 16 bytes as one integer, the first byte lowest (x86-64 is
+// little-endian).
 inline Block128 LoadBlock(const BYTE* block) {
-    uint64_t low = 0, high = 0;
-    for (int i = 0; i < 8; ++i) {
-        low |= uint64_t(block[i]) << (8 * i);
-        high |= uint64_t(block[8 + i]) << (8 * i);
-    }
+    uint64_t low, high;
+    std::memcpy(&low, block, 8);
+    std::memcpy(&high, block + 8, 8);
     return Block128(high) << 64 | low;
 }
 
