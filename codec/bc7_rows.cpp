@@ -37,13 +37,7 @@ namespace {
 // its own (field i in nibble i).
 template <unsigned kBits>
 inline uint64_t ToNibbles(uint64_t x) {
-    if constexpr (kBits == 1) {
-        x &= 0xFFFF;
-        x = (x | (x << 24)) & 0x000000FF000000FFull;
-        x = (x | (x << 12)) & 0x000F000F000F000Full;
-        x = (x | (x << 6)) & 0x0303030303030303ull;
-        x = (x | (x << 3)) & 0x1111111111111111ull;
-    } else if constexpr (kBits == 2) {
+    if constexpr (kBits == 2) {
         x &= 0xFFFFFFFF;
         x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
         x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
@@ -76,12 +70,24 @@ TX_TARGET_AVX2 inline __m256i WeightTable(unsigned bits) {
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
 }
 
-// The weights of every index width, and the per-pixel byte swaps of the
-// rotations (alpha exchanged with red, green, blue).
+// The weights of every index width, the per-pixel byte swaps of the
+// rotations (alpha exchanged with red, green, blue), and for each partition
+// of two and of three subsets the shuffle that gives every byte of eight
+// pixels (two rows) its subset's endpoint byte: 4 * subset + channel.
 struct Constants {
     __m256i weights[5];
     __m256i rotations[4];
+    __m256i twoSubsets[64][2];
+    __m256i threeSubsets[64][2];
 };
+
+TX_TARGET_AVX2 inline __m256i SubsetControl(unsigned subsets, unsigned partition,
+                                            unsigned half) {
+    alignas(32) BYTE control[32];
+    for (unsigned i = 0; i < 32; ++i)
+        control[i] = BYTE(4 * SubsetOf(subsets, partition, 8 * half + i / 4) + i % 4);
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(control));
+}
 
 TX_TARGET_AVX2 Constants MakeConstants() {
     Constants k;
@@ -95,6 +101,11 @@ TX_TARGET_AVX2 Constants MakeConstants() {
             control[i] = BYTE((i & 12) + swaps[r][i & 3]);
         k.rotations[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(control));
     }
+    for (unsigned p = 0; p < 64; ++p)
+        for (unsigned half = 0; half < 2; ++half) {
+            k.twoSubsets[p][half] = SubsetControl(2, p, half);
+            k.threeSubsets[p][half] = SubsetControl(3, p, half);
+        }
     return k;
 }
 
@@ -132,14 +143,12 @@ TX_TARGET_AVX2 inline void DecodeBlock(const BYTE* block, BYTE* out, size_t pitc
     const __m256i e1 = _mm256_broadcastsi128_si256(
         _mm_setr_epi32(int(words[1][0]), int(words[1][1]), int(words[1][2]), 0));
 
-    // Each pixel's subset times 4, the offset of its endpoints' words.
-    __m256i subsets = _mm256_setzero_si256();
+    // Each byte's endpoint byte, by the pixel's subset.
+    const __m256i* subsetControls = nullptr;
     if constexpr (mode.subsets == 2)
-        subsets = _mm256_broadcastsi128_si256(
-            _mm_slli_epi16(NibbleBytes(ToNibbles<1>(kTwoSubsetPartitions[f.partition])), 2));
+        subsetControls = k.twoSubsets[f.partition];
     else if constexpr (mode.subsets == 3)
-        subsets = _mm256_broadcastsi128_si256(
-            _mm_slli_epi16(NibbleBytes(ToNibbles<2>(kThreeSubsetPartitions[f.partition])), 2));
+        subsetControls = k.threeSubsets[f.partition];
 
     // Colour and alpha index per pixel; mode 4's selection bit swaps them.
     __m256i colorIndices =
@@ -165,8 +174,7 @@ TX_TARGET_AVX2 inline void DecodeBlock(const BYTE* block, BYTE* out, size_t pitc
             _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5,
                              5, 6, 6, 6, 6, 7, 7, 7, 7),
             _mm256_set1_epi8(char(8 * half)));
-        const __m256i subsetControl =
-            _mm256_add_epi8(_mm256_shuffle_epi8(subsets, spread), channel);
+        const __m256i subsetControl = mode.subsets == 1 ? channel : subsetControls[half];
         __m256i weights = _mm256_shuffle_epi8(k.weights[colorBits],
                                               _mm256_shuffle_epi8(colorIndices, spread));
         if constexpr (mode.secondIndexBits != 0)
