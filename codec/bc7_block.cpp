@@ -80,7 +80,8 @@ inline void Store(BYTE* out, size_t pitch, unsigned i, uint32_t word) {
 // lowest) and'ed with `keep`, four rows of four `pitch` bytes apart.
 template <unsigned M>
 void DecodeMode(Block128 bits, BYTE* out, size_t pitch, uint32_t keep) {
-    const bc7::Fields<M> f = bc7::ReadFields<M>(bits);
+    bc7::Fields<M> f = bc7::ReadFields<M>(bits);
+    bc7::WidenEndpoints(f);
     constexpr bc7::Mode mode = bc7::Fields<M>::kMode;
     const unsigned rotation = f.rotation;
     const unsigned selection = f.selection;

@@ -80,8 +80,9 @@ inline uint64_t WithAnchorBit(uint64_t indices, unsigned anchor, unsigned bits) 
     return ((indices >> top) << (top + 1)) | low;
 }
 
-// One block's fields, endpoints widened to 8 bits (red, green, blue,
-// alpha; alpha 255 in the modes without it) and indices of equal widths.
+// One block's fields: endpoints as stored (red, green, blue, alpha; alpha
+// 255 in the modes without it) with each one's P-bit (0 in the modes
+// without), and indices of equal widths.
 template <unsigned M>
 struct Fields {
     static constexpr Mode kMode = kModes[M];
@@ -90,6 +91,7 @@ struct Fields {
     unsigned rotation;
     unsigned selection;
     unsigned endpoints[kEndpoints][4]; // each subset's two in turn
+    unsigned pbits[kEndpoints];
     uint64_t first;                    // kMode.indexBits each
     uint64_t second;                   // kMode.secondIndexBits each, or 0
 };
@@ -112,15 +114,13 @@ inline Fields<M> ReadFields(Block128 bits) {
     using F = Fields<M>;
     constexpr Mode mode = F::kMode;
     constexpr unsigned kEndpoints = F::kEndpoints;
-    constexpr unsigned kP = (mode.endpointPBits || mode.sharedPBits) ? 1 : 0;
     F f;
     FieldReader in{bits, M + 1};
     f.partition = mode.partitionBits ? in.Read(mode.partitionBits) : 0;
     f.rotation = mode.rotationBits ? in.Read(mode.rotationBits) : 0;
     f.selection = mode.indexSelectionBits ? in.Read(mode.indexSelectionBits) : 0;
 
-    // Endpoints, channel by channel, each subset's two in turn; P-bits
-    // widen every stored channel by one low bit.
+    // Endpoints, channel by channel, each subset's two in turn.
     auto& e = f.endpoints;
 #pragma GCC unroll 16
     for (unsigned c = 0; c < 3; ++c)
@@ -130,7 +130,10 @@ inline Fields<M> ReadFields(Block128 bits) {
 #pragma GCC unroll 16
     for (unsigned k = 0; k < kEndpoints; ++k)
         e[k][3] = mode.alphaBits ? in.Read(mode.alphaBits) : 255;
-    unsigned pbit[kEndpoints] = {};
+    unsigned* pbit = f.pbits;
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < kEndpoints; ++k)
+        pbit[k] = 0;
     if (mode.endpointPBits) {
 #pragma GCC unroll 16
         for (unsigned k = 0; k < kEndpoints; ++k)
@@ -139,13 +142,6 @@ inline Fields<M> ReadFields(Block128 bits) {
 #pragma GCC unroll 16
         for (unsigned s = 0; s < mode.subsets; ++s)
             pbit[2 * s] = pbit[2 * s + 1] = in.Read(1);
-    }
-#pragma GCC unroll 16
-    for (unsigned k = 0; k < kEndpoints; ++k) {
-#pragma GCC unroll 4
-        for (unsigned c = 0; c < 3; ++c)
-            e[k][c] = Expand((e[k][c] << kP) | pbit[k], mode.colorBits + kP);
-        if (mode.alphaBits) e[k][3] = Expand((e[k][3] << kP) | pbit[k], mode.alphaBits + kP);
     }
 
     // Indices: the anchor of each subset has one bit less; the second set
@@ -167,6 +163,22 @@ inline Fields<M> ReadFields(Block128 bits) {
         f.second = WithAnchorBit(uint64_t(bits >> (in.position + 16 * mode.indexBits - 1)), 0,
                                  mode.secondIndexBits);
     return f;
+}
+
+// The endpoints of `f` widened to 8 bits: the P-bit as a low bit below every
+// stored channel, then the top bits repeated.
+template <unsigned M>
+inline void WidenEndpoints(Fields<M>& f) {
+    constexpr Mode mode = Fields<M>::kMode;
+    constexpr unsigned kP = (mode.endpointPBits || mode.sharedPBits) ? 1 : 0;
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < Fields<M>::kEndpoints; ++k) {
+        unsigned* e = f.endpoints[k];
+#pragma GCC unroll 4
+        for (unsigned c = 0; c < 3; ++c)
+            e[c] = Expand((e[c] << kP) | f.pbits[k], mode.colorBits + kP);
+        if (mode.alphaBits) e[3] = Expand((e[3] << kP) | f.pbits[k], mode.alphaBits + kP);
+    }
 }
 
 } // namespace bc7

@@ -59,9 +59,25 @@ TX_TARGET_AVX2 inline __m128i NibbleBytes(uint64_t x) {
     return _mm_unpacklo_epi8(_mm_and_si128(v, low), _mm_and_si128(_mm_srli_epi16(v, 4), low));
 }
 
-// A subset's endpoint as the bytes of its A8R8G8B8 word.
-inline uint32_t EndpointWord(const unsigned* e) {
-    return e[2] | e[1] << 8 | e[0] << 16 | e[3] << 24;
+// An endpoint as stored, in the bytes of its A8R8G8B8 word, with its P-bit
+// as a low bit below every channel it widens (alpha is left 0 in the modes
+// without it, and filled after widening).
+template <unsigned M>
+inline uint32_t StoredWord(const unsigned* e, unsigned pbit) {
+    constexpr bc7::Mode mode = bc7::kModes[M];
+    constexpr bool kP = mode.endpointPBits || mode.sharedPBits;
+    const uint32_t word = e[2] | e[1] << 8 | e[0] << 16 | (mode.alphaBits ? e[3] << 24 : 0);
+    if constexpr (!kP) return word;
+    return word << 1 | pbit * (mode.alphaBits ? 0x01010101u : 0x00010101u);
+}
+
+// Bytes of `bits` bits widened to 8 by repeating their top bits.
+template <unsigned kBits>
+TX_TARGET_AVX2 inline __m256i ExpandBytes(__m256i v) {
+    if constexpr (kBits == 8) return v;
+    const __m256i x = _mm256_slli_epi16(v, 8 - kBits);
+    return _mm256_or_si256(
+        x, _mm256_and_si256(_mm256_srli_epi16(x, kBits), _mm256_set1_epi8(char(0xFF >> kBits))));
 }
 
 TX_TARGET_AVX2 inline __m256i WeightTable(unsigned bits) {
@@ -132,16 +148,27 @@ TX_TARGET_AVX2 inline void DecodeBlock(const BYTE* block, BYTE* out, size_t pitc
     constexpr bc7::Mode mode = F::kMode;
     const F f = bc7::ReadFields<M>(bc7::LoadBlock(block));
 
+    // The endpoints widened all at once: each subset's first endpoint in
+    // the low half, its second in the high half, then either half in both.
+    constexpr unsigned kP = (mode.endpointPBits || mode.sharedPBits) ? 1 : 0;
     uint32_t words[2][4] = {};
 #pragma GCC unroll 4
     for (unsigned s = 0; s < mode.subsets; ++s) {
-        words[0][s] = EndpointWord(f.endpoints[2 * s]);
-        words[1][s] = EndpointWord(f.endpoints[2 * s + 1]);
+        words[0][s] = StoredWord<M>(f.endpoints[2 * s], f.pbits[2 * s]);
+        words[1][s] = StoredWord<M>(f.endpoints[2 * s + 1], f.pbits[2 * s + 1]);
     }
-    const __m256i e0 = _mm256_broadcastsi128_si256(
-        _mm_setr_epi32(int(words[0][0]), int(words[0][1]), int(words[0][2]), 0));
-    const __m256i e1 = _mm256_broadcastsi128_si256(
-        _mm_setr_epi32(int(words[1][0]), int(words[1][1]), int(words[1][2]), 0));
+    const __m256i alphaBytes = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i stored =
+        _mm256_setr_epi32(int(words[0][0]), int(words[0][1]), int(words[0][2]), 0,
+                          int(words[1][0]), int(words[1][1]), int(words[1][2]), 0);
+    __m256i endpoints = ExpandBytes<mode.colorBits + kP>(stored);
+    if constexpr (mode.alphaBits == 0)
+        endpoints = _mm256_or_si256(endpoints, alphaBytes);
+    else if constexpr (mode.alphaBits != mode.colorBits)
+        endpoints = _mm256_blendv_epi8(endpoints, ExpandBytes<mode.alphaBits + kP>(stored),
+                                       alphaBytes);
+    const __m256i e0 = _mm256_permute4x64_epi64(endpoints, 0x44);
+    const __m256i e1 = _mm256_permute4x64_epi64(endpoints, 0xEE);
 
     // Each byte's endpoint byte, by the pixel's subset.
     const __m256i* subsetControls = nullptr;
@@ -166,7 +193,6 @@ TX_TARGET_AVX2 inline void DecodeBlock(const BYTE* block, BYTE* out, size_t pitc
     }
 
     const __m256i channel = _mm256_set1_epi32(0x03020100);
-    const __m256i alphaBytes = _mm256_set1_epi32(int(0xFF000000u));
 #pragma GCC unroll 2
     for (unsigned half = 0; half < 2; ++half) {
         // Pixel 8 * half + j's byte 4 * j + c: its pixel number.
