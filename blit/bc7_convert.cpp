@@ -49,17 +49,18 @@ bool ConvertBc7ToArgb(const PixelCodec& source, PixelCodec& dest) {
             if (wholeEnd > wholeBegin)
                 decodeBlocks(block + wholeBegin * 16, wholeEnd - wholeBegin,
                              out[0] + (wholeBegin * 4 - first) * 4, dest.rowPitch, keep);
-            for (UINT64 b = 0; b < blocks; ++b, block += 16) {
-                if (b >= wholeBegin && b < wholeEnd) continue;
-                // The block's columns inside the box: all four but at its
-                // edges.
+            // The rest, at the box's edges: each block decoded apart and
+            // its part copied.
+            for (UINT64 b = 0; b < blocks; ++b) {
+                if (b == wholeBegin) b = wholeEnd;
+                if (b >= blocks) break;
+                // The block's columns inside the box.
                 const UINT64 skipped = b == 0 ? first : 0;
                 const UINT64 x = b * 4 + skipped - first;
                 if (x >= dest.width) break;
                 const UINT64 count = std::min<UINT64>(4 - skipped, dest.width - x);
-                // A block at the box's edge: decoded apart, its part copied.
                 uint32_t words[16];
-                DecodeBc7Rows(block, reinterpret_cast<BYTE*>(words), 16, keep);
+                DecodeBc7Rows(block + b * 16, reinterpret_cast<BYTE*>(words), 16, keep);
                 for (unsigned r = 0; r < rows; ++r)
                     std::memcpy(out[r] + x * 4, words + (firstRow + r) * 4 + skipped,
                                 size_t(count) * 4);
