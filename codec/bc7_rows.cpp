@@ -33,8 +33,8 @@ void plain::Bc7DecodeBlocks(const BYTE* blocks, UINT64 count, BYTE* out, size_t 
 #if TX_CODEC_AVX2
 namespace {
 
-// 16 fields of `bits` bits packed from bit 0, each moved into a nibble of
-// its own (field i in nibble i).
+// 16 fields of kBits bits (2, 3 or 4) packed from bit 0, each moved into a
+// nibble of its own (field i in nibble i).
 template <unsigned kBits>
 inline uint64_t ToNibbles(uint64_t x) {
     if constexpr (kBits == 2) {
@@ -86,7 +86,7 @@ TX_TARGET_AVX2 inline __m256i WeightTable(unsigned bits) {
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
 }
 
-// The weights of every index width, the per-pixel byte swaps of the
+// The weights by index width (2, 3, 4), the per-pixel byte swaps of the
 // rotations (alpha exchanged with red, green, blue), and for each partition
 // of two and of three subsets the shuffle that gives every byte of eight
 // pixels (two rows) its subset's endpoint byte: 4 * subset + channel.
@@ -109,7 +109,7 @@ TX_TARGET_AVX2 Constants MakeConstants() {
     Constants k;
     for (unsigned bits = 2; bits <= 4; ++bits)
         k.weights[bits] = WeightTable(bits);
-    k.weights[0] = k.weights[1] = k.weights[2];
+    k.weights[0] = k.weights[1] = _mm256_setzero_si256(); // no such widths
     const BYTE swaps[4][4] = {{0, 1, 2, 3}, {0, 1, 3, 2}, {0, 3, 2, 1}, {3, 1, 2, 0}};
     for (unsigned r = 0; r < 4; ++r) {
         alignas(32) BYTE control[32];
@@ -126,7 +126,8 @@ TX_TARGET_AVX2 Constants MakeConstants() {
 }
 
 // Eight pixels (two rows) from their subsets' endpoints and their weights:
-// `subsets` and `weights` hold a byte per pixel and channel.
+// `subsetControl` picks each byte's endpoint bytes from `e0` and `e1`, and
+// `weights` holds a weight per byte.
 TX_TARGET_AVX2 inline __m256i Interpolate8(__m256i e0, __m256i e1, __m256i subsetControl,
                                            __m256i weights) {
     const __m256i a = _mm256_shuffle_epi8(e0, subsetControl);
