@@ -178,19 +178,17 @@ TX_TARGET_AVX2 inline void DecodeBlock(const BYTE* block, BYTE* out, size_t pitc
     else if constexpr (mode.subsets == 3)
         subsetControls = k.threeSubsets[f.partition];
 
-    // Colour and alpha index per pixel; mode 4's selection bit swaps them.
-    __m256i colorIndices =
-        _mm256_broadcastsi128_si256(NibbleBytes(ToNibbles<mode.indexBits>(f.first)));
-    __m256i alphaIndices = colorIndices;
-    unsigned colorBits = mode.indexBits, alphaBits = mode.indexBits;
+    // Colour and alpha weight per pixel; mode 4's selection bit swaps the
+    // index sets.
+    __m256i colorWeights = _mm256_shuffle_epi8(
+        k.weights[mode.indexBits],
+        _mm256_broadcastsi128_si256(NibbleBytes(ToNibbles<mode.indexBits>(f.first))));
+    __m256i alphaWeights = colorWeights;
     if constexpr (mode.secondIndexBits != 0) {
-        alphaIndices =
-            _mm256_broadcastsi128_si256(NibbleBytes(ToNibbles<mode.secondIndexBits>(f.second)));
-        alphaBits = mode.secondIndexBits;
-        if (f.selection) {
-            std::swap(colorIndices, alphaIndices);
-            std::swap(colorBits, alphaBits);
-        }
+        alphaWeights = _mm256_shuffle_epi8(
+            k.weights[mode.secondIndexBits],
+            _mm256_broadcastsi128_si256(NibbleBytes(ToNibbles<mode.secondIndexBits>(f.second))));
+        if (f.selection) std::swap(colorWeights, alphaWeights);
     }
 
     const __m256i channel = _mm256_set1_epi32(0x03020100);
@@ -202,14 +200,10 @@ TX_TARGET_AVX2 inline void DecodeBlock(const BYTE* block, BYTE* out, size_t pitc
                              5, 6, 6, 6, 6, 7, 7, 7, 7),
             _mm256_set1_epi8(char(8 * half)));
         const __m256i subsetControl = mode.subsets == 1 ? channel : subsetControls[half];
-        __m256i weights = _mm256_shuffle_epi8(k.weights[colorBits],
-                                              _mm256_shuffle_epi8(colorIndices, spread));
+        __m256i weights = _mm256_shuffle_epi8(colorWeights, spread);
         if constexpr (mode.secondIndexBits != 0)
-            weights = _mm256_blendv_epi8(
-                weights,
-                _mm256_shuffle_epi8(k.weights[alphaBits],
-                                    _mm256_shuffle_epi8(alphaIndices, spread)),
-                alphaBytes);
+            weights =
+                _mm256_blendv_epi8(weights, _mm256_shuffle_epi8(alphaWeights, spread), alphaBytes);
         __m256i pixels = Interpolate8(e0, e1, subsetControl, weights);
         if constexpr (mode.rotationBits != 0)
             pixels = _mm256_shuffle_epi8(pixels, k.rotations[f.rotation]);
