@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "codec/bc_blocks.h"
+#include "codec/bc7_modes.h"
 #include "codec/bc_partitions.h"
 #include "codec/pixel_fields.h"
 #include "format/compile_checks.h"
@@ -21,68 +22,7 @@ namespace txlib {
 
 namespace {
 
-// What each mode stores.
-struct Bc7Mode {
-    unsigned subsets;
-    unsigned partitionBits;
-    unsigned rotationBits;
-    unsigned indexSelectionBits;
-    unsigned colorBits;
-    unsigned alphaBits;     // 0: alpha is 255
-    unsigned endpointPBits; // one P-bit per endpoint
-    unsigned sharedPBits;   // one P-bit per subset, shared by its two endpoints
-    unsigned indexBits;
-    unsigned secondIndexBits; // 0: one index set
-};
-
-// clang-format off
-constexpr Bc7Mode kModes[8] = {
-    // subsets partition rotation selection colour alpha endpointP sharedP index second
-    {3,        4,        0,       0,        4,     0,    1,        0,      3,    0},
-    {2,        6,        0,       0,        6,     0,    0,        1,      3,    0},
-    {3,        6,        0,       0,        5,     0,    0,        0,      2,    0},
-    {2,        6,        0,       0,        7,     0,    1,        0,      2,    0},
-    {1,        0,        2,       1,        5,     6,    0,        0,      2,    3},
-    {1,        0,        2,       0,        7,     8,    0,        0,      2,    2},
-    {1,        0,        0,       0,        7,     7,    1,        0,      4,    0},
-    {2,        6,        0,       0,        5,     5,    1,        0,      2,    0},
-};
-// clang-format on
-
-// Every mode's fields fill the block exactly.
-constexpr unsigned ModeBits(unsigned m) {
-    const Bc7Mode& d = kModes[m];
-    const unsigned endpoints = 2 * d.subsets;
-    return m + 1 + d.partitionBits + d.rotationBits + d.indexSelectionBits +
-           endpoints * (3 * d.colorBits + d.alphaBits) + endpoints * d.endpointPBits +
-           d.subsets * d.sharedPBits + (16 * d.indexBits - d.subsets) +
-           (d.secondIndexBits ? 16 * d.secondIndexBits - 1 : 0);
-}
-static_assert(ModeBits(0) == 128 && ModeBits(1) == 128 && ModeBits(2) == 128 &&
-                  ModeBits(3) == 128 && ModeBits(4) == 128 && ModeBits(5) == 128 &&
-                  ModeBits(6) == 128 && ModeBits(7) == 128,
-              "a BC7 mode whose fields do not fill 128 bits");
-
-using Block128 = unsigned __int128;
-
-// Fields read in order from the lowest bit; the caller never reads past
-// bit 127 (ModeBits).
-struct Fields {
-    Block128 bits;
-    unsigned position;
-
-    unsigned Read(unsigned count) {
-        const unsigned value = unsigned(uint64_t(bits >> position) & ((uint64_t(1) << count) - 1));
-        position += count;
-        return value;
-    }
-};
-
-// A value of `bits` bits widened to 8 by repeating its top bits.
-constexpr unsigned Expand(unsigned value, unsigned bits) {
-    value <<= 8 - bits;
-    return value | (value >> bits);
-}
+using bc7::Block128;
 
 constexpr unsigned Interpolate(unsigned e0, unsigned e1, unsigned weight) {
     return ((64 - weight) * e0 + weight * e1 + 32) >> 6;
@@ -131,15 +71,6 @@ TX_UNROLL(16)
     }
 }
 
-// The indices of pixels `anchor` and after (packed, the anchor's with one
-// bit less) with a zero bit put back as the anchor's top bit, so that every
-// index has `bits` bits. Bits pushed past 64 are none of the 16 indices.
-inline uint64_t WithAnchorBit(uint64_t indices, unsigned anchor, unsigned bits) {
-    const unsigned top = anchor * bits + bits - 1;
-    const uint64_t low = indices & ((uint64_t(1) << top) - 1);
-    return ((indices >> top) << (top + 1)) | low;
-}
-
 // Pixel i of a block whose rows are `pitch` bytes apart: each word stored
 // once, as a word, so that the pixels go straight into a destination.
 inline void Store(BYTE* out, size_t pitch, unsigned i, uint32_t word) {
@@ -150,41 +81,12 @@ inline void Store(BYTE* out, size_t pitch, unsigned i, uint32_t word) {
 // lowest) and'ed with `keep`, four rows of four `pitch` bytes apart.
 template <unsigned M>
 void DecodeMode(Block128 bits, BYTE* out, size_t pitch, uint32_t keep) {
-    constexpr Bc7Mode mode = kModes[M];
-    constexpr unsigned kEndpoints = 2 * mode.subsets;
-    constexpr unsigned kP = (mode.endpointPBits || mode.sharedPBits) ? 1 : 0;
-    Fields in{bits, M + 1};
-    const unsigned partition = mode.partitionBits ? in.Read(mode.partitionBits) : 0;
-    const unsigned rotation = mode.rotationBits ? in.Read(mode.rotationBits) : 0;
-    const unsigned selection = mode.indexSelectionBits ? in.Read(mode.indexSelectionBits) : 0;
-
-    // Endpoints, channel by channel, each subset's two in turn; P-bits
-    // widen every stored channel by one low bit.
-    unsigned e[kEndpoints][4];
-TX_UNROLL(16)
-    for (unsigned c = 0; c < 3; ++c)
-TX_UNROLL(16)
-        for (unsigned k = 0; k < kEndpoints; ++k)
-            e[k][c] = in.Read(mode.colorBits);
-TX_UNROLL(16)
-    for (unsigned k = 0; k < kEndpoints; ++k)
-        e[k][3] = mode.alphaBits ? in.Read(mode.alphaBits) : 255;
-    unsigned pbit[kEndpoints] = {};
-    if (mode.endpointPBits) {
-TX_UNROLL(16)
-        for (unsigned k = 0; k < kEndpoints; ++k)
-            pbit[k] = in.Read(1);
-    } else if (mode.sharedPBits) {
-TX_UNROLL(16)
-        for (unsigned s = 0; s < mode.subsets; ++s)
-            pbit[2 * s] = pbit[2 * s + 1] = in.Read(1);
-    }
-TX_UNROLL(16)
-    for (unsigned k = 0; k < kEndpoints; ++k) {
-        for (unsigned c = 0; c < 3; ++c)
-            e[k][c] = Expand((e[k][c] << kP) | pbit[k], mode.colorBits + kP);
-        if (mode.alphaBits) e[k][3] = Expand((e[k][3] << kP) | pbit[k], mode.alphaBits + kP);
-    }
+    bc7::Fields<M> f = bc7::ReadFields<M>(bits);
+    bc7::WidenEndpoints(f);
+    constexpr bc7::Mode mode = bc7::Fields<M>::kMode;
+    const unsigned rotation = f.rotation;
+    const unsigned selection = f.selection;
+    const auto& e = f.endpoints;
 
     // Mode 4's selection bit gives colour the second (3-bit) index set and
     // alpha the first.
@@ -209,29 +111,9 @@ TX_UNROLL(16)
             InterpolateWords<mode.alphaBits != 0>(e0, e1, mode.indexBits, colorPart[s]);
     }
 
-    // Indices: the anchor of each subset has one bit less; the second set
-    // (modes 4 and 5) has its one anchor at pixel 0. A zero bit put back
-    // above each anchor's index gives every pixel the same width.
-    uint64_t first = uint64_t(bits >> in.position);
-    if (mode.subsets == 1) {
-        first = WithAnchorBit(first, 0, mode.indexBits);
-    } else {
-        const unsigned a1 =
-            mode.subsets == 2 ? kTwoSubsetAnchor[partition] : kThreeSubsetAnchor1[partition];
-        const unsigned a2 = mode.subsets == 3 ? kThreeSubsetAnchor2[partition] : 0;
-        first = WithAnchorBit(first, 0, mode.indexBits);
-        if (mode.subsets == 3 && a2 < a1) {
-            first = WithAnchorBit(first, a2, mode.indexBits);
-            first = WithAnchorBit(first, a1, mode.indexBits);
-        } else {
-            first = WithAnchorBit(first, a1, mode.indexBits);
-            if (mode.subsets == 3) first = WithAnchorBit(first, a2, mode.indexBits);
-        }
-    }
-    uint64_t second = 0;
-    if (mode.secondIndexBits)
-        second = WithAnchorBit(uint64_t(bits >> (in.position + 16 * mode.indexBits - 1)), 0,
-                               mode.secondIndexBits);
+    const uint64_t first = f.first;
+    const uint64_t second = f.second;
+    const unsigned partition = f.partition;
     const uint32_t subsetBits = mode.subsets == 2   ? kTwoSubsetPartitions[partition]
                                 : mode.subsets == 3 ? kThreeSubsetPartitions[partition]
                                                     : 0u;
@@ -268,10 +150,7 @@ void DecodeBc7Rows(const BYTE* block, BYTE* out, size_t pitch, uint32_t keep) {
             Store(out, pitch, i, 0);
         return;
     }
-    uint64_t low, high;
-    std::memcpy(&low, block, 8);
-    std::memcpy(&high, block + 8, 8);
-    kModeDecoders[__builtin_ctz(block[0])](Block128(high) << 64 | low, out, pitch, keep);
+    kModeDecoders[__builtin_ctz(block[0])](bc7::LoadBlock(block), out, pitch, keep);
 }
 
 void DecodeBc7Argb(const BYTE* block, uint32_t out[16]) {

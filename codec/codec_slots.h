@@ -53,6 +53,10 @@ using DxtEncodeBlocks = void(const DxtFormatRow& row, BYTE* out, const ColorF* p
 // The quality levels' colour and alpha searches over prepared block groups.
 using DxtLevelColor = void(const dxtq::ColorJob& job);
 using DxtLevelAlpha = void(const dxtq::AlphaJob& job);
+// `count` BC7 blocks side by side, decoded into the four rows of A8R8G8B8
+// words from `out`, `pitch` bytes apart, each word and'ed with `keep`.
+using Bc7DecodeBlocks = void(const BYTE* blocks, UINT64 count, BYTE* out, size_t pitch,
+                             uint32_t keep);
 
 } // namespace codecslots
 
@@ -69,7 +73,8 @@ using DxtLevelAlpha = void(const dxtq::AlphaJob& job);
     ROW(4, PaletteScan,     PLAIN, NONE, SSE2, AVX2)                            \
     ROW(5, DxtEncodeBlocks, PLAIN, NONE, NONE, AVX2)                            \
     ROW(6, DxtLevelColor,   PLAIN, NONE, NONE, AVX2)                            \
-    ROW(7, DxtLevelAlpha,   PLAIN, NONE, NONE, AVX2)
+    ROW(7, DxtLevelAlpha,   PLAIN, NONE, NONE, AVX2)                            \
+    ROW(8, Bc7DecodeBlocks, PLAIN, NONE, NONE, AVX2)
 // clang-format on
 
 enum CodecSlot : int {
@@ -78,7 +83,7 @@ enum CodecSlot : int {
 #undef TX_CODEC_SLOT_ENUM
         kCodecSlotCount
 };
-static_assert(kCodecSlotCount == 8, "the codecs' slot table has 8 slots");
+static_assert(kCodecSlotCount == 9, "the codecs' slot table has 9 slots");
 #define TX_CODEC_SLOT_ORDER(slot, op, ...)                                                         \
     static_assert(kCodecSlot##op == (slot), "codec slot " #slot " (" #op ") is out of order");
 TX_CODEC_SLOT_TABLE(TX_CODEC_SLOT_ORDER)
