@@ -3,6 +3,7 @@
 #include "codec/codec_slots.h"
 
 #include "codec/slot_columns.h"
+#include "format/compile_checks.h"
 #include "mathlib/vector_sets.h"
 
 namespace txlib {
@@ -13,7 +14,7 @@ TX_DEFINE_SLOT_TABLE(TX_CODEC_SLOT_TABLE, CodecSlots, FilledCodecSlots, CodecSlo
 
 // Every codec slot has its plain variant.
 #define TX_CODEC_PLAIN_REQUIRED(slot, op, plain, ...)                                              \
-    static_assert(kPlainColumn.op != nullptr, "codec slot " #op " has no plain variant");
+    static_assert(TX_FUNCTION_PRESENT(kPlainColumn.op), "codec slot " #op " has no plain variant");
 TX_CODEC_SLOT_TABLE(TX_CODEC_PLAIN_REQUIRED)
 #undef TX_CODEC_PLAIN_REQUIRED
 #undef TX_SLOT_NS
