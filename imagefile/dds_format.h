@@ -158,8 +158,10 @@ bool MatchesDdsFormat(const DdsPixelFormat& file, const DdsPixelFormat& row);
 // Whether the library writes DDS files of `format`: every row but the block
 // formats it reads only (RXGB).
 constexpr bool DdsWritten(D3DFORMAT format) {
-    const txplatform::BlockLayout* block = txplatform::FindBlockLayout(format);
-    return !block || block->written;
+    // By index: a pointer's test against null is no constant expression
+    // under GCC's null checks (a sanitized build).
+    const int index = txplatform::BlockLayoutIndex(format);
+    return index < 0 || txplatform::kBlockLayouts[index].written;
 }
 
 // The formats of DdsFormatTable that the library writes, in its order, ended

@@ -103,9 +103,11 @@ constexpr const BlockLayout& BlockLayoutOf(D3DFORMAT format) {
 }
 
 // Bytes of one 4 x 4 block of `format`; 0 for a format not stored in blocks.
+// (By index: a pointer's test against null is no constant expression under
+// GCC's null checks.)
 constexpr unsigned BlockBytesOf(D3DFORMAT format) {
-    const BlockLayout* layout = FindBlockLayout(format);
-    return layout ? layout->blockBytes : 0;
+    const int index = BlockLayoutIndex(format);
+    return index < 0 ? 0 : kBlockLayouts[index].blockBytes;
 }
 
 // Every row: 8 or 16 bytes, a name, a device format only among the Direct3D
