@@ -82,6 +82,7 @@ for build in $builds; do
   fi
   dir="$root/build/$build"
   compilers=()
+  optimise=-O2
   case "$build" in
     release)  extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
               # Its install test makes the Debian package and checks that,
@@ -92,7 +93,11 @@ for build in $builds; do
                 echo "no dpkg-deb and dpkg-shlibdeps: the install test uses cmake --install, not the Debian package"
                 extra+=(-DTX_TEST_PACKAGE=OFF)
               fi ;;
-    sanitize) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTX_SANITIZE=ON -DTX_BUILD_BENCHMARKS=OFF) ;;
+    # -O1: the instrumented build compiles in about two thirds of the time
+    # it takes at -O2 (372 s against some 530 s on two cores), and its tests
+    # take about a fifth longer.
+    sanitize) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTX_SANITIZE=ON -DTX_BUILD_BENCHMARKS=OFF)
+              optimise=-O1 ;;
     clang)    extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTX_BUILD_BENCHMARKS=OFF)
               compilers=(CC=clang CXX=clang++) ;;
     nowindows) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTX_WITH_WINDOWS=OFF
@@ -104,8 +109,8 @@ for build in $builds; do
   # Line tables are all the debug information the sanitizers' reports and a
   # backtrace need; full debug information makes the builds a third slower.
   env "${compilers[@]}" cmake -S "$root" -B "$dir" -G Ninja -DTX_WERROR=ON "${extra[@]}" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$optimise -g1 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$optimise -g1 -DNDEBUG"
   cmake --build "$dir" -j "$jobs"
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
