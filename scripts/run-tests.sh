@@ -94,7 +94,7 @@ for build in $builds; do
                 extra+=(-DTX_TEST_PACKAGE=OFF)
               fi ;;
     # -O1: the instrumented build compiles in about two thirds of the time
-    # it takes at -O2 (372 s against some 530 s on two cores), and its tests
+    # it takes at -O2 (372 s against some 560 s on two cores), and its tests
     # take about a fifth longer.
     sanitize) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTX_SANITIZE=ON -DTX_BUILD_BENCHMARKS=OFF)
               optimise=-O1 ;;
