@@ -48,6 +48,7 @@
 
 #include "bench_baseline.h"
 #include "blit/blitter.h"
+#include "python_rounds.h"
 #include "support/image_encoders.h"
 #include "support/test_device.h"
 
@@ -74,54 +75,11 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The Pillow process: one request a line, one time a line.
-class Pillow {
-public:
-    Pillow() {
-        const std::string script = std::string(TX_BENCH_SOURCE_DIR) + "/pillow_peer.py";
-        const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[1]);
-            close(out[0]);
-            execlp(python, python, script.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to_ = fdopen(in[1], "w");
-        from_ = fdopen(out[0], "r");
-    }
-    ~Pillow() {
-        if (to_) {
-            std::fputs("quit\n", to_);
-            std::fclose(to_);
-        }
-        if (from_) std::fclose(from_);
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    }
-    // Milliseconds of one round, or a negative number when Pillow failed.
-    double Round(const std::string& request) {
-        if (!to_ || !from_) return -1;
-        std::fprintf(to_, "%s\n", request.c_str());
-        std::fflush(to_);
-        char line[64];
-        if (!std::fgets(line, sizeof line, from_)) return -1;
-        return std::atof(line);
-    }
-
-private:
-    pid_t pid_ = -1;
-    FILE* to_ = nullptr;
-    FILE* from_ = nullptr;
-};
-
-Pillow& ThePillow() {
-    static Pillow pillow;
+// The Pillow process, on Debian's interpreter where it is there.
+txbench::PythonRounds& ThePillow() {
+    static txbench::PythonRounds pillow(access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3"
+                                                                              : "python3",
+                                        std::string(TX_BENCH_SOURCE_DIR) + "/pillow_peer.py");
     return pillow;
 }
 

@@ -32,6 +32,7 @@
 
 #include "bench_baseline.h"
 #include "imagefile/image_file.h"
+#include "python_rounds.h"
 #include "support/image_encoders.h"
 
 namespace {
@@ -53,55 +54,11 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The Python process: one request a line, one time a line.
-class PythonPeer {
-public:
-    PythonPeer() {
-        const std::string script = std::string(TX_BENCH_SOURCE_DIR) + "/python_peer.py";
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[1]);
-            close(out[0]);
-            setenv("PYTHONPATH", TX_PYTHON_MODULE_DIR, 1);
-            execl(TX_PYTHON_EXECUTABLE, TX_PYTHON_EXECUTABLE, script.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to_ = fdopen(in[1], "w");
-        from_ = fdopen(out[0], "r");
-    }
-    ~PythonPeer() {
-        if (to_) {
-            std::fputs("quit\n", to_);
-            std::fclose(to_);
-        }
-        if (from_) std::fclose(from_);
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    }
-    // Milliseconds of one round, or a negative number when Python failed.
-    double Round(const std::string& request) {
-        if (!to_ || !from_) return -1;
-        std::fprintf(to_, "%s\n", request.c_str());
-        std::fflush(to_);
-        char line[64];
-        if (!std::fgets(line, sizeof line, from_)) return -1;
-        return std::atof(line);
-    }
-
-private:
-    pid_t pid_ = -1;
-    FILE* to_ = nullptr;
-    FILE* from_ = nullptr;
-};
-
-PythonPeer& ThePeer() {
-    static PythonPeer peer;
+// The Python process, with the module's build folder on its path.
+txbench::PythonRounds& ThePeer() {
+    static txbench::PythonRounds peer(TX_PYTHON_EXECUTABLE,
+                                      std::string(TX_BENCH_SOURCE_DIR) + "/python_peer.py",
+                                      TX_PYTHON_MODULE_DIR);
     return peer;
 }
 
