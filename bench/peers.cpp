@@ -69,12 +69,6 @@ double TimeMs(Work work) {
     return NowMs() - start;
 }
 
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // The Pillow process, on Debian's interpreter where it is there.
 txbench::PythonRounds& ThePillow() {
     static txbench::PythonRounds pillow(access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3"
@@ -143,10 +137,10 @@ std::vector<BYTE> Rgba(const Image& image, bool clearAlpha = false) {
 
 void Report(benchmark::State& state, const std::vector<double>& ours,
             const std::vector<std::pair<const char*, std::vector<double>>>& peers) {
-    const double median = Median(ours);
+    const double median = txbench::Median(ours);
     state.counters["ms"] = median;
     for (const auto& [name, rounds] : peers) {
-        const double peer = Median(rounds);
+        const double peer = txbench::Median(rounds);
         state.counters[std::string(name) + "_ms"] = peer;
         if (median > 0 && peer > 0) state.counters[std::string("x_") + name] = peer / median;
     }

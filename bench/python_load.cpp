@@ -48,12 +48,6 @@ double TimeMs(const std::function<void()>& work) {
         .count();
 }
 
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // The Python process, with the module's build folder on its path.
 txbench::PythonRounds& ThePeer() {
     static txbench::PythonRounds peer(TX_PYTHON_EXECUTABLE,
@@ -156,7 +150,8 @@ void LoadBeside(benchmark::State& state, const std::vector<BYTE>& file, const ch
         }
         python.push_back(round);
     }
-    const double ours = Median(cxx), theirs = Median(python), touch = Median(fresh);
+    const double ours = txbench::Median(cxx), theirs = txbench::Median(python),
+                 touch = txbench::Median(fresh);
     state.counters["cxx_ms"] = ours;
     state.counters["python_ms"] = theirs;
     state.counters["fresh_ms"] = touch;

@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace txbench {
 
@@ -62,5 +64,12 @@ private:
     FILE* to_ = nullptr;
     FILE* from_ = nullptr;
 };
+
+// The median of a benchmark's rounds (the upper one of an even count).
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 } // namespace txbench
